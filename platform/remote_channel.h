@@ -1,0 +1,109 @@
+// The channel through which other processes drive a running player. Each player listens on a Unix
+// socket in the user's own directory ($XDG_RUNTIME_DIR/plovex, else /tmp/plovex-UID, mode 0700,
+// sockets 0600). A request is a window message (message, wParam, lParam) with an optional record
+// (dwData and bytes); the answer is the 32-bit result, returned synchronously once the player's
+// UI thread has handled it. Only processes of the same user are served.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace plovex {
+
+struct RemoteRequest {
+  uint32_t message = 0;
+  uint64_t wParam = 0;
+  int64_t lParam = 0;
+  bool hasRecord = false;  // a WM_COPYDATA record travels with the message
+  uint64_t dwData = 0;
+  std::string data;  // the record's cbData bytes, the sender's terminating zero included
+};
+
+// Records larger than this are refused by both ends; names and directories are far smaller.
+constexpr uint32_t REMOTE_MAX_RECORD = 1 << 20;
+
+// The per-user directory, created with mode 0700 when missing. Fails (-1) when it exists but is
+// not a directory of ours that only we can enter; then no channel is offered or used.
+int RemoteDirectory(std::string* dir);
+
+// Whether a peer with these credentials may drive this player: only the same user may.
+bool RemotePeerAllowed(uid_t peerUid, uid_t ownUid);
+
+// The socket a player with this process id listens on.
+std::string RemoteSocketPath(const std::string& dir, pid_t pid);
+
+struct RemotePlayerInfo {
+  std::string socketPath;
+  pid_t pid = 0;
+  std::string programFile;  // the running player's program file (empty when unknown)
+};
+
+// Every running player of this user, newest first. Sockets nobody listens on any more (players
+// that died) are removed on the way.
+std::vector<RemotePlayerInfo> ListRunningPlayers();
+
+// Client side.
+struct RemoteConnection {
+  int fd = -1;
+};
+
+// 0 when connected; -1 when nobody listens there or the listener is another user's.
+int RemoteConnect(const std::string& socketPath, RemoteConnection* connection);
+// Sends one request and waits for its answer: 0 with *result set, -1 when the player went away.
+int RemoteSend(RemoteConnection* connection, const RemoteRequest& request, int32_t* result);
+void RemoteDisconnect(RemoteConnection* connection);
+
+// Server side: connections are read on threads of the channel; each complete request waits in
+// `pending` until the UI thread answers it with RemoteServerDrain. `wakeFd` becomes readable when
+// requests wait, so a Qt socket notifier or a poll loop can call the drain.
+using RemoteHandler = std::function<int32_t(const RemoteRequest&)>;
+
+struct RemotePending {
+  RemoteRequest request;
+  int32_t result = 0;
+  bool taken = false;  // the UI thread is answering it
+  bool done = false;
+};
+
+struct RemoteConnectionThread {
+  int fd = -1;
+  std::thread thread;
+  std::atomic<bool> finished{false};
+};
+
+struct RemoteServer {
+  std::string socketPath;
+  int listenFd = -1;
+  int wakeFd = -1;  // eventfd
+  int stopFd = -1;  // eventfd that ends the accept thread
+  std::thread acceptThread;
+  std::mutex lock;
+  std::condition_variable answered;
+  std::deque<RemotePending*> pending;
+  std::list<RemoteConnectionThread> connections;
+  bool closing = false;
+  uid_t ownUid = 0;
+};
+
+// Listens on this process's socket in the per-user directory (or on `socketPath` when given, for
+// tests). 0 on success, -1 when the directory or the socket cannot be set up.
+int RemoteServerOpen(RemoteServer* server, const std::string& socketPath = std::string());
+// On the UI thread: answers every waiting request with the handler. Returns how many it answered.
+// Safe to call again from inside a handler (a modal dialog's nested loop).
+int RemoteServerDrain(RemoteServer* server, const RemoteHandler& handler);
+// Stops listening, removes the socket and ends the connection threads; waiting senders get no
+// answer (their connection closes). Call it from the UI thread after the message loop, never from
+// inside a handler.
+void RemoteServerClose(RemoteServer* server);
+
+}  // namespace plovex

@@ -1,0 +1,29 @@
+// Qt glue of the remote channel: a socket notifier on the wake descriptor.
+#include "platform/remote_channel_qt.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+namespace plovex {
+
+namespace {
+QSocketNotifier* notifier = nullptr;
+}
+
+void RemoteServerAttachQt(RemoteServer* server, RemoteHandler handler) {
+  RemoteServerDetachQt();
+  if (server->wakeFd < 0) return;
+  notifier =
+      new QSocketNotifier(server->wakeFd, QSocketNotifier::Read, QCoreApplication::instance());
+  QObject::connect(notifier, &QSocketNotifier::activated,
+                   [server, handler](QSocketDescriptor, QSocketNotifier::Type) {
+                     RemoteServerDrain(server, handler);
+                   });
+}
+
+void RemoteServerDetachQt() {
+  delete notifier;
+  notifier = nullptr;
+}
+
+}  // namespace plovex

@@ -1,0 +1,262 @@
+// The remote channel between processes: requests and answers, the player list, stale sockets,
+// the directory's safety, the peer check, the start-up lock and the sender count.
+#include "platform/remote_channel.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/instance_lock.h"
+#include "tests/shell/test_runtime_dir.h"
+
+namespace plovex {
+namespace {
+
+// A stand-in for the UI thread: drains the server whenever requests wait.
+struct DrainThread {
+  RemoteServer* server;
+  RemoteHandler handler;
+  std::atomic<bool> stop{false};
+  std::thread thread;
+  DrainThread(RemoteServer* s, RemoteHandler h) : server(s), handler(std::move(h)) {
+    thread = std::thread([this] {
+      while (!stop) {
+        pollfd p{server->wakeFd, POLLIN, 0};
+        if (poll(&p, 1, 20) > 0) RemoteServerDrain(server, handler);
+      }
+    });
+  }
+  ~DrainThread() {
+    stop = true;
+    thread.join();
+  }
+};
+
+TEST(RemoteChannel, OnlyTheSameUserMayDrive) {
+  struct Case {
+    uid_t peer, own;
+    bool allowed;
+  } cases[] = {
+      {1000, 1000, true}, {0, 0, true}, {1001, 1000, false}, {0, 1000, false}, {1000, 0, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(RemotePeerAllowed(c.peer, c.own), c.allowed) << c.peer << " vs " << c.own;
+}
+
+TEST(RemoteChannel, RequestsAndRecordsArriveWholeAndAnswersComeBack) {
+  TestRuntimeDir runtime;
+  RemoteServer server;
+  ASSERT_EQ(RemoteServerOpen(&server), 0);
+  std::vector<RemoteRequest> seen;
+  {
+    DrainThread ui(&server, [&](const RemoteRequest& r) {
+      seen.push_back(r);
+      return r.hasRecord ? static_cast<int32_t>(r.data.size()) : static_cast<int32_t>(r.lParam);
+    });
+    RemoteConnection c;
+    ASSERT_EQ(RemoteConnect(server.socketPath, &c), 0);
+    int32_t result = 0;
+    RemoteRequest plain;
+    plain.message = 1024;
+    plain.wParam = 0x1234567890ULL;
+    plain.lParam = -7;
+    ASSERT_EQ(RemoteSend(&c, plain, &result), 0);
+    EXPECT_EQ(result, -7);
+    RemoteRequest record;
+    record.message = 74;
+    record.hasRecord = true;
+    record.dwData = 100;
+    record.data = std::string("/music/a b.mp3\0", 15);
+    ASSERT_EQ(RemoteSend(&c, record, &result), 0);
+    EXPECT_EQ(result, 15);
+    RemoteDisconnect(&c);
+  }
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].message, 1024u);
+  EXPECT_EQ(seen[0].wParam, 0x1234567890ULL);
+  EXPECT_FALSE(seen[0].hasRecord);
+  EXPECT_EQ(seen[1].dwData, 100u);
+  EXPECT_EQ(seen[1].data, std::string("/music/a b.mp3\0", 15));
+  RemoteServerClose(&server);
+}
+
+TEST(RemoteChannel, DirectoryAndSocketAreClosedToOthers) {
+  TestRuntimeDir runtime;
+  RemoteServer server;
+  ASSERT_EQ(RemoteServerOpen(&server), 0);
+  std::string dir;
+  ASSERT_EQ(RemoteDirectory(&dir), 0);
+  EXPECT_EQ(dir, runtime.path + "/plovex");
+  struct stat st {};
+  ASSERT_EQ(stat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(stat(server.socketPath.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  RemoteServerClose(&server);
+  EXPECT_NE(access(server.socketPath.c_str(), F_OK), 0) << "socket removed at close";
+
+  // A directory opened to others is closed again; a symbolic link in its place is refused.
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  ASSERT_EQ(RemoteDirectory(&dir), 0);
+  ASSERT_EQ(stat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(rmdir(dir.c_str()), 0);
+  std::string elsewhere = runtime.path + "/elsewhere";
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+  ASSERT_EQ(symlink(elsewhere.c_str(), dir.c_str()), 0);
+  std::string got;
+  ASSERT_EQ(RemoteDirectory(&got), 0);
+  EXPECT_EQ(got.rfind("/tmp/plovex-", 0), 0u) << "falls back to /tmp, not through the link";
+}
+
+TEST(RemoteChannel, ListingFindsLivePlayersAndRemovesDeadOnes) {
+  TestRuntimeDir runtime;
+  RemoteServer server;
+  ASSERT_EQ(RemoteServerOpen(&server), 0);
+  std::string dir;
+  ASSERT_EQ(RemoteDirectory(&dir), 0);
+
+  // A dead player: its socket file stays, nobody listens.
+  std::string dead = RemoteSocketPath(dir, 999999);
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, dead.c_str());
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  close(fd);
+  ASSERT_EQ(access(dead.c_str(), F_OK), 0);
+
+  std::vector<RemotePlayerInfo> players = ListRunningPlayers();
+  ASSERT_EQ(players.size(), 1u);
+  EXPECT_EQ(players[0].pid, getpid());
+  EXPECT_EQ(players[0].socketPath, server.socketPath);
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(players[0].programFile, std::string(exe, static_cast<size_t>(n)));
+  EXPECT_NE(access(dead.c_str(), F_OK), 0) << "the dead player's socket is removed";
+  RemoteServerClose(&server);
+  EXPECT_TRUE(ListRunningPlayers().empty());
+}
+
+// A real connection from another user is refused by the server, whatever the client does.
+TEST(RemoteChannel, ConnectionFromAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+  TestRuntimeDir runtime;
+  // An open directory and socket, so that only the peer check stands in the way.
+  std::string open = runtime.path + "/open";
+  ASSERT_EQ(mkdir(open.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(runtime.path.c_str(), 0755), 0);
+  RemoteServer server;
+  ASSERT_EQ(RemoteServerOpen(&server, open + "/player.sock"), 0);
+  ASSERT_EQ(chmod(server.socketPath.c_str(), 0666), 0);
+  std::atomic<int> handled{0};
+  DrainThread ui(&server, [&](const RemoteRequest&) {
+    ++handled;
+    return 5890;
+  });
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, server.socketPath.c_str());
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) _exit(4);
+    RemoteConnection c{fd};
+    RemoteRequest r;
+    r.message = 1024;
+    int32_t result = 0;
+    _exit(RemoteSend(&c, r, &result) == 0 ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: answered, 3: no such user, 4: could not connect";
+  EXPECT_EQ(handled.load(), 0);
+  // The same user is still served.
+  RemoteConnection c;
+  ASSERT_EQ(RemoteConnect(server.socketPath, &c), 0);
+  RemoteRequest r;
+  int32_t result = 0;
+  ASSERT_EQ(RemoteSend(&c, r, &result), 0);
+  EXPECT_EQ(result, 5890);
+  RemoteDisconnect(&c);
+  RemoteServerClose(&server);
+}
+
+// The first copy holds the lock; a copy that starts meanwhile waits and learns that it waited;
+// two waiting copies go on together.
+TEST(InstanceLock, WaitersGoOnTogetherAfterTheFirstCopy) {
+  TestRuntimeDir runtime;
+  InitLock first;
+  ASSERT_EQ(InitLockAcquire(&first), 0);
+  EXPECT_FALSE(first.waited);
+  int pipes[2];
+  ASSERT_EQ(pipe(pipes), 0);
+  pid_t children[2];
+  for (pid_t& child : children) {
+    child = fork();
+    if (child == 0) {
+      InitLock lock;
+      if (InitLockAcquire(&lock) != 0) _exit(2);
+      char c = lock.waited ? 'w' : 'n';
+      if (write(pipes[1], &c, 1) != 1) _exit(2);
+      // Hold it while the other waiter must still get in.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      InitLockRelease(&lock);
+      _exit(0);
+    }
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  pollfd p{pipes[0], POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 0), 0) << "nobody passes while the first copy holds the lock";
+  auto released = std::chrono::steady_clock::now();
+  InitLockRelease(&first);
+  char got[2] = {0, 0};
+  ASSERT_EQ(read(pipes[0], &got[0], 1), 1);
+  ASSERT_EQ(read(pipes[0], &got[1], 1), 1);
+  auto both = std::chrono::steady_clock::now() - released;
+  EXPECT_EQ(got[0], 'w');
+  EXPECT_EQ(got[1], 'w');
+  EXPECT_LT(both, std::chrono::milliseconds(250)) << "the second waiter did not wait for the first";
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  close(pipes[0]);
+  close(pipes[1]);
+}
+
+TEST(InstanceLock, SenderCountKnowsTheFirstSender) {
+  TestRuntimeDir runtime;
+  SenderSemaphore a, b;
+  ASSERT_EQ(SenderSemaphoreOpen(&a, true), 0);
+  EXPECT_TRUE(a.first);
+  ASSERT_EQ(SenderSemaphoreOpen(&b, false), 0);
+  EXPECT_FALSE(b.first);
+  EXPECT_FALSE(SenderSemaphoreWait(&a, 10)) << "initial count 0";
+  SenderSemaphoreRelease(&b);
+  EXPECT_TRUE(SenderSemaphoreWait(&a, 10));
+  SenderSemaphoreClose(&b);
+  SenderSemaphoreClose(&a);
+  SenderSemaphore c;
+  ASSERT_EQ(SenderSemaphoreOpen(&c, false), 0);
+  EXPECT_TRUE(c.first) << "the first sender removed the name when done";
+  SenderSemaphoreClose(&c);
+}
+
+}  // namespace
+}  // namespace plovex
