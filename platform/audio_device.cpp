@@ -1,0 +1,144 @@
+#include "platform/audio_device.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace plovex {
+
+namespace {
+
+std::atomic<const AudioBackend*> g_backend{nullptr};
+
+std::mutex g_idVolumeLock;
+std::vector<std::pair<int, uint32_t>> g_idVolumes;
+
+}  // namespace
+
+void SetAudioBackend(const AudioBackend* backend) {
+  g_backend.store(backend);
+}
+
+const AudioBackend& CurrentAudioBackend() {
+  const AudioBackend* b = g_backend.load();
+  return b ? *b : AlsaAudioBackend();
+}
+
+std::vector<std::string> AudioDeviceNames() {
+  const AudioBackend& b = CurrentAudioBackend();
+  std::vector<std::string> names;
+  names.push_back("Wave Mapper (default)");
+  const int n = b.deviceCount();
+  for (int i = 0; i < n; ++i) names.push_back(b.deviceName(i));
+  return names;
+}
+
+int AudioDeviceCount() {
+  return CurrentAudioBackend().deviceCount();
+}
+
+int AudioOpen(AudioDevice** out, int id, const AudioFormat& format) {
+  *out = nullptr;
+  const AudioBackend& b = CurrentAudioBackend();
+  if (format.channels < 1 || format.channels > 2 || (format.bits != 8 && format.bits != 16) ||
+      format.rate <= 0) {
+    return AUDIO_BAD_FORMAT;
+  }
+  const int r = b.open(out, id, format);
+  if (r != AUDIO_OK) {
+    *out = nullptr;
+    return r;
+  }
+  const uint32_t v = AudioDeviceIdVolume(id);
+  if (v != 0xFFFFFFFFu) b.setVolume(*out, v);
+  return AUDIO_OK;
+}
+
+int AudioClose(AudioDevice* d) {
+  return d ? d->backend->close(d) : AUDIO_INVALID_HANDLE;
+}
+
+int AudioPrepare(AudioDevice* d, AudioBuffer* buffer) {
+  if (!d) return AUDIO_INVALID_HANDLE;
+  buffer->flags.fetch_or(AUDIO_BUFFER_PREPARED);
+  return AUDIO_OK;
+}
+
+int AudioUnprepare(AudioDevice* d, AudioBuffer* buffer) {
+  if (!d) return AUDIO_INVALID_HANDLE;
+  if (buffer->flags.load() & AUDIO_BUFFER_IN_QUEUE) return AUDIO_STILL_PLAYING;
+  buffer->flags.fetch_and(~AUDIO_BUFFER_PREPARED);
+  return AUDIO_OK;
+}
+
+int AudioWrite(AudioDevice* d, AudioBuffer* buffer) {
+  return d ? d->backend->write(d, buffer) : AUDIO_INVALID_HANDLE;
+}
+int AudioReset(AudioDevice* d) {
+  return d ? d->backend->reset(d) : AUDIO_INVALID_HANDLE;
+}
+int AudioPause(AudioDevice* d) {
+  return d ? d->backend->pause(d) : AUDIO_INVALID_HANDLE;
+}
+int AudioRestart(AudioDevice* d) {
+  return d ? d->backend->restart(d) : AUDIO_INVALID_HANDLE;
+}
+int AudioGetPosition(AudioDevice* d, AudioPosition* position) {
+  return d ? d->backend->getPosition(d, position) : AUDIO_INVALID_HANDLE;
+}
+int AudioSetVolume(AudioDevice* d, uint32_t volume) {
+  return d ? d->backend->setVolume(d, volume) : AUDIO_INVALID_HANDLE;
+}
+int AudioUpdateBuffer(AudioDevice* d, AudioBuffer* buffer, uint32_t offset, const uint8_t* bytes,
+                      uint32_t count) {
+  if (!d) return AUDIO_INVALID_HANDLE;
+  if (offset > buffer->length || count > buffer->length - offset) return AUDIO_ERROR;
+  return d->backend->updateBuffer(d, buffer, offset, bytes, count);
+}
+
+int AudioSetDeviceIdVolume(int id, uint32_t volume) {
+  std::lock_guard<std::mutex> lock(g_idVolumeLock);
+  for (auto& e : g_idVolumes) {
+    if (e.first == id) {
+      e.second = volume;
+      return AUDIO_OK;
+    }
+  }
+  g_idVolumes.emplace_back(id, volume);
+  return AUDIO_OK;
+}
+
+uint32_t AudioDeviceIdVolume(int id) {
+  std::lock_guard<std::mutex> lock(g_idVolumeLock);
+  for (const auto& e : g_idVolumes) {
+    if (e.first == id) return e.second;
+  }
+  return 0xFFFFFFFFu;
+}
+
+void ApplyDeviceVolume(uint8_t* bytes, uint32_t count, const AudioFormat& format, uint32_t volume) {
+  if (volume == 0xFFFFFFFFu) return;
+  const uint32_t gain[2] = {volume & 0xFFFF, volume >> 16};
+  if (format.bits == 16) {
+    const uint32_t frames = count / 2 / format.channels;
+    int16_t* s = reinterpret_cast<int16_t*>(bytes);
+    for (uint32_t i = 0; i < frames; ++i) {
+      for (int c = 0; c < format.channels; ++c) {
+        const uint32_t g = gain[c];  // a mono device takes the low word
+        int16_t& v = s[i * format.channels + c];
+        v = static_cast<int16_t>((static_cast<int64_t>(v) * g) / 65535);
+      }
+    }
+  } else {
+    const uint32_t frames = count / format.channels;
+    for (uint32_t i = 0; i < frames; ++i) {
+      for (int c = 0; c < format.channels; ++c) {
+        const uint32_t g = gain[c];  // a mono device takes the low word
+        uint8_t& v = bytes[i * format.channels + c];
+        v = static_cast<uint8_t>(128 + ((static_cast<int32_t>(v) - 128) * static_cast<int64_t>(g)) /
+                                           65535);
+      }
+    }
+  }
+}
+
+}  // namespace plovex

@@ -1,0 +1,97 @@
+#include "platform/threads.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace plovex {
+
+bool StartWorker(Worker& worker, std::function<void(WorkerState&)> body) {
+  auto state = std::make_shared<WorkerState>();
+  try {
+    // The thread keeps its own reference, so an abandoned thread still has a live state.
+    worker.thread = std::thread([state, body = std::move(body)]() {
+      body(*state);
+      std::lock_guard<std::mutex> lock(state->lock);
+      state->finished = true;
+      state->ended.notify_all();
+    });
+  } catch (...) {
+    return false;
+  }
+  worker.state = std::move(state);
+  return true;
+}
+
+int StopWorker(Worker& worker, int timeoutMs) {
+  if (!worker.state) return -1;
+  std::shared_ptr<WorkerState> state = std::move(worker.state);
+  state->stop.store(1);
+  if (worker.thread.get_id() == std::this_thread::get_id()) {
+    worker.thread.detach();
+    return 0;
+  }
+  bool finished;
+  {
+    std::unique_lock<std::mutex> lock(state->lock);
+    finished = state->ended.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                     [&] { return state->finished; });
+  }
+  if (finished) {
+    worker.thread.join();
+    return 1;
+  }
+  worker.thread.detach();
+  return 0;
+}
+
+namespace {
+
+int ProcessNice(int priorities) {
+  switch (priorities & 3) {
+    case 1:
+      return -5;
+    case 2:
+      return -10;
+    case 3:
+      return 19;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+void ApplyProcessPriority(int priorities) {
+  // Lowering niceness needs privileges; a refusal leaves the process as it is.
+  setpriority(PRIO_PROCESS, 0, ProcessNice(priorities));
+}
+
+void ApplyCurrentThreadPriority(int priorities, ThreadRole role) {
+  const int level = (priorities >> role) & 3;
+  int nice = ProcessNice(priorities);
+  if (level == 1) nice -= 2;
+  if (level == 2) nice -= 5;
+  const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
+  if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) != 0) {
+    setpriority(PRIO_PROCESS, static_cast<id_t>(tid), ProcessNice(priorities));
+  }
+}
+
+void SleepMs(int ms) {
+  if (ms <= 0) {
+    std::this_thread::yield();
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+int64_t ClockMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace plovex

@@ -1,0 +1,51 @@
+// Threads the player starts and stops by flag: a worker that can be waited for with a time limit
+// and, when it misses the limit, abandoned (detached) rather than killed. Whatever such a thread
+// reads must be owned by the thread itself (hold it through a shared_ptr), so an abandoned thread
+// never touches freed memory. Also thread and process priorities, best effort.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace plovex {
+
+struct WorkerState {
+  std::atomic<int> stop{0};
+  std::mutex lock;
+  std::condition_variable ended;
+  bool finished = false;
+};
+
+struct Worker {
+  std::thread thread;
+  std::shared_ptr<WorkerState> state;
+};
+
+// Starts body(state) on a new thread; the worker is running until body returns.
+bool StartWorker(Worker& worker, std::function<void(WorkerState&)> body);
+// True while a started worker has not been stopped.
+inline bool WorkerRunning(const Worker& worker) {
+  return worker.state != nullptr;
+}
+// Sets the stop flag, waits up to timeoutMs for the body to return, and joins it; a worker that
+// misses the limit is detached with its stop flag set. Returns 1 when it ended in time, 0 when
+// abandoned, -1 when there was none. A worker stopping itself (from its own thread) is detached.
+int StopWorker(Worker& worker, int timeoutMs);
+
+// Priority levels of the player's settings byte: bits 0-1 the process class (1 high, 2 real-time,
+// 3 idle), bits 2-3 the output writer thread, bits 4-5 the decode thread (1 above normal,
+// 2 highest). Levels the user may not take are skipped silently.
+void ApplyProcessPriority(int priorities);
+enum ThreadRole { THREAD_WRITER = 2, THREAD_DECODE = 4 };
+void ApplyCurrentThreadPriority(int priorities, ThreadRole role);
+
+void SleepMs(int ms);
+// Milliseconds of a steady process clock.
+int64_t ClockMs();
+
+}  // namespace plovex
