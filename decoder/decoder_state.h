@@ -36,6 +36,10 @@ struct DecoderOptions {
   int32_t downmixMono = 0;
   int32_t reverseStereo = 0;
   int32_t halfRate = 0;
+  // The channel count the stream opened with (1 or 2); every frame's PCM carries this many
+  // channels: a two-channel frame in a one-channel stream is mixed down, a one-channel frame in a
+  // two-channel stream is written to both. 0 lets each frame keep its own count.
+  int32_t outChannels = 0;
 };
 
 // Layer III side information of the current frame, in stream order.
@@ -86,7 +90,7 @@ struct DecoderState {
   SideInfo sideInfo;
   int32_t scalefacLong[2][2][22] = {};
   int32_t scalefacShort[2][2][13][3] = {};
-  int32_t intensityLimits[21 + 1] = {};  // per-band largest codable value, then intensity_scale
+  int32_t intensityLimits[21 + 1] = {};   // per-band largest codable value, then intensity_scale
   const int16_t* longBandRow = nullptr;   // last line of each of the 22 long bands
   const int16_t* shortBandRow = nullptr;  // last line of each of the 13 short bands, per window
   int32_t quantized[2][578] = {};

@@ -1,0 +1,32 @@
+#include "decoder/reservoir.h"
+
+#include <cstring>
+
+namespace plovex {
+
+int AppendMainData(DecoderState& state, int count) {
+  InputWindow& in = *state.input;
+  const int64_t left = in.start + in.length - in.readPos;
+  if (count < 0 || count > RESERVOIR_OVERRUN || left < count) return HEADER_NEED_DATA;
+  uint8_t* ring = state.mainDataReservoir;
+  const int32_t fill = state.reservoirFill;
+  // Straight on, into the overrun area behind the ring if need be.
+  std::memcpy(ring + fill, in.readPos, count);
+  in.readPos += count;
+  if (fill + count < RESERVOIR_RING) {
+    // Refreshed whenever the append wrote any of the first four bytes, not only from byte 0: after
+    // a wrap that left the fill index at 1..3 the next append rewrites mirrored bytes.
+    if (fill < 4) std::memcpy(ring + RESERVOIR_RING, ring, 4);
+    state.reservoirFill = fill + count;
+  } else {
+    const int32_t over = fill + count - RESERVOIR_RING;
+    std::memmove(ring, ring + RESERVOIR_RING, over);
+    // The four bytes after the ring repeat its first four, so a 32-bit read near the end
+    // continues at the start; with over >= 4 they already agree.
+    if (over < 4) std::memcpy(ring + RESERVOIR_RING, ring, 4);
+    state.reservoirFill = over;
+  }
+  return 0;
+}
+
+}  // namespace plovex
