@@ -99,6 +99,15 @@ struct DecoderState {
   int32_t subbandCount[2] = {};
   alignas(32) float overlapBuffer[2][32][18] = {};
 
+  // Layer III tables, built once by InitLayer3Tables (the frame decoder builds them itself if
+  // nobody did).
+  int32_t layer3TablesReady = 0;
+  float powerTable[8192 + 15] = {};  // k^(4/3); past 8191 for magnitudes 8192..8206 (linbits 13)
+  alignas(32) float imdctWindows[3][36] = {};  // normal, start, stop
+  float shortWindow[12] = {};
+  alignas(32) float imdctLongCos[18][20] = {};  // 18 inputs x 18 independent outputs, padded
+  alignas(32) float imdctShortCos[6][8] = {};   // 6 inputs x 6 independent outputs, padded
+
   // Synthesis.
   alignas(32) float synthesisInput[32][18] = {};
   alignas(32) float synthesisHistory[2][2][16][32] = {};

@@ -1,0 +1,151 @@
+#include "decoder/layer3_huffman.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "decoder/layer3_bands.h"
+
+namespace plovex {
+
+namespace {
+
+constexpr uint32_t RING_BITS = RESERVOIR_RING * 8;
+
+// Reads the reservoir at an unwrapped bit position. The four mirrored bytes after the ring let a
+// 32-bit load start anywhere in it; at least 25 bits of the word are valid.
+struct MainBitReader {
+  const uint8_t* bytes;
+  uint32_t pos;
+
+  uint32_t Peek() const {
+    const uint32_t p = pos & (RING_BITS - 1);
+    uint32_t w;
+    std::memcpy(&w, bytes + (p >> 3), 4);
+    return __builtin_bswap32(w) << (p & 7);
+  }
+};
+
+// Decodes the pairs of lines [begin, end) with one table.
+inline void DecodePairs(MainBitReader& r, const HuffmanTable& table, int32_t* q, int begin,
+                        int end) {
+  const int linbits = table.linbits;
+  if (table.codes[0] == 0 && table.count == 1) {  // table 0: no bits, all zeros
+    for (int i = begin; i < end; ++i) q[i] = 0;
+    return;
+  }
+  for (int i = begin; i < end; i += 2) {
+    uint32_t w = r.Peek();
+    const uint32_t e = LookupHuffmanCode(table, w);
+    const uint32_t length = (e >> 8) & 31;
+    r.pos += length;
+    w <<= length;  // still at least 6 valid bits
+    int32_t x = static_cast<int32_t>((e >> 4) & 15);
+    int32_t y = static_cast<int32_t>(e & 15);
+    if (linbits == 0) {
+      if (x) {
+        if (w >> 31) x = -x;
+        w <<= 1;
+        ++r.pos;
+      }
+      if (y) {
+        if (w >> 31) y = -y;
+        ++r.pos;
+      }
+    } else {
+      if (x == 15) {
+        w = r.Peek();
+        x += static_cast<int32_t>(w >> (32 - linbits));
+        w <<= linbits;
+        r.pos += linbits;
+      }
+      if (x) {
+        if (w >> 31) x = -x;
+        w <<= 1;
+        ++r.pos;
+      }
+      if (y == 15) {
+        w = r.Peek();
+        y += static_cast<int32_t>(w >> (32 - linbits));
+        w <<= linbits;
+        r.pos += linbits;
+      }
+      if (y) {
+        if (w >> 31) y = -y;
+        ++r.pos;
+      }
+    }
+    q[i] = x;
+    q[i + 1] = y;
+  }
+}
+
+}  // namespace
+
+void DecodeHuffman(DecoderState& state, int gr, int ch, int part2Bits) {
+  const SideInfo& si = state.sideInfo;
+  const int16_t* longEnds = state.longBandRow;
+  const int16_t* shortEnds = state.shortBandRow;
+  int32_t* q = state.quantized[ch];
+  const int huffmanBits = si.part2_3_length[gr][ch] - part2Bits;
+  // More than 288 pairs would run past the granule.
+  const int bigEnd = std::min(2 * si.big_values[gr][ch], 576);
+
+  int region1;
+  int region2;
+  if (si.window_switching_flag[gr][ch]) {
+    if (si.block_type[gr][ch] == 2 && !si.mixed_block_flag[gr][ch]) {
+      region1 = 3 * (shortEnds[2] + 1);
+    } else {
+      region1 = longEnds[7] + 1;
+    }
+    region1 = std::min(region1, bigEnd);
+    region2 = bigEnd;
+  } else {
+    const int r0 = si.region0_count[gr][ch];
+    const int r1 = si.region1_count[gr][ch];
+    region1 = longEnds[r0] + 1;
+    if (region1 > bigEnd) {
+      region1 = bigEnd;
+      region2 = bigEnd;
+    } else {
+      const int b = std::min(r0 + r1 + 1, 21);
+      region2 = std::min(longEnds[b] + 1, bigEnd);
+    }
+  }
+
+  MainBitReader r{state.mainDataReservoir, static_cast<uint32_t>(state.mainBitPos)};
+  const uint32_t first = r.pos;
+  DecodePairs(r, HUFFMAN_TABLES[si.table_select[gr][ch][0]], q, 0, region1);
+  DecodePairs(r, HUFFMAN_TABLES[si.table_select[gr][ch][1]], q, region1, region2);
+  DecodePairs(r, HUFFMAN_TABLES[si.table_select[gr][ch][2]], q, region2, bigEnd);
+
+  // Quadruples until the granule's bits are used; the last one may pass the limit and stays.
+  const HuffmanTable& quad = HUFFMAN_TABLES[32 + si.count1table_select[gr][ch]];
+  int line = bigEnd;
+  while (line < 576 && static_cast<int>(r.pos - first) < huffmanBits) {
+    uint32_t w = r.Peek();
+    const uint32_t e = LookupHuffmanCode(quad, w);
+    const uint32_t length = (e >> 8) & 31;
+    r.pos += length;
+    w <<= length;
+    for (int k = 0; k < 4; ++k) {
+      int32_t v = 0;
+      if (e & (0x80u >> k)) {
+        v = (w >> 31) ? -1 : 1;
+        w <<= 1;
+        ++r.pos;
+      }
+      q[line + k] = v;
+    }
+    line += 4;
+  }
+
+  // Forwards over stuffing bits, or back after an overrun, to the start of the next channel.
+  const int64_t end = static_cast<int64_t>(first) + huffmanBits;
+  state.mainBitPos = static_cast<int32_t>(((end % RING_BITS) + RING_BITS) % RING_BITS);
+  const int decoded = std::min(576, line);
+  state.decodedLines[ch] = decoded;
+  for (int i = decoded; i < 576; ++i) q[i] = 0;
+}
+
+}  // namespace plovex

@@ -1,0 +1,140 @@
+#include "decoder/layer3_imdct.h"
+
+#include <cmath>
+
+namespace plovex {
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+
+// The 36-point IMDCT has only 18 independent outputs: y[17 - i] = -y[i] for i = 0..8 and
+// y[35 - j] = y[18 + j] for j = 0..8. Columns 0..8 of the cosine table give y[0..8], columns 9..17
+// give y[18..26]. The short 12-point transform likewise has y[5 - i] = -y[i] and
+// y[17 - i] = y[i]: columns 0..2 give y[0..2], columns 3..5 give y[6..8].
+inline int LongOutputIndex(int m) {
+  return m < 9 ? m : 18 + (m - 9);
+}
+inline int ShortOutputIndex(int m) {
+  return m < 3 ? m : 6 + (m - 3);
+}
+
+inline int WindowRow(int blockType) {
+  return blockType == 3 ? 2 : blockType;
+}
+
+}  // namespace
+
+void InitImdctTables(DecoderState& state) {
+  // The angles are taken at single precision, the sines in extended precision.
+  const long double a36 = static_cast<long double>(static_cast<float>(PI / 36.0));
+  const long double a12 = static_cast<long double>(static_cast<float>(PI / 12.0));
+  for (int i = 0; i < 36; ++i) {
+    const float normal = static_cast<float>(std::sin((i + 0.5L) * a36));
+    state.imdctWindows[0][i] = normal;
+    float start;
+    float stop;
+    if (i < 18) {
+      start = normal;
+    } else if (i < 24) {
+      start = 1.0f;
+    } else if (i < 30) {
+      start = static_cast<float>(std::sin((i - 17.5L) * a12));
+    } else {
+      start = 0.0f;
+    }
+    if (i < 6) {
+      stop = 0.0f;
+    } else if (i < 12) {
+      stop = static_cast<float>(std::sin((i - 5.5L) * a12));
+    } else if (i < 18) {
+      stop = 1.0f;
+    } else {
+      stop = normal;
+    }
+    state.imdctWindows[1][i] = start;
+    state.imdctWindows[2][i] = stop;
+  }
+  for (int i = 0; i < 12; ++i) {
+    state.shortWindow[i] = static_cast<float>(std::sin((i + 0.5L) * a12));
+  }
+  for (int k = 0; k < 18; ++k) {
+    for (int m = 0; m < 20; ++m) {
+      state.imdctLongCos[k][m] =
+          m < 18 ? static_cast<float>(
+                       std::cos(PI / 72.0 * (2 * LongOutputIndex(m) + 19) * (2 * k + 1)))
+                 : 0.0f;
+    }
+  }
+  for (int k = 0; k < 6; ++k) {
+    for (int m = 0; m < 8; ++m) {
+      state.imdctShortCos[k][m] =
+          m < 6 ? static_cast<float>(
+                      std::cos(PI / 24.0 * (2 * ShortOutputIndex(m) + 7) * (2 * k + 1)))
+                : 0.0f;
+    }
+  }
+}
+
+void ImdctSubband(DecoderState& state, int blockType, int sb, int ch) {
+  const float* x = state.spectrum[ch] + 18 * sb;
+  float* overlap = state.overlapBuffer[ch][sb];
+  float* out = state.synthesisInput[sb];
+  if (blockType != 2) {
+    alignas(32) float t[20] = {};
+    for (int k = 0; k < 18; ++k) {
+      const float xk = x[k];
+      const float* c = state.imdctLongCos[k];
+      for (int m = 0; m < 20; ++m) t[m] += xk * c[m];
+    }
+    const float* win = state.imdctWindows[WindowRow(blockType)];
+    for (int i = 0; i < 9; ++i) {
+      out[i] = t[i] * win[i] + overlap[i];
+      out[17 - i] = -t[i] * win[17 - i] + overlap[17 - i];
+    }
+    for (int j = 0; j < 9; ++j) {
+      overlap[j] = t[9 + j] * win[18 + j];
+      overlap[17 - j] = t[9 + j] * win[35 - j];
+    }
+  } else {
+    // Three windows of six values, each giving 12 samples, placed at 6, 12 and 18 of a 36 block.
+    alignas(32) float block[36] = {};
+    const float* sw = state.shortWindow;
+    for (int w = 0; w < 3; ++w) {
+      alignas(32) float t[8] = {};
+      for (int k = 0; k < 6; ++k) {
+        const float xk = x[6 * w + k];
+        const float* c = state.imdctShortCos[k];
+        for (int m = 0; m < 8; ++m) t[m] += xk * c[m];
+      }
+      float* b = block + 6 + 6 * w;
+      for (int i = 0; i < 3; ++i) {
+        b[i] += t[i] * sw[i];
+        b[5 - i] += -t[i] * sw[5 - i];
+        b[6 + i] += t[3 + i] * sw[6 + i];
+        b[11 - i] += t[3 + i] * sw[11 - i];
+      }
+    }
+    for (int i = 0; i < 18; ++i) {
+      out[i] = block[i] + overlap[i];
+      overlap[i] = block[18 + i];
+    }
+  }
+  if (sb & 1) {
+    for (int i = 1; i < 18; i += 2) out[i] = -out[i];
+  }
+}
+
+void PassOverlap(DecoderState& state, int sb, int ch) {
+  float* overlap = state.overlapBuffer[ch][sb];
+  float* out = state.synthesisInput[sb];
+  for (int i = 0; i < 18; ++i) {
+    out[i] = overlap[i];
+    overlap[i] = 0.0f;
+  }
+  if (sb & 1) {
+    for (int i = 1; i < 18; i += 2) out[i] = -out[i];
+  }
+}
+
+}  // namespace plovex

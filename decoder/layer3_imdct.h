@@ -1,0 +1,18 @@
+// Layer III IMDCT with windowing, overlap-add and frequency inversion (hybrid synthesis).
+#pragma once
+
+#include "decoder/decoder_state.h"
+
+namespace plovex {
+
+// The three long windows, the short window and the transform cosines.
+void InitImdctTables(DecoderState& state);
+
+// Transforms subband sb of spectrum[ch] with blockType 0..3, adds the stored overlap, keeps the
+// new one and writes synthesisInput[sb].
+void ImdctSubband(DecoderState& state, int blockType, int sb, int ch);
+
+// A subband of zeros: the stored overlap goes out, and the overlap becomes zero.
+void PassOverlap(DecoderState& state, int sb, int ch);
+
+}  // namespace plovex
