@@ -1,9 +1,148 @@
-// Placeholder until the Layer III decoder lands: a Layer III frame decodes to nothing.
 #include "decoder/layer3_frame.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "decoder/layer3_bands.h"
+#include "decoder/layer3_huffman.h"
+#include "decoder/layer3_imdct.h"
+#include "decoder/layer3_requantize.h"
+#include "decoder/layer3_scalefactors.h"
+#include "decoder/layer3_side_info.h"
+#include "decoder/layer3_stereo.h"
+#include "decoder/reservoir.h"
+#include "decoder/synthesis.h"
 
 namespace plovex {
 
-int DecodeLayer3Frame(DecoderState&, const FrameHeader&, int) {
+namespace {
+
+// A single-channel frame written to both channels: the second channel takes the first one's side
+// information, so its block types follow.
+void CopyChannelSideInfo(SideInfo& si) {
+  for (int gr = 0; gr < 2; ++gr) {
+    si.part2_3_length[gr][1] = si.part2_3_length[gr][0];
+    si.big_values[gr][1] = si.big_values[gr][0];
+    si.global_gain[gr][1] = si.global_gain[gr][0];
+    si.scalefac_compress[gr][1] = si.scalefac_compress[gr][0];
+    si.window_switching_flag[gr][1] = si.window_switching_flag[gr][0];
+    si.block_type[gr][1] = si.block_type[gr][0];
+    si.mixed_block_flag[gr][1] = si.mixed_block_flag[gr][0];
+    for (int i = 0; i < 3; ++i) {
+      si.table_select[gr][1][i] = si.table_select[gr][0][i];
+      si.subblock_gain[gr][1][i] = si.subblock_gain[gr][0][i];
+    }
+    si.region0_count[gr][1] = si.region0_count[gr][0];
+    si.region1_count[gr][1] = si.region1_count[gr][0];
+    si.preflag[gr][1] = si.preflag[gr][0];
+    si.scalefac_scale[gr][1] = si.scalefac_scale[gr][0];
+    si.count1table_select[gr][1] = si.count1table_select[gr][0];
+  }
+}
+
+// IMDCT of one channel's granule into SynthesisInput, then the synthesis.
+void TransformChannel(DecoderState& state, int gr, int ch) {
+  const SideInfo& si = state.sideInfo;
+  const bool switching = si.window_switching_flag[gr][ch] != 0;
+  const int blockType = switching ? si.block_type[gr][ch] : 0;
+  const bool mixed = switching && blockType == 2 && si.mixed_block_flag[gr][ch];
+  const bool halfRate = state.options.halfRate != 0;
+  if (halfRate) std::fill(state.spectrum[ch] + 288, state.spectrum[ch] + 576, 0.0f);
+
+  const int lowType = mixed ? 0 : blockType;
+  ImdctSubband(state, lowType, 0, ch);
+  ImdctSubband(state, lowType, 1, ch);
+  int n = state.subbandCount[ch];
+  // Alias reduction of long blocks carries the top subband's values one subband up.
+  if (blockType != 2) n += 1;
+  n = std::min(n, halfRate ? 16 : 32);
+  for (int sb = 2; sb < n; ++sb) ImdctSubband(state, blockType, sb, ch);
+  for (int sb = std::max(2, n); sb < 32; ++sb) PassOverlap(state, sb, ch);
+  Synthesize(state, ch);
+}
+
+}  // namespace
+
+void InitLayer3Tables(DecoderState& state) {
+  InitPowerTable(state);
+  InitImdctTables(state);
+  state.layer3TablesReady = 1;
+}
+
+int DecodeLayer3Frame(DecoderState& state, const FrameHeader& header, int frameNumber) {
+  (void)frameNumber;
+  if (!state.layer3TablesReady) InitLayer3Tables(state);
+  DecoderHooks& hooks = state.hooks;
+  state.latchedQuality =
+      hooks.extraHighQuality != nullptr && hooks.extraHighQuality(hooks.context) ? 1 : 0;
+  state.header = header;
+  const int frameChannels = header.mode == 3 ? 1 : 2;
+  state.channelCount = frameChannels;
+
+  // Nothing is touched when the frame is not all there: the caller waits for more data.
+  const int sideBytes = SideInfoBytes(header);
+  const int mainBytes = std::max(0, FrameLength(header) + header.paddingBit -
+                                        (4 + sideBytes + (header.protectionBit ? 0 : 2)));
+  const InputWindow& in = *state.input;
+  if (in.start + in.length - in.readPos < sideBytes + mainBytes) return -1;
+
+  ReadSideInfo(state, header);
+  SideInfo& si = state.sideInfo;
+
+  if (state.priming) {
+    if (state.primedBytes < si.main_data_begin) {
+      if (AppendMainData(state, mainBytes) != 0) return -1;
+      state.primedBytes += mainBytes;
+      return 0;
+    }
+    state.priming = 0;
+    state.primedBytes = 0;
+  }
+  state.mainBitPos = ((state.reservoirFill - si.main_data_begin) & (RESERVOIR_RING - 1)) * 8;
+  if (AppendMainData(state, mainBytes) != 0) return -1;
+
+  const int rate = SampleRateIndex(header);
+  state.longBandRow = LONG_BAND_ENDS[rate];
+  state.shortBandRow = SHORT_BAND_ENDS[rate];
+
+  // PCM keeps the channel count the stream opened with.
+  const DecoderOptions& options = state.options;
+  const bool downmix = frameChannels == 2 && (options.downmixMono || options.outChannels == 1);
+  const bool duplicate = frameChannels == 1 && options.outChannels == 2 && !options.downmixMono;
+  if (duplicate) CopyChannelSideInfo(si);
+
+  const int granules = header.id == 1 ? 2 : 1;
+  for (int gr = 0; gr < granules; ++gr) {
+    for (int ch = 0; ch < frameChannels; ++ch) {
+      const int part2 = ReadScaleFactors(state, gr, ch);
+      DecodeHuffman(state, gr, ch, part2);
+    }
+    if (downmix) {
+      ProcessDownmix(state, gr);
+      state.channelCount = 1;
+    } else if (frameChannels == 2 && header.mode == 1 && header.modeExtension != 0) {
+      ProcessJointStereo(state, gr);
+    } else {
+      for (int ch = 0; ch < frameChannels; ++ch) ProcessChannel(state, gr, ch);
+    }
+    if (duplicate) {
+      std::memcpy(state.spectrum[1], state.spectrum[0], sizeof(state.spectrum[0]));
+      state.subbandCount[1] = state.subbandCount[0];
+      state.channelCount = 2;
+    }
+
+    if (hooks.dspSpectrum != nullptr) hooks.dspSpectrum(hooks.context, state);
+    if (hooks.eqOn != nullptr && hooks.applyEqualizer != nullptr && hooks.eqOn(hooks.context)) {
+      hooks.applyEqualizer(hooks.context, state, 3);
+    }
+
+    for (int ch = 0; ch < state.channelCount; ++ch) {
+      ReduceAliasing(state, gr, ch);
+      TransformChannel(state, gr, ch);
+    }
+    if (state.inSync && hooks.emitGranule != nullptr)
+      hooks.emitGranule(hooks.context, state, 3, gr);
+  }
   return 0;
 }
 

@@ -1,4 +1,5 @@
-// Layer III frame decoding.
+// Layer III frame decoding: side information, the reservoir, and per granule the chain
+// scale factors -> Huffman -> stereo -> hooks -> alias reduction -> IMDCT -> synthesis -> output.
 #pragma once
 
 #include "decoder/decoder_state.h"
@@ -6,9 +7,11 @@
 
 namespace plovex {
 
-// Decodes one Layer III frame whose header was just read (and whose CRC word, if any, was
-// skipped). 0: decoded and handed on (or stored while priming); -1: the input window ends inside
-// the frame and nothing was decoded.
+// Builds the power table and the IMDCT windows and cosines once.
+void InitLayer3Tables(DecoderState& state);
+
+// Decodes one frame whose header has been read (and CRC word skipped). frameNumber is not used.
+// Returns 0 (decoded, or stored while priming) or -1 (the input ends inside the frame).
 int DecodeLayer3Frame(DecoderState& state, const FrameHeader& header, int frameNumber);
 
 }  // namespace plovex
