@@ -474,6 +474,8 @@ void TitleStrip(QImage& img, int x, int y, bool active, bool shaded, const std::
     DrawShape(img, x + 197, y + 4, {"####", "####", "####", "####", "####"}, g);
     DrawShape(img, x + 206, y + 4, {"#..#", "##.#", "####", "##.#", "#..#"}, g);
     DrawShape(img, x + 216, y + 4, {"..#..", ".###.", "#####", ".....", "#####"}, g);
+    Fill(img, x + 226, y + 4, 17, 7, LCD);
+    Bevel(img, x + 226, y + 4, 17, 7, FACE_DARK, rail1);
   }
 }
 
@@ -487,15 +489,40 @@ void TitleButton(QImage& img, int x, int y, bool pressed,
             pressed ? QColor(170, 170, 180) : TEXT_LIGHT);
 }
 
+// The four title buttons in their normal state, drawn into every title bar row.
+void TitleButtonsInto(QImage& img, int x, int y, bool shaded, bool active) {
+  TitleButton(img, x + 6, y + 3, false, {"#####", ".....", "#####", ".....", "#####"});
+  TitleButton(img, x + 244, y + 3, false, {".....", ".....", ".....", ".....", "#####"});
+  if (shaded)
+    TitleButton(img, x + 254, y + 3, false, {"#####", "#...#", "#...#", "#...#", "#####"});
+  else
+    TitleButton(img, x + 254, y + 3, false, {"#####", "#####", ".....", ".....", "....."});
+  TitleButton(img, x + 264, y + 3, false, {"#...#", ".#.#.", "..#..", ".#.#.", "#...#"});
+  if (!active) {
+    // inactive rows show the buttons a little dimmer
+    for (int j = y + 3; j < y + 12; ++j)
+      for (int i : {x + 6, x + 244, x + 254, x + 264})
+        for (int k = i; k < i + 9; ++k) img.setPixelColor(k, j, img.pixelColor(k, j).darker(125));
+  }
+}
+
 // Bitmap 150: title bars, title buttons, the shade position groove and the clutterbar.
 QImage TitleBars() {
   QImage img = NewImage(344, 87, FACE);
-  TitleStrip(img, 27, 0, true, false, "PLOVEX");
-  TitleStrip(img, 27, 15, false, false, "PLOVEX");
-  TitleStrip(img, 27, 29, true, true, "PLOVEX");
-  TitleStrip(img, 27, 42, false, true, "PLOVEX");
-  TitleStrip(img, 27, 57, true, false, "PLOVEX  MPEG AUDIO");
-  TitleStrip(img, 27, 72, false, false, "PLOVEX  MPEG AUDIO");
+  const struct {
+    int y;
+    bool active, shaded;
+    const char* label;
+  } rows[6] = {{0, true, false, "PLOVEX"},
+               {15, false, false, "PLOVEX"},
+               {29, true, true, "PLOVEX"},
+               {42, false, true, "PLOVEX"},
+               {57, true, false, "PLOVEX  MPEG AUDIO"},
+               {72, false, false, "PLOVEX  MPEG AUDIO"}};
+  for (const auto& r : rows) {
+    TitleStrip(img, 27, r.y, r.active, r.shaded, r.label);
+    TitleButtonsInto(img, 27, r.y, r.shaded, r.active);
+  }
   for (int s = 0; s < 2; ++s) {
     bool p = s == 1;
     TitleButton(img, 0, 9 * s, p, {"#####", ".....", "#####", ".....", "#####"});
@@ -568,6 +595,7 @@ QImage Background() {
   Bevel(img, 1, 14, 273, 101, QColor(74, 66, 76), QColor(40, 34, 42));
   // title bar (overdrawn by the title bar operation)
   TitleStrip(img, 0, 0, true, false, "PLOVEX");
+  TitleButtonsInto(img, 0, 0, false, true);
   // clutterbar socket
   Fill(img, 10, 22, 8, 43, FACE);
   Bevel(img, 9, 21, 10, 45, FACE_DARK, FACE_LIGHT);

@@ -1,0 +1,253 @@
+// The skin's drawing operations: each puts its sprite at its place in the back buffer.
+#include "ui/skin/skin.h"
+#include "ui/skin/skin_draw.h"
+#include "ui/skin/skin_font.h"
+#include "ui/skin/skin_inputs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace plovex {
+namespace {
+
+// True when the back buffer at (dx, dy) shows the rectangle (sx, sy, w, h) of bitmap b.
+bool Shows(int dx, int dy, SkinBitmap b, int sx, int sy, int w, int h) {
+  QImage back = SkinSnapshot();
+  const QImage& src = skin.bitmaps[b];
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i)
+      if (back.pixel(dx + i, dy + j) != src.pixel(sx + i, sy + j)) return false;
+  return true;
+}
+
+class SkinTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    skinInputs = SkinInputs();
+    BuildSkin();
+    skin.lastChannels = skin.lastKbps = skin.lastKhz = -1;
+  }
+};
+
+TEST_F(SkinTest, ArtworkIsCompiledInAtItsSizes) {
+  const int sizes[SKIN_BITMAP_COUNT][2] = {{275, 116}, {136, 36}, {58, 33},  {42, 9},   {92, 85},
+                                           {99, 13},   {68, 433}, {155, 18}, {307, 10}, {344, 87}};
+  for (int i = 0; i < SKIN_BITMAP_COUNT; ++i) {
+    EXPECT_EQ(skin.bitmaps[i].width(), sizes[i][0]) << SKIN_BITMAP_IDS[i];
+    EXPECT_EQ(skin.bitmaps[i].height(), sizes[i][1]) << SKIN_BITMAP_IDS[i];
+  }
+  EXPECT_EQ(skin.backBuffer.size(), QSize(275, 116));
+  EXPECT_EQ(skin.visPicture.size(), QSize(152, 32));
+}
+
+struct SpriteCase {
+  const char* name;
+  void (*draw)();
+  int dx, dy;
+  SkinBitmap bitmap;
+  int sx, sy, w, h;
+};
+
+const SpriteCase SPRITES[] = {
+    {"play indicator playing", [] { DrawPlayIndicator(1); }, 26, 28, BMP_PLAYSTATE, 0, 0, 9, 9},
+    {"in-sync mark", [] { DrawPlayIndicator(1); }, 24, 28, BMP_PLAYSTATE, 36, 0, 3, 9},
+    {"out-of-sync mark", [] { DrawPlayIndicator(8); }, 24, 28, BMP_PLAYSTATE, 39, 0, 3, 9},
+    {"paused", [] { DrawPlayIndicator(4); }, 26, 28, BMP_PLAYSTATE, 9, 0, 9, 9},
+    {"stopped", [] { DrawPlayIndicator(2); }, 26, 28, BMP_PLAYSTATE, 18, 0, 9, 9},
+    {"stopped mark", [] { DrawPlayIndicator(2); }, 24, 28, BMP_PLAYSTATE, 27, 0, 2, 9},
+    {"play pressed", [] { DrawTransportButtons(1); }, 39, 88, BMP_TRANSPORT, 23, 18, 23, 18},
+    {"previous normal beside it", [] { DrawTransportButtons(1); }, 16, 88, BMP_TRANSPORT, 0, 0, 23,
+     18},
+    {"the rest normal", [] { DrawTransportButtons(1); }, 62, 88, BMP_TRANSPORT, 46, 0, 68, 18},
+    {"next pressed", [] { DrawTransportButtons(4); }, 108, 88, BMP_TRANSPORT, 92, 18, 22, 18},
+    {"eject pressed", [] { DrawEjectButton(1); }, 136, 89, BMP_TRANSPORT, 114, 16, 22, 16},
+    {"shuffle on", [] { DrawShuffleButton(1, 0); }, 164, 89, BMP_MODEBUTTONS, 28, 30, 47, 15},
+    {"repeat off pressed", [] { DrawRepeatButton(0, 1); }, 210, 89, BMP_MODEBUTTONS, 0, 15, 28, 15},
+    {"equalizer shown", [] { DrawWindowButtons(1, 0, 0, 1); }, 219, 58, BMP_MODEBUTTONS, 0, 73, 23,
+     12},
+    {"editor pressed", [] { DrawWindowButtons(1, 0, 0, 1); }, 242, 58, BMP_MODEBUTTONS, 69, 61, 23,
+     12},
+    {"stereo lit", [] { DrawIndicators(2); }, 239, 41, BMP_CHANNELS, 0, 0, 29, 12},
+    // stereo, drawn after it, covers the last column of mono
+    {"mono dark", [] { DrawIndicators(2); }, 212, 41, BMP_CHANNELS, 29, 12, 27, 12},
+    {"quality dark", [] { DrawIndicators(2); }, 199, 43, BMP_CHANNELS, 13, 25, 13, 7},
+    {"title inactive", [] { DrawTitleBar(0, 0, 0); }, 0, 0, BMP_TITLEBARS, 27, 15, 275, 14},
+    {"title shaded", [] { DrawTitleBar(1, 1, 0); }, 0, 0, BMP_TITLEBARS, 27, 29, 275, 14},
+    {"title alternate", [] { DrawTitleBar(1, 1, 1); }, 0, 0, BMP_TITLEBARS, 27, 57, 275, 14},
+    {"close pressed", [] { DrawTitleButtons(-1, -1, 1, -1); }, 264, 3, BMP_TITLEBARS, 18, 9, 9, 9},
+    {"clutterbar letter 1 pressed", [] { DrawClutterbar(3); }, 10, 22, BMP_TITLEBARS, 312, 44, 8,
+     43},
+    {"clutterbar idle", [] { DrawClutterbar(0); }, 10, 22, BMP_TITLEBARS, 312, 0, 8, 43},
+    {"kbps hundreds", [] { DrawStreamInfo(128, 44); }, 111, 43, BMP_FONT, 5, 6, 5, 6},
+    {"kbps ones", [] { DrawStreamInfo(128, 44); }, 121, 43, BMP_FONT, 40, 6, 5, 6},
+    {"khz ones", [] { DrawStreamInfo(128, 44); }, 161, 43, BMP_FONT, 20, 6, 5, 6},
+    {"volume 0 thumb", [] { DrawVolumeSlider(0, 0); }, 107, 58, BMP_SLIDERS, 15, 422, 14, 11},
+    {"volume 51 thumb", [] { DrawVolumeSlider(51, 1); }, 158, 58, BMP_SLIDERS, 0, 422, 14, 11},
+    {"volume 51 row", [] { DrawVolumeSlider(51, 0); }, 107, 57, BMP_SLIDERS, 0, 405, 14, 1},
+    {"balance centre thumb", [] { DrawBalanceSlider(0, 0); }, 189, 58, BMP_SLIDERS, 15, 422, 14,
+     11},
+    {"position 256 thumb at its end", [] { DrawPositionSlider(256, 0); }, 235, 72, BMP_POSITION,
+     248, 0, 29, 10},
+    {"position 0 thumb", [] { DrawPositionSlider(0, 1); }, 16, 72, BMP_POSITION, 278, 0, 29, 10},
+    {"groove shifted past the thumb", [] { DrawPositionSlider(128, 0); }, 154, 72, BMP_POSITION,
+     138, 0, 110, 10},
+};
+
+TEST_F(SkinTest, EachOperationPutsItsSpriteAtItsPlace) {
+  for (const SpriteCase& c : SPRITES) {
+    ResetBackground();
+    c.draw();
+    EXPECT_TRUE(Shows(c.dx, c.dy, c.bitmap, c.sx, c.sy, c.w, c.h)) << c.name;
+  }
+}
+
+TEST_F(SkinTest, TimeDigitsSitAtTheirFourPlaces) {
+  DrawTime(12, 34, 0);
+  EXPECT_TRUE(Shows(40, 32, BMP_DIGITS, 9, 6, 5, 1));  // no minus
+  const int xs[4] = {48, 60, 78, 90}, ds[4] = {1, 2, 3, 4};
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(Shows(xs[i], 26, BMP_DIGITS, 9 * ds[i], 0, 9, 13)) << i;
+  DrawTime(12, 34, 1);
+  for (int x : xs) EXPECT_TRUE(Shows(x, 26, BMP_DIGITS, 90, 0, 9, 13));
+}
+
+TEST_F(SkinTest, RemainingTimeOfA330TrackAt110ShowsMinus0220) {
+  skinInputs.timeRemaining = 1;
+  skinInputs.lengthSeconds = 210;
+  DrawTime(1, 10, 0);
+  EXPECT_TRUE(Shows(40, 32, BMP_DIGITS, 20, 6, 5, 1));
+  const int xs[4] = {48, 60, 78, 90}, ds[4] = {0, 2, 2, 0};
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(Shows(xs[i], 26, BMP_DIGITS, 9 * ds[i], 0, 9, 13)) << i;
+  // streams have no length: the time counts up
+  skinInputs.isStream = 1;
+  DrawTime(1, 10, 0);
+  EXPECT_TRUE(Shows(40, 32, BMP_DIGITS, 9, 6, 5, 1));
+  EXPECT_TRUE(Shows(60, 26, BMP_DIGITS, 9, 0, 9, 13));
+}
+
+TEST_F(SkinTest, ShadedTimeUsesTheFont) {
+  skinInputs.windowShade = 1;
+  skinInputs.timeRemaining = 1;
+  skinInputs.lengthSeconds = 210;
+  DrawTime(1, 10, 0);
+  EXPECT_TRUE(Shows(130, 4, BMP_FONT, 75, 6, 3, 6));
+  EXPECT_TRUE(Shows(139, 4, BMP_FONT, 10, 6, 5, 6));
+  EXPECT_TRUE(Shows(147, 4, BMP_FONT, 10, 6, 5, 6));
+}
+
+TEST_F(SkinTest, VolumeControlOffDrawsNeitherThumb) {
+  skinInputs.volume = 255;
+  DrawVolumeSlider(255, 0);
+  DrawBalanceSlider(0, 0);
+  EXPECT_TRUE(Shows(107, 57, BMP_SLIDERS, 0, 15, 68, 13));
+  EXPECT_TRUE(Shows(177, 57, BMP_SLIDERS, 9, 15, 38, 13));
+}
+
+TEST_F(SkinTest, AccentedLettersDrawAsPlainOnesAndUnknownAsBlank) {
+  int off = 0;
+  DrawSongTitle("\xC3\xA9\xC3\xA0\xE2\x82\xAC<\xC3\x85\xC3\xB6", &off, -1);  // é à € < Å ö
+  EXPECT_TRUE(Shows(112, 27, BMP_FONT, 5 * 4, 0, 5, 6));                     // e
+  EXPECT_TRUE(Shows(117, 27, BMP_FONT, 0, 0, 5, 6));                         // a
+  EXPECT_TRUE(Shows(122, 27, BMP_FONT, 150, 0, 5, 6));                       // blank
+  EXPECT_TRUE(Shows(127, 27, BMP_FONT, 150, 0, 5, 6));                       // blank
+  EXPECT_TRUE(Shows(132, 27, BMP_FONT, 0, 12, 5, 6));                        // Å
+  EXPECT_TRUE(Shows(137, 27, BMP_FONT, 5, 12, 5, 6));                        // ö
+  EXPECT_TRUE(Shows(142, 27, BMP_FONT, 4, 0, 1, 6));  // filled with the blank column
+  EXPECT_TRUE(Shows(264, 27, BMP_FONT, 4, 0, 1, 6));
+  // invalid UTF-8 is read as Latin-1: a lone 0xE8 is è
+  DrawSongTitle("\xE8", &off, -1);
+  EXPECT_TRUE(Shows(112, 27, BMP_FONT, 5 * 4, 0, 5, 6));
+}
+
+TEST_F(SkinTest, FontMapCoversTheWholeTable) {
+  struct {
+    uint32_t c;
+    int x, y;
+  } cases[] = {{'q', 80, 0},  {'"', 130, 0},   {'@', 135, 0}, {'.', 55, 6},  {'{', 110, 6},
+               {'}', 115, 6}, {'~', 120, 6},   {'#', 150, 6}, {0xC5, 0, 12}, {0xE4, 10, 12},
+               {'*', 20, 12}, {0x83, 25, 0},   {0xB0, 0, 6},  {0xD1, 65, 0}, {0xFF, 120, 0},
+               {' ', 150, 0}, {0x4E2D, 150, 0}};
+  for (auto& c : cases) {
+    FontCell cell = FontCellOf(c.c);
+    EXPECT_EQ(cell.x, c.x) << c.c;
+    EXPECT_EQ(cell.y, c.y) << c.c;
+  }
+}
+
+TEST_F(SkinTest, TitleLineWithLengthAndProductName) {
+  int off = 0;
+  DrawSongTitle("", &off, 0);                              // "Plovex 1.0"
+  EXPECT_TRUE(Shows(112, 27, BMP_FONT, 5 * 15, 0, 5, 6));  // P
+  EXPECT_TRUE(Shows(147, 27, BMP_FONT, 5 * 1, 6, 5, 6));   // 1
+  DrawSongTitle("A", &off, 95);                            // "A (1:35)"
+  EXPECT_TRUE(Shows(122, 27, BMP_FONT, 65, 6, 5, 6));      // (
+  EXPECT_TRUE(Shows(132, 27, BMP_FONT, 60, 6, 5, 6));      // :
+  EXPECT_TRUE(Shows(142, 27, BMP_FONT, 25, 6, 5, 6));      // 5
+}
+
+TEST_F(SkinTest, LongTitleScrollsToItsEndWaitsAndComesBack) {
+  std::string title(40, 'X');  // 200 pixels: the largest offset is 54
+  TitleScroll s;
+  int ticks = 0, largest = 0;
+  // the first ten ticks only count the pause down
+  for (; ticks < 10; ++ticks) TitleScrollTick(s, false, false, title, -1);
+  EXPECT_EQ(s.offset, 0);
+  while (s.step > 0 && ticks < 100) {
+    TitleScrollTick(s, false, false, title, -1);
+    ++ticks;
+    largest = std::max(largest, s.offset);
+  }
+  EXPECT_EQ(largest, 54);
+  EXPECT_EQ(s.offset, 54);
+  EXPECT_EQ(s.pause, 8);
+  for (int i = 0; i < 8; ++i) TitleScrollTick(s, false, false, title, -1);
+  EXPECT_EQ(s.offset, 54);  // waited 1.6 s at the end
+  TitleScrollTick(s, false, false, title, -1);
+  EXPECT_EQ(s.offset, 51);
+  while (s.step < 0 && ticks < 200) {
+    TitleScrollTick(s, false, false, title, -1);
+    ++ticks;
+  }
+  EXPECT_EQ(s.offset, 0);
+  // the drawn line starts 54 pixels in: its last cell sits at x 253, a blank gap follows
+  int off = 54;
+  DrawSongTitle(std::string(39, 'A').append("B").c_str(), &off, -1);
+  EXPECT_TRUE(Shows(253, 27, BMP_FONT, 5, 0, 5, 6));
+  EXPECT_TRUE(Shows(112, 27, BMP_FONT, 4, 0, 1, 6));
+}
+
+TEST_F(SkinTest, ShortTitleNeverMovesAndDragsPauseTheScroll) {
+  TitleScroll s;
+  s.pause = 0;
+  for (int i = 0; i < 30; ++i) TitleScrollTick(s, false, false, "SHORT", -1);
+  EXPECT_EQ(s.offset, 0);
+  TitleScroll busy;
+  busy.pause = 0;
+  TitleScrollTick(busy, false, true, std::string(60, 'A'), -1);
+  EXPECT_EQ(busy.pause, 10);
+  EXPECT_EQ(busy.offset, 0);
+  TitleScroll held;
+  held.pause = 1;
+  TitleScrollTick(held, true, false, std::string(60, 'A'), -1);
+  EXPECT_EQ(held.pause, 10);
+}
+
+TEST_F(SkinTest, HeldCopiesAreReleasedAsOneWholeCopy) {
+  static std::vector<QRect> copies;
+  copies.clear();
+  skin.screenCopy = [](int x, int y, int w, int h) { copies.emplace_back(x, y, w, h); };
+  HoldScreenCopy(1);
+  DrawEjectButton(0);
+  DrawVolumeSlider(10, 0);
+  EXPECT_TRUE(copies.empty());
+  HoldScreenCopy(0);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0], QRect(0, 0, 275, 116));
+  DrawBalanceSlider(3, 0);
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_EQ(copies[1], QRect(177, 57, 38, 13));
+  skin.screenCopy = nullptr;
+}
+
+}  // namespace
+}  // namespace plovex

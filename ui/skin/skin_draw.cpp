@@ -1,0 +1,320 @@
+#include "ui/skin/skin_draw.h"
+
+#include "ui/skin/skin.h"
+#include "ui/skin/skin_font.h"
+#include "ui/skin/skin_inputs.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace plovex {
+
+TitleScroll titleScroll;
+
+namespace {
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+void Copy(int x, int y, int w, int h) {
+  if (skin.screenCopyOn) CopyToWindow(x, y, w, h);
+}
+
+// Title bar rows of bitmap 150.
+int TitleRow(int active, int shaded, int alternate) {
+  if (alternate) return active ? 57 : 72;
+  if (shaded) return active ? 29 : 42;
+  return active ? 0 : 15;
+}
+
+void DrawFontDigit(int d, int dx, int dy) {
+  SkinBlit(BMP_FONT, 5 * d, 6, 5, 6, dx, dy);
+}
+
+}  // namespace
+
+void DrawTitleBar(int active, int shaded, int alternate) {
+  Guard g(skin.lock);
+  EnsureSkin();
+  SkinBlit(BMP_TITLEBARS, 27, TitleRow(active, shaded, alternate), SKIN_WIDTH, 14, 0, 0);
+  Copy(0, 0, SKIN_WIDTH, 14);
+}
+
+void DrawTitleButtons(int menu, int minimize, int close, int shade) {
+  Guard g(skin.lock);
+  EnsureSkin();
+  if (menu >= 0) SkinBlit(BMP_TITLEBARS, 0, 9 * (menu ? 1 : 0), 9, 9, 6, 3);
+  if (minimize >= 0) SkinBlit(BMP_TITLEBARS, 9, 9 * (minimize ? 1 : 0), 9, 9, 244, 3);
+  if (shade >= 0)
+    SkinBlit(BMP_TITLEBARS, 9 * (shade ? 1 : 0), skinInputs.windowShade ? 27 : 18, 9, 9, 254, 3);
+  if (close >= 0) SkinBlit(BMP_TITLEBARS, 18, 9 * (close ? 1 : 0), 9, 9, 264, 3);
+  Copy(6, 3, 9, 9);
+  Copy(243, 3, 31, 9);
+}
+
+void DrawClutterbar(int state) {
+  Guard g(skin.lock);
+  EnsureSkin();
+  if (state >= 2 && state <= 6) {
+    SkinBlit(BMP_TITLEBARS, 304 + 8 * (state - 2), 44, 8, 43, 10, 22);
+  } else if (state == 1 || (state == 0 && skinInputs.alwaysShowClutterbar)) {
+    SkinBlit(BMP_TITLEBARS, 304, 0, 8, 43, 10, 22);
+  } else {
+    SkinBlit(BMP_TITLEBARS, 312, 0, 8, 43, 10, 22);
+  }
+  Copy(10, 22, 8, 43);
+}
+
+void DrawPlayIndicator(int state) {
+  Guard g(skin.lock);
+  EnsureSkin();
+  int icon;
+  switch (state) {
+    case 0:
+      icon = 27;
+      break;
+    case 1:
+    case 8:
+      icon = 0;
+      break;
+    case 2:
+      icon = 18;
+      break;
+    case 4:
+      icon = 9;
+      break;
+    default:
+      return;
+  }
+  SkinBlit(BMP_PLAYSTATE, icon, 0, 9, 9, 26, 28);
+  if (state == 1)
+    SkinBlit(BMP_PLAYSTATE, 36, 0, 3, 9, 24, 28);
+  else if (state == 8)
+    SkinBlit(BMP_PLAYSTATE, 39, 0, 3, 9, 24, 28);
+  else
+    SkinBlit(BMP_PLAYSTATE, 27, 0, 2, 9, 24, 28);
+  Copy(24, 28, 11, 9);
+}
+
+void DrawTime(int minutes, int seconds, int blank) {
+  Guard g(skin.lock);
+  EnsureSkin();
+  int m = minutes, s = seconds;
+  bool minus = false;
+  if (skinInputs.timeRemaining && !skinInputs.isStream) {
+    int r = skinInputs.lengthSeconds - (60 * minutes + seconds);
+    m = std::abs(r / 60);
+    s = std::abs(r % 60);
+    minus = true;
+  }
+  const int digits[4] = {(m / 10) % 10, m % 10, (s / 10) % 10, s % 10};
+  if (!skinInputs.windowShade) {
+    if (blank) {
+      SkinBlit(BMP_DIGITS, 9, 6, 5, 1, 40, 32);
+      for (int x : {48, 60, 78, 90}) SkinBlit(BMP_DIGITS, 90, 0, 9, 13, x, 26);
+    } else {
+      SkinBlit(BMP_DIGITS, minus ? 20 : 9, 6, 5, 1, 40, 32);
+      const int xs[4] = {48, 60, 78, 90};
+      for (int i = 0; i < 4; ++i) SkinBlit(BMP_DIGITS, 9 * digits[i], 0, 9, 13, xs[i], 26);
+    }
+    Copy(40, 26, 60, 13);
+  } else {
+    const int xs[4] = {134, 139, 147, 152};
+    if (blank) {
+      SkinBlit(BMP_FONT, 142, 0, 3, 6, 130, 4);
+      for (int x : xs) SkinBlit(BMP_FONT, 142, 0, 5, 6, x, 4);
+    } else {
+      if (minus)
+        SkinBlit(BMP_FONT, 75, 6, 3, 6, 130, 4);
+      else
+        SkinBlit(BMP_FONT, 142, 0, 3, 6, 130, 4);
+      for (int i = 0; i < 4; ++i) DrawFontDigit(digits[i], xs[i], 4);
+    }
+    Copy(129, 4, 28, 6);
+  }
+}
+
+int DrawSongTitle(const char* text, int* offset, int seconds) {
+  if (!text) return 0;
+  Guard g(skin.lock);
+  EnsureSkin();
+  std::string line;
+  char buf[64];
+  if (!*text) {
+    line = skinInputs.productName + " " + skinInputs.versionText;
+  } else if (seconds < 0) {
+    line = text;
+  } else {
+    std::snprintf(buf, sizeof buf, " (%d:%02d)", seconds / 60, seconds % 60);
+    line = std::string(text) + buf;
+  }
+  std::vector<uint32_t> chars = DecodeUtf8(line);
+  int local = 0;
+  int& off = offset ? *offset : local;
+  int before = off;
+  if (off < 1) off = 0;
+  int largest = std::max(0, 5 * static_cast<int>(chars.size()) - 146);
+  if (off > largest) off = largest;
+  int limited = off != before;
+
+  size_t index = static_cast<size_t>(off / 5);
+  int skip = off % 5;
+  int x = 112;
+  while (x < 265 && index < chars.size()) {
+    FontCell cell = FontCellOf(chars[index++]);
+    if (x < 260) {
+      int w = 5 - skip;
+      SkinBlit(BMP_FONT, cell.x + skip, cell.y, w, 6, x, 27);
+      x += w;
+      skip = 0;
+    } else {
+      SkinBlit(BMP_FONT, cell.x, cell.y, 265 - x, 6, x, 27);
+      x = 265;
+    }
+  }
+  for (; x < 265; ++x) SkinBlit(BMP_FONT, 4, 0, 1, 6, x, 27);
+  Copy(111, 25, 154, 10);
+  return limited;
+}
+
+void DrawStreamInfo(int kbps, int khz) {
+  Guard g(skin.lock);
+  EnsureSkin();
+  if (kbps < 0) kbps = skin.lastKbps;
+  if (khz < 0) khz = skin.lastKhz;
+  if (kbps < 0) return;
+  if (kbps >= 100) DrawFontDigit((kbps / 100) % 10, 111, 43);
+  if (kbps >= 10) DrawFontDigit((kbps / 10) % 10, 116, 43);
+  DrawFontDigit(kbps % 10, 121, 43);
+  if (khz >= 0) {
+    if (khz >= 10) DrawFontDigit((khz / 10) % 10, 156, 43);
+    DrawFontDigit(khz % 10, 161, 43);
+  }
+  skin.lastKbps = kbps;
+  skin.lastKhz = khz;
+  Copy(111, 43, 65, 6);
+}
+
+void DrawIndicators(int channels) {
+  Guard g(skin.lock);
+  EnsureSkin();
+  if (channels < 0) channels = skin.lastChannels;
+  if (channels < 0) return;
+  skin.lastChannels = channels;
+  SkinBlit(BMP_CHANNELS, 29, channels == 1 ? 0 : 12, 28, 12, 212, 41);
+  SkinBlit(BMP_CHANNELS, 0, channels == 2 ? 0 : 12, 29, 12, 239, 41);
+  SkinBlit(BMP_CHANNELS, skinInputs.extraHighQuality ? 0 : 13, 25, 13, 7, 199, 43);
+  Copy(199, 41, 69, 12);
+}
+
+void DrawWindowButtons(int eqShown, int eqPressed, int editorShown, int editorPressed) {
+  Guard g(skin.lock);
+  EnsureSkin();
+  SkinBlit(BMP_MODEBUTTONS, eqPressed ? 46 : 0, eqShown ? 73 : 61, 23, 12, 219, 58);
+  SkinBlit(BMP_MODEBUTTONS, 23 + (editorPressed ? 46 : 0), editorShown ? 73 : 61, 23, 12, 242, 58);
+  Copy(219, 58, 46, 12);
+}
+
+namespace {
+int ButtonRow(int on, int pressed) {
+  return (on ? 30 : 0) + (pressed ? 15 : 0);
+}
+}  // namespace
+
+void DrawShuffleButton(int on, int pressed) {
+  Guard g(skin.lock);
+  EnsureSkin();
+  SkinBlit(BMP_MODEBUTTONS, 28, ButtonRow(on, pressed), 47, 15, 164, 89);
+  Copy(164, 89, 47, 15);
+}
+
+void DrawRepeatButton(int on, int pressed) {
+  Guard g(skin.lock);
+  EnsureSkin();
+  SkinBlit(BMP_MODEBUTTONS, 0, ButtonRow(on, pressed), 28, 15, 210, 89);
+  Copy(210, 89, 28, 15);
+}
+
+void DrawVolumeSlider(int v, int pressed) {
+  Guard g(skin.lock);
+  EnsureSkin();
+  int y = v == 255 ? 15 : std::clamp(15 * (v * 27 / 51), 0, 405);
+  SkinBlit(BMP_SLIDERS, 0, y, 68, 13, 107, 57);
+  if (v != 255)
+    SkinBlit(BMP_SLIDERS, pressed ? 0 : 15, 422, 14, 11, 107 + std::clamp(v, 0, 54), 58);
+  Copy(107, 57, 68, 13);
+}
+
+void DrawBalanceSlider(int b, int pressed) {
+  Guard g(skin.lock);
+  EnsureSkin();
+  bool off = skinInputs.volume == 255;
+  int y = off ? 15 : std::clamp((std::abs(b) * 27 / 12) * 15, 0, 405);
+  SkinBlit(BMP_SLIDERS, 9, y, 38, 13, 177, 57);
+  if (!off)
+    SkinBlit(BMP_SLIDERS, pressed ? 0 : 15, 422, 14, 11, 177 + std::clamp(b + 12, 0, 24), 58);
+  Copy(177, 57, 38, 13);
+}
+
+void DrawPositionSlider(int p, int pressed) {
+  Guard g(skin.lock);
+  EnsureSkin();
+  int x = std::clamp(p * 219 / 256, 0, 219);
+  if (x > 0) SkinBlit(BMP_POSITION, 0, 0, x, 10, 16, 72);
+  SkinBlit(BMP_POSITION, pressed ? 278 : 248, 0, 29, 10, 16 + x, 72);
+  if (x != 219) SkinBlit(BMP_POSITION, x + 29, 0, 219 - x, 10, 45 + x, 72);
+  Copy(16, 72, 248, 10);
+  if (skinInputs.windowShade) {
+    int t = p * 12 / 256 + 1;
+    if (t < 0) t = 1;
+    if (t > 13) t = 13;
+    int k = t < 6 ? 0 : t < 9 ? 1 : 2;
+    SkinBlit(BMP_TITLEBARS, 0, 36, 17, 7, 226, 4);
+    SkinBlit(BMP_TITLEBARS, 17 + 3 * k, 36, 3, 7, 226 + t, 4);
+    Copy(226, 4, 17, 7);
+  }
+}
+
+void DrawTransportButtons(int i) {
+  Guard g(skin.lock);
+  EnsureSkin();
+  static constexpr int EDGES[6] = {0, 23, 46, 69, 92, 114};
+  if (i < 0 || i > 4) {
+    SkinBlit(BMP_TRANSPORT, 0, 0, 114, 18, 16, 88);
+  } else {
+    int a = EDGES[i], b = EDGES[i + 1];
+    if (a > 0) SkinBlit(BMP_TRANSPORT, 0, 0, a, 18, 16, 88);
+    SkinBlit(BMP_TRANSPORT, a, 18, b - a, 18, 16 + a, 88);
+    if (b < 114) SkinBlit(BMP_TRANSPORT, b, 0, 114 - b, 18, 16 + b, 88);
+  }
+  Copy(15, 87, 116, 20);
+}
+
+void DrawEjectButton(int pressed) {
+  Guard g(skin.lock);
+  EnsureSkin();
+  SkinBlit(BMP_TRANSPORT, 114, pressed ? 16 : 0, 22, 16, 136, 89);
+  Copy(136, 89, 22, 16);
+}
+
+void TitleScrollTick(TitleScroll& s, bool held, bool busy, const std::string& title, int length) {
+  if (held) {
+    if (--s.pause <= 0) s.pause = 10;
+    return;
+  }
+  if (s.pause > 0) {
+    --s.pause;
+    return;
+  }
+  if (busy) {
+    s.pause = 10;
+    return;
+  }
+  s.offset += s.step;
+  if (DrawSongTitle(title.c_str(), &s.offset, length)) {
+    s.pause = 8;
+    s.step = -s.step;
+  }
+}
+
+}  // namespace plovex

@@ -1,0 +1,21 @@
+// The 5 x 6 text font of bitmap 134: which cell draws a character.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plovex {
+
+struct FontCell {
+  int x;  // of the cell's top-left corner in bitmap 134
+  int y;
+};
+
+// The cell of one Unicode code point (titles are UTF-8 in memory; the characters the font knows
+// are all below 0x100, where Unicode and the Windows Latin-1 code page agree).
+FontCell FontCellOf(uint32_t codePoint);
+// The code points of a UTF-8 text; a byte that is not valid UTF-8 is taken as Latin-1.
+std::vector<uint32_t> DecodeUtf8(const std::string& text);
+
+}  // namespace plovex
