@@ -1,0 +1,128 @@
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/paths.h"
+
+namespace plovex {
+
+namespace {
+
+std::atomic<long> faultAfterBytes{-1};
+
+// Writes all of data, honouring the test fault. Returns false on any failure.
+bool WriteAll(int fd, std::string_view data) {
+  long budget = faultAfterBytes.load();
+  size_t done = 0;
+  while (done < data.size()) {
+    size_t want = data.size() - done;
+    if (budget >= 0) {
+      if (budget == 0) {
+        errno = ENOSPC;
+        return false;
+      }
+      if (want > static_cast<size_t>(budget)) want = static_cast<size_t>(budget);
+    }
+    const ssize_t n = write(fd, data.data() + done, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+    if (budget >= 0) {
+      budget -= n;
+      faultAfterBytes.store(budget);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void SetReplaceFileFault(long failAfterBytes) {
+  faultAfterBytes.store(failAfterBytes);
+}
+
+int ReadWholeFile(std::string_view path, std::string* data, size_t maxBytes) {
+  const int fd = open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return 1;
+  }
+  std::string out;
+  if (st.st_size > 0) {
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+      close(fd);
+      return 1;
+    }
+    out.reserve(static_cast<size_t>(st.st_size));
+  }
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      close(fd);
+      return 1;
+    }
+    if (n == 0) break;
+    if (out.size() + static_cast<size_t>(n) > maxBytes) {
+      close(fd);
+      return 1;
+    }
+    out.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  *data = std::move(out);
+  return 0;
+}
+
+int ReplaceFile(std::string_view path, std::string_view data) {
+  std::string target(path);
+  // Replace what a symbolic link points to, not the link.
+  if (char* real = realpath(target.c_str(), nullptr)) {
+    target = real;
+    free(real);
+  }
+  std::string dir(DirectoryPart(target));
+  if (dir.empty()) dir = ".";
+  std::string tmpl = target + ".XXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return 1;
+  mode_t mode;
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  fchmod(fd, mode);  // a mode we cannot set is no reason to lose the save
+  bool ok = WriteAll(fd, data) && fsync(fd) == 0;
+  ok = (close(fd) == 0) && ok;
+  if (ok && rename(name.data(), target.c_str()) == 0) {
+    // Make the rename itself durable.
+    const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      fsync(dfd);
+      close(dfd);
+    }
+    return 0;
+  }
+  unlink(name.data());
+  return 1;
+}
+
+}  // namespace plovex

@@ -1,0 +1,75 @@
+#include "platform/directory.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/paths.h"
+
+namespace plovex {
+
+int ListDirectory(std::string_view directory, std::vector<DirectoryItem>* items) {
+  items->clear();
+  const std::string dir(directory.empty() ? std::string_view(".") : directory);
+  DIR* d = opendir(dir.c_str());
+  if (!d) return 1;
+  while (dirent* e = readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    DirectoryItem item;
+    item.name = std::string(name);
+    PathKind kind;
+    if (e->d_type == DT_REG) {
+      kind = PATH_FILE;
+    } else if (e->d_type == DT_DIR) {
+      kind = PATH_DIRECTORY;
+    } else {
+      kind = GetPathKind(JoinPath(dir, name));  // links and file systems that do not say
+    }
+    item.isDirectory = kind == PATH_DIRECTORY;
+    item.isFile = kind == PATH_FILE;
+    items->push_back(std::move(item));
+  }
+  closedir(d);
+  std::sort(items->begin(), items->end(), [](const DirectoryItem& a, const DirectoryItem& b) {
+    const int c = CompareNoCase(a.name, b.name);
+    return c != 0 ? c < 0 : a.name < b.name;
+  });
+  return 0;
+}
+
+PathKind GetPathKind(std::string_view path) {
+  struct stat st;
+  if (stat(std::string(path).c_str(), &st) != 0) return PATH_MISSING;
+  if (S_ISDIR(st.st_mode)) return PATH_DIRECTORY;
+  if (S_ISREG(st.st_mode)) return PATH_FILE;
+  return PATH_OTHER;
+}
+
+bool GetFileIdentity(std::string_view path, uint64_t* device, uint64_t* inode) {
+  struct stat st;
+  if (stat(std::string(path).c_str(), &st) != 0) return false;
+  *device = static_cast<uint64_t>(st.st_dev);
+  *inode = static_cast<uint64_t>(st.st_ino);
+  return true;
+}
+
+bool IsWritableDirectory(std::string_view directory) {
+  const std::string dir(directory.empty() ? std::string_view(".") : directory);
+  return GetPathKind(dir) == PATH_DIRECTORY && access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+int MakeDirectories(std::string_view directory) {
+  const std::string dir = AbsolutePath(directory);
+  for (size_t pos = 1; pos <= dir.size(); ++pos) {
+    if (pos != dir.size() && dir[pos] != '/') continue;
+    const std::string part = dir.substr(0, pos);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return 1;
+  }
+  return GetPathKind(dir) == PATH_DIRECTORY ? 0 : 1;
+}
+
+}  // namespace plovex
