@@ -1,0 +1,160 @@
+// The one record of persistent settings, held for the whole run and written field by field to the
+// configuration file. Every subsystem reads `settings` directly; only the UI thread changes it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "eq/eq_settings.h"
+
+namespace plovex {
+
+// Fields are listed in file order; the comment gives the byte offset in the configuration file.
+// The equalizer fields sit in the EqSettings base so that `settings.eqOn` reads as everywhere else
+// and the decoder can take `const EqSettings&`. Text fields are fixed, zero-terminated UTF-8
+// buffers of the file's sizes: a text that does not fit is stored empty (see SetSettingsText).
+struct Settings : EqSettings {
+  uint8_t showSplash = 0;               // 34
+  uint8_t trayMode = 0;                 // 35: 0 taskbar, 1 tray, 2 both
+  int32_t mainX = 50;                   // 36
+  int32_t mainY = 50;                   // 40
+  uint8_t minimized = 0;                // 44
+  int32_t fileBufferBlocks = 9;         // 45: blocks of 9216 samples, at least 3
+  int32_t filePrebufferPercent = 25;    // 49
+  int32_t streamBufferBlocks = 42;      // 53
+  int32_t streamPrebufferPercent = 90;  // 57
+  uint8_t alwaysShowClutterbar = 0;     // 61
+  uint8_t bufferingOff = 0;             // 62
+  uint8_t alwaysOnTop = 0;              // 63
+  uint8_t shuffle = 0;                  // 64
+  uint8_t repeat = 0;                   // 65
+  uint8_t volume = 45;                  // 66: 0..51, 255 = volume control off
+  int8_t balance = 0;                   // 67: -12..12
+  uint8_t priorities = 20;              // 68
+  uint8_t readInfoOnLoad = 1;           // 69
+  uint8_t timeRemaining = 0;            // 70
+  uint8_t autoScrollTitle = 0;          // 71
+  uint8_t visMode = 1;                  // 72: 0 off, 1 analyzer, 2 scope
+  uint8_t visRefresh = 3;               // 73
+  uint8_t analyzerFalloff = 2;          // 74
+  uint8_t analyzerStyle = 1;            // 75
+  int32_t analyzerScale = 256;          // 76
+  int32_t scopeScale = 256;             // 80
+  int32_t eqX = 50;                     // 84
+  int32_t eqY = 50;                     // 88
+  int32_t eqShown = 0;                  // 92
+  int32_t editorX = 50;                 // 96
+  int32_t editorY = 50;                 // 100
+  int32_t editorShown = 0;              // 104
+  uint8_t output8Bit = 0;               // 108
+  uint8_t channelMode = 0;              // 109: 0 stereo, 1 mono, 2 reverse
+  uint8_t halfRate = 0;                 // 110
+  int32_t outputDevice = -1;            // 111: -2 WAV writer, -1 default, n device n
+  uint8_t windowShade = 0;              // 115
+  uint8_t mpxIconIndex = 1;             // 116
+  uint8_t playlistIconIndex = 2;        // 117
+  uint8_t doubleSize = 0;               // 118
+  uint8_t snapToViewport = 1;           // 119
+  uint8_t mainIsParent = 1;             // 120
+  uint8_t saveStream = 0;               // 121
+  // 122 eqOn (low byte), 123 eqAutoload, 124 eqPreamp, 125 eqBands[10]: in EqSettings
+  char currentDirectory[261] = {};    // 135
+  uint8_t reverseBalance = 0;         // 396
+  uint8_t easyMove = 0;               // 397
+  char visPluginFile[260] = {};       // 398
+  uint8_t visPluginModule = 0;        // 658
+  uint8_t visPluginPriority = 0;      // 659
+  uint8_t blockSize = 1;              // 660
+  uint8_t dimTitle = 1;               // 661
+  char dspPluginFile[260] = {};       // 662
+  uint8_t dspPluginModule = 0;        // 922
+  uint8_t timeInterpolation = 0;      // 923
+  uint8_t extraHighQuality = 0;       // 924
+  char wavOutputDir[260] = "/tmp/";   // 925: replaced by the home directory, see DefaultSettings
+  uint8_t disableBuiltinVis = 1;      // 1185
+  uint8_t visAutoExecute = 0;         // 1186
+  char titleFormat[128] = "%1 - %2";  // 1187
+  int32_t editorWidth = -1;           // 1315
+  int32_t editorHeight = -1;          // 1319
+  uint8_t trayIcon = 0;               // 1323
+  int32_t wholeFileLimitKB = 128;     // 1324
+  uint8_t altVolumeMethod = 0;        // 1328
+  int32_t prebufferAfterSeek = 1;     // 1329
+  uint8_t skinnedDialogs = 1;         // 1333
+  char proxy[256] = {};               // 1334
+};
+
+inline constexpr char SETTINGS_SIGNATURE[] = "Plovex configuration file v1.1\x1a!--";
+inline constexpr std::size_t SETTINGS_SIGNATURE_SIZE = 34;
+inline constexpr std::size_t SETTINGS_FILE_SIZE = 1590;
+
+// The record with every default. The WAV directory defaults to the user's home directory (with a
+// trailing '/'), or "/tmp/" when $HOME is unset or too long: there is no "C:\" here.
+Settings DefaultSettings();
+
+// The process-wide record, filled with DefaultSettings() before main runs. Do not read it from
+// other static initializers.
+extern Settings settings;
+
+// Visits every field in file order with its address and its size in the file (eqOn: 1 byte, its
+// low byte on this little-endian machine). Reading and writing both use this one walk.
+void SettingsFields(Settings& s,
+                    const std::function<void(void* address, std::size_t bytes)>& visit);
+
+// Stores text into a fixed field. A text that does not fit (with its terminator) is stored empty
+// and the result is false.
+bool SetSettingsText(char* field, std::size_t fieldSize, std::string_view text);
+template <std::size_t N>
+bool SetSettingsText(char (&field)[N], std::string_view text) {
+  return SetSettingsText(field, N, text);
+}
+
+// The program's files: one base name (the program path up to and including its last '.', or its
+// directory followed by "Plovex.") with the suffixes "cf", "pl", "q1", "q2" and "tmp".
+struct SettingsFileNames {
+  std::string base;
+  std::string config;    // base + "cf"
+  std::string playlist;  // base + "pl": the playlist saved at exit
+  std::string presets;   // base + "q1": the equalizer preset library
+  std::string autoload;  // base + "q2": the per-file equalizer library
+  std::string download;  // base + "tmp": a playlist being downloaded
+};
+extern SettingsFileNames settingsFiles;
+
+// The base name for a program path, lexically: "/opt/p/Player.bin" gives "/opt/p/Player.";
+// "/opt/p/player" gives "/opt/p/Plovex."; an empty path gives "/".
+std::string SettingsBaseName(std::string_view programPath);
+// The five names from a base.
+SettingsFileNames SettingsFileNamesFor(std::string_view base);
+// The names the program uses: from /proc/self/exe; when that directory is not writable by this
+// user, the same file names inside $XDG_CONFIG_HOME/plovex/ (default ~/.config/plovex/), which is
+// created. Fills settingsFiles and returns it.
+const SettingsFileNames& SettingsBuildFileNames();
+
+// Calls the start-up fills in: the first-run dialogs (splash, notice, About, preferences at the
+// setup page). Empty by default.
+struct SettingsHooks {
+  std::function<void()> firstRun;
+};
+extern SettingsHooks settingsHooks;
+
+// Reads the configuration file of settingsFiles (building the names first when they are empty).
+// Without the command-line flag also appends the saved playlist and returns to currentDirectory.
+// No file: the first-run hook, then the empty saved playlist and a fresh configuration file.
+// A wrong signature: the file is deleted and the defaults stay.
+void SettingsLoad(bool commandLineGiven);
+// Records the current directory; with the flag writes the saved playlist first; then writes the
+// configuration file (beside it and renamed over it). Returns 0, or 1 when nothing could be written
+// (the player reports nothing).
+int SettingsSave(bool savePlaylist);
+
+// The file image of a record (exactly SETTINGS_FILE_SIZE bytes) and its reading: a short image
+// leaves the rest at the values already in `s`. ReadSettingsImage returns false for a wrong
+// signature (and changes nothing).
+std::string WriteSettingsImage(const Settings& s);
+bool ReadSettingsImage(Settings& s, std::string_view image);
+
+}  // namespace plovex

@@ -1,0 +1,97 @@
+// Reading and writing the configuration file, and where the program's files live.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/atomic_file.h"
+#include "platform/directory.h"
+#include "platform/paths.h"
+#include "playlist/playlist_files.h"
+#include "settings/settings.h"
+
+namespace plovex {
+
+namespace {
+
+std::string ProgramPath() {
+  std::string buf(4096, '\0');
+  const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+  if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return {};
+  buf.resize(static_cast<size_t>(n));
+  return buf;
+}
+
+// $XDG_CONFIG_HOME/plovex, or ~/.config/plovex; "" when neither can be named.
+std::string UserConfigDirectory() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return JoinPath(xdg, "plovex");
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return JoinPath(JoinPath(home, ".config"), "plovex");
+  return {};
+}
+
+// The first bytes of the file (at most the size of a whole configuration file); false when it
+// cannot be opened.
+bool ReadConfigHead(const std::string& path, std::string* image) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  image->assign(SETTINGS_FILE_SIZE, '\0');
+  size_t got = 0;
+  while (got < SETTINGS_FILE_SIZE) {
+    const ssize_t n = read(fd, image->data() + got, SETTINGS_FILE_SIZE - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // read errors count as the end of the file
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  image->resize(got);
+  return true;
+}
+
+}  // namespace
+
+const SettingsFileNames& SettingsBuildFileNames() {
+  const std::string program = ProgramPath();
+  std::string base = SettingsBaseName(program);
+  if (!IsWritableDirectory(DirectoryPart(base))) {
+    const std::string dir = UserConfigDirectory();
+    if (!dir.empty() && MakeDirectories(dir) == 0) {
+      base = JoinPath(dir, FileNamePart(base));
+    }
+  }
+  settingsFiles = SettingsFileNamesFor(base);
+  return settingsFiles;
+}
+
+void SettingsLoad(bool commandLineGiven) {
+  if (settingsFiles.config.empty()) SettingsBuildFileNames();
+  std::string image;
+  if (!ReadConfigHead(settingsFiles.config, &image)) {
+    if (settingsHooks.firstRun) settingsHooks.firstRun();
+    SettingsSave(true);
+    return;
+  }
+  if (!ReadSettingsImage(settings, image)) {
+    unlink(settingsFiles.config.c_str());
+    return;
+  }
+  if (!commandLineGiven) {
+    PlaylistLoadM3u(settingsFiles.playlist, PLAYLIST_APPEND);
+    if (settings.currentDirectory[0] != '\0') {
+      if (chdir(settings.currentDirectory) != 0) {
+        // The directory may be gone; the player then keeps the one it was started in.
+      }
+    }
+  }
+}
+
+int SettingsSave(bool savePlaylist) {
+  if (settingsFiles.config.empty()) SettingsBuildFileNames();
+  SetSettingsText(settings.currentDirectory, CurrentDirectory());
+  if (savePlaylist) PlaylistSaveM3u(settingsFiles.playlist);
+  return ReplaceFile(settingsFiles.config, WriteSettingsImage(settings)) == 0 ? 0 : 1;
+}
+
+}  // namespace plovex

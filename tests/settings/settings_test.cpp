@@ -1,0 +1,256 @@
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/atomic_file.h"
+#include "platform/directory.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_add.h"
+
+namespace plovex {
+namespace {
+
+std::string TempDir() {
+  char tmpl[] = "/tmp/plovex-settings-XXXXXX";
+  return mkdtemp(tmpl);
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteAll(const std::string& path, const std::string& data) {
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+// Offsets, sizes and defaults of the file, field by field, checked against the walk.
+TEST(Settings, FieldsSitAtTheirOffsetsWithTheirDefaults) {
+  Settings s = DefaultSettings();
+  const std::string image = WriteSettingsImage(s);
+  ASSERT_EQ(image.size(), SETTINGS_FILE_SIZE);
+  EXPECT_EQ(image.substr(0, 34), std::string("Plovex configuration file v1.1\x1a!--", 34));
+  auto byteAt = [&](size_t off) { return static_cast<uint8_t>(image[off]); };
+  auto intAt = [&](size_t off) {
+    int32_t v;
+    std::memcpy(&v, image.data() + off, 4);
+    return v;
+  };
+  struct Case {
+    size_t offset;
+    int size;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {34, 1, 0},   {35, 1, 0},   {36, 4, 50},   {40, 4, 50},   {44, 1, 0},   {45, 4, 9},
+      {49, 4, 25},  {53, 4, 42},  {57, 4, 90},   {66, 1, 45},   {67, 1, 0},   {68, 1, 20},
+      {69, 1, 1},   {72, 1, 1},   {73, 1, 3},    {74, 1, 2},    {75, 1, 1},   {76, 4, 256},
+      {80, 4, 256}, {84, 4, 50},  {104, 4, 0},   {111, 4, -1},  {116, 1, 1},  {117, 1, 2},
+      {119, 1, 1},  {120, 1, 1},  {122, 1, 0},   {123, 1, 0},   {124, 1, 31}, {125, 1, 31},
+      {134, 1, 31}, {396, 1, 0},  {658, 1, 0},   {660, 1, 1},   {661, 1, 1},  {922, 1, 0},
+      {1185, 1, 1}, {1186, 1, 0}, {1315, 4, -1}, {1319, 4, -1}, {1323, 1, 0}, {1324, 4, 128},
+      {1328, 1, 0}, {1329, 4, 1}, {1333, 1, 1},
+  };
+  for (const auto& c : cases) {
+    const int32_t got = c.size == 4 ? intAt(c.offset) : byteAt(c.offset);
+    EXPECT_EQ(got, c.value) << "offset " << c.offset;
+  }
+  EXPECT_STREQ(image.data() + 1187, "%1 - %2");
+  EXPECT_EQ(image[135], '\0');
+  EXPECT_EQ(image[1334], '\0');
+
+  // Each field moved to a distinct value lands at its offset: walk sizes add up in order.
+  size_t offset = 34;
+  std::vector<std::pair<size_t, size_t>> spans;
+  SettingsFields(s, [&](void*, size_t bytes) {
+    spans.emplace_back(offset, bytes);
+    offset += bytes;
+  });
+  EXPECT_EQ(offset, SETTINGS_FILE_SIZE);
+  EXPECT_EQ(spans.size(), 71u);
+}
+
+TEST(Settings, SavedFileReadsBackBitForBit) {
+  Settings s = DefaultSettings();
+  s.volume = 12;
+  s.balance = -7;
+  s.outputDevice = -2;
+  s.eqOn = 1;
+  s.eqBands[9] = 2;
+  s.editorWidth = 412;
+  SetSettingsText(s.proxy, "proxy.example:8080");
+  SetSettingsText(s.titleFormat, "%7 - é");
+  const std::string image = WriteSettingsImage(s);
+  Settings back = Settings{};
+  ASSERT_TRUE(ReadSettingsImage(back, image));
+  EXPECT_EQ(WriteSettingsImage(back), image);
+  EXPECT_EQ(back.balance, -7);
+  EXPECT_EQ(back.outputDevice, -2);
+  EXPECT_STREQ(back.proxy, "proxy.example:8080");
+}
+
+TEST(Settings, ShortAndForeignImages) {
+  Settings s = Settings{};
+  s.volume = 3;
+  // The signature alone: every field stays as it was.
+  ASSERT_TRUE(ReadSettingsImage(s, std::string(SETTINGS_SIGNATURE, 34)));
+  EXPECT_EQ(s.volume, 3);
+  // A file cut inside the fields: the head is read, the rest stays.
+  Settings full = DefaultSettings();
+  full.mainX = 777;
+  full.proxy[0] = 'x';
+  std::string image = WriteSettingsImage(full).substr(0, 100);
+  Settings part = DefaultSettings();
+  ASSERT_TRUE(ReadSettingsImage(part, image));
+  EXPECT_EQ(part.mainX, 777);
+  EXPECT_EQ(part.proxy[0], '\0');
+  // Any differing signature byte refuses the whole image.
+  for (size_t i = 0; i < 34; ++i) {
+    std::string bad = WriteSettingsImage(full);
+    bad[i] ^= 0x20;
+    Settings t = DefaultSettings();
+    EXPECT_FALSE(ReadSettingsImage(t, bad)) << i;
+    EXPECT_EQ(t.mainX, 50);
+  }
+}
+
+TEST(Settings, TextThatDoesNotFitIsStoredEmpty) {
+  Settings s;
+  EXPECT_TRUE(SetSettingsText(s.visPluginFile, std::string(259, 'a')));
+  EXPECT_EQ(std::strlen(s.visPluginFile), 259u);
+  EXPECT_FALSE(SetSettingsText(s.visPluginFile, std::string(260, 'a')));
+  EXPECT_EQ(s.visPluginFile[0], '\0');
+  EXPECT_TRUE(SetSettingsText(s.currentDirectory, std::string(260, 'a')));
+  EXPECT_FALSE(SetSettingsText(s.titleFormat, std::string(128, '%')));
+}
+
+TEST(Settings, BaseNames) {
+  EXPECT_EQ(SettingsBaseName("/opt/p/Player.bin"), "/opt/p/Player.");
+  EXPECT_EQ(SettingsBaseName("/opt/p/Player"), "/opt/p/Plovex.");
+  EXPECT_EQ(SettingsBaseName("/opt/p.d/player"), "/opt/p.d/Plovex.");
+  EXPECT_EQ(SettingsBaseName(""), "/");
+  const SettingsFileNames n = SettingsFileNamesFor("/opt/p/Player.");
+  EXPECT_EQ(n.config, "/opt/p/Player.cf");
+  EXPECT_EQ(n.playlist, "/opt/p/Player.pl");
+  EXPECT_EQ(n.presets, "/opt/p/Player.q1");
+  EXPECT_EQ(n.autoload, "/opt/p/Player.q2");
+  EXPECT_EQ(n.download, "/opt/p/Player.tmp");
+}
+
+class SettingsFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = TempDir();
+    settingsFiles = SettingsFileNamesFor(dir + "/Plovex.");
+    settings = DefaultSettings();
+    settingsHooks = {};
+    PlaylistClear();
+    char buf[4096];
+    startDir = getcwd(buf, sizeof buf);
+  }
+  void TearDown() override {
+    if (chdir(startDir.c_str()) != 0) ADD_FAILURE();
+    SetReplaceFileFault(-1);
+    std::system(("chmod -R u+w " + dir + "; rm -rf " + dir).c_str());
+    settings = DefaultSettings();
+    PlaylistClear();
+  }
+  std::string dir, startDir;
+};
+
+TEST_F(SettingsFiles, FirstRunWritesAFullFileAndAnEmptyPlaylist) {
+  int firstRuns = 0;
+  settingsHooks.firstRun = [&] { ++firstRuns; };
+  SettingsLoad(false);
+  EXPECT_EQ(firstRuns, 1);
+  EXPECT_EQ(ReadAll(settingsFiles.config).size(), SETTINGS_FILE_SIZE);
+  EXPECT_EQ(access(settingsFiles.playlist.c_str(), F_OK), 0);
+  EXPECT_EQ(ReadAll(settingsFiles.playlist), "");
+  // The second start reads it and shows no first-run dialogs.
+  settings.volume = 1;
+  SettingsLoad(false);
+  EXPECT_EQ(firstRuns, 1);
+  EXPECT_EQ(settings.volume, 45);
+}
+
+TEST_F(SettingsFiles, WrongSignatureDeletesTheFileAndKeepsDefaults) {
+  std::string image = WriteSettingsImage(DefaultSettings());
+  image[3] = 'X';
+  image[66] = 9;  // a volume that must not be taken
+  WriteAll(settingsFiles.config, image);
+  int firstRuns = 0;
+  settingsHooks.firstRun = [&] { ++firstRuns; };
+  SettingsLoad(false);
+  EXPECT_EQ(firstRuns, 0);
+  EXPECT_EQ(settings.volume, 45);
+  EXPECT_NE(access(settingsFiles.config.c_str(), F_OK), 0);
+}
+
+TEST_F(SettingsFiles, SaveAndLoadRoundTripWithThePlaylist) {
+  WriteAll(dir + "/a.mp3", "x");
+  ASSERT_EQ(mkdir((dir + "/Sub").c_str(), 0700), 0);
+  WriteAll(dir + "/Sub/b.mp3", "x");
+  settings.readInfoOnLoad = 0;
+  PlaylistAddFile(dir + "/a.mp3");
+  PlaylistAddFile(dir + "/Sub/b.mp3");
+  PlaylistAddFile("http://radio.example/stream");
+  settings.mainX = -5;
+  ASSERT_EQ(SettingsSave(true), 0);
+  EXPECT_EQ(ReadAll(settingsFiles.playlist),
+            "a.mp3\r\nSub/b.mp3\r\nhttp://radio.example/stream\r\n");
+  const std::string image = ReadAll(settingsFiles.config);
+  EXPECT_EQ(image.size(), SETTINGS_FILE_SIZE);
+  EXPECT_STREQ(image.data() + 135, startDir.c_str());
+
+  PlaylistClear();
+  settings = DefaultSettings();
+  SettingsLoad(false);
+  EXPECT_EQ(settings.mainX, -5);
+  ASSERT_EQ(PlaylistCount(), 3);
+  std::string file;
+  PlaylistGetEntry(1, &file, nullptr);
+  EXPECT_EQ(file, dir + "/Sub/b.mp3");
+  char buf[4096];
+  EXPECT_EQ(std::string(getcwd(buf, sizeof buf)), startDir);  // back where the save was made
+
+  // With a command line the saved playlist is not loaded.
+  PlaylistClear();
+  SettingsLoad(true);
+  EXPECT_EQ(PlaylistCount(), 0);
+}
+
+// A save that fails part-way (a full disk) leaves the previous file as it was.
+TEST_F(SettingsFiles, FailedSaveKeepsThePreviousFile) {
+  settings.volume = 10;
+  ASSERT_EQ(SettingsSave(false), 0);
+  const std::string before = ReadAll(settingsFiles.config);
+  settings.volume = 20;
+  for (long failAt : {0L, 1L, 700L, 1589L}) {
+    SetReplaceFileFault(failAt);
+    EXPECT_EQ(SettingsSave(false), 1);
+    SetReplaceFileFault(-1);
+    EXPECT_EQ(ReadAll(settingsFiles.config), before) << failAt;
+  }
+  // No temporary files are left beside it.
+  std::vector<DirectoryItem> items;
+  ASSERT_EQ(ListDirectory(dir, &items), 0);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].name, "Plovex.cf");
+  // A directory that cannot be written: nothing written, old file intact.
+  if (geteuid() != 0) {
+    chmod(dir.c_str(), 0500);
+    EXPECT_EQ(SettingsSave(false), 1);
+    chmod(dir.c_str(), 0700);
+    EXPECT_EQ(ReadAll(settingsFiles.config), before);
+  }
+}
+
+}  // namespace
+}  // namespace plovex
