@@ -1,0 +1,334 @@
+#include "playlist/playlist.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+#include <utility>
+
+#include "platform/crt_rand.h"
+#include "platform/paths.h"
+#include "settings/settings.h"
+
+namespace plovex {
+
+Playlist playlist;
+PlaylistHooks playlistHooks;
+
+namespace {
+
+bool InRange(int32_t index) {
+  return index >= 0 && index < PlaylistCount();
+}
+
+// Applies the storage rule for a count of n about to hold; may throw std::bad_alloc.
+void FitStorage(size_t n) {
+  auto& p = playlist;
+  if (n > static_cast<size_t>(p.capacity)) {
+    p.entries.reserve(n + 128);
+    p.capacity = static_cast<int32_t>(n + 128);
+  } else if (static_cast<size_t>(p.capacity) > n + 256) {
+    if (n == 0) {
+      std::vector<PlaylistEntry>().swap(p.entries);
+    } else {
+      std::vector<PlaylistEntry> fitted;
+      fitted.reserve(n);
+      for (auto& e : p.entries) fitted.push_back(std::move(e));
+      p.entries.swap(fitted);
+    }
+    p.capacity = static_cast<int32_t>(n);
+  }
+}
+
+std::string NumberedTitle(int32_t index, const std::string& title) {
+  return std::to_string(index + 1) + ". " + title;
+}
+
+}  // namespace
+
+int32_t PlaylistCount() {
+  return static_cast<int32_t>(playlist.entries.size());
+}
+
+void PlaylistClear() {
+  std::vector<PlaylistEntry>().swap(playlist.entries);
+  playlist.capacity = 0;
+  playlist.current = 0;
+}
+
+int PlaylistAppend(std::string_view file, std::string_view title, int32_t length) {
+  try {
+    PlaylistEntry e{std::string(file), std::string(title), length};
+    FitStorage(playlist.entries.size() + 1);
+    playlist.entries.push_back(std::move(e));
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
+  playlist.orderChanged = true;
+  return 0;
+}
+
+void PlaylistRemoveCurrent() {
+  auto& p = playlist;
+  if (!InRange(p.current) || p.capacity == 0) return;
+  p.entries.erase(p.entries.begin() + p.current);
+  p.orderChanged = true;
+  try {
+    FitStorage(p.entries.size());
+  } catch (const std::bad_alloc&) {
+    // Keeping the larger block is harmless.
+  }
+}
+
+int32_t PlaylistSetCurrent(int32_t index) {
+  auto& p = playlist;
+  if (index == 0) {
+    p.current = 0;
+    return 0;
+  }
+  if (index < 0) {
+    p.current = 0;
+    return -1;
+  }
+  if (index >= PlaylistCount()) {
+    p.current = PlaylistCount() - 1;
+    return -1;
+  }
+  p.current = index;
+  return index;
+}
+
+int32_t PlaylistMoveCurrent(int32_t delta) {
+  auto& p = playlist;
+  if (delta == 0) return p.current;
+  const int64_t target = static_cast<int64_t>(p.current) + delta;
+  if (target < 0) {
+    p.current = 0;
+    return -1;
+  }
+  if (target >= PlaylistCount()) {
+    p.current = PlaylistCount() - 1;
+    return -1;
+  }
+  p.current = static_cast<int32_t>(target);
+  return p.current;
+}
+
+void PlaylistGetCurrent(std::string* file, std::string* title) {
+  const auto& p = playlist;
+  if (!InRange(p.current)) {
+    if (file) file->clear();
+    if (title) title->clear();
+    return;
+  }
+  const auto& e = p.entries[p.current];
+  if (file) *file = e.file;
+  if (title) *title = NumberedTitle(p.current, e.title);
+}
+
+int PlaylistGetEntryLine(int32_t index, std::string* file, std::string* line) {
+  if (!InRange(index)) return 1;
+  const auto& e = playlist.entries[index];
+  if (file) *file = e.file;
+  if (line) {
+    *line = NumberedTitle(index, e.title);
+    if (e.length >= 0) {
+      char suffix[40];
+      std::snprintf(suffix, sizeof suffix, " - [%d:%02d]", e.length / 60, e.length % 60);
+      *line += suffix;
+    }
+  }
+  return 0;
+}
+
+int PlaylistGetEntry(int32_t index, std::string* file, std::string* title) {
+  if (!InRange(index)) return 1;
+  const auto& e = playlist.entries[index];
+  if (file) *file = e.file;
+  if (title) *title = e.title;
+  return 0;
+}
+
+int32_t PlaylistEntryLength(int32_t index) {
+  return InRange(index) ? playlist.entries[index].length : 0;
+}
+
+int32_t PlaylistCurrentLength() {
+  return PlaylistEntryLength(playlist.current);
+}
+
+void PlaylistSetCurrentLength(int32_t seconds) {
+  if (InRange(playlist.current)) playlist.entries[playlist.current].length = seconds;
+  if (playlistHooks.lengthChanged) playlistHooks.lengthChanged();
+}
+
+void PlaylistReplaceCurrent(std::string_view file, std::string_view title) {
+  if (!InRange(playlist.current)) return;
+  auto& e = playlist.entries[playlist.current];
+  e.file = std::string(file);
+  e.title = std::string(title);
+}
+
+void PlaylistSwap(int32_t a, int32_t b) {
+  if (!InRange(a) || !InRange(b) || a == b) return;
+  std::swap(playlist.entries[a], playlist.entries[b]);
+}
+
+void PlaylistMarkChanged() {
+  playlist.orderChanged = true;
+}
+
+int PlaylistShuffleStep(int32_t delta) {
+  auto& p = playlist;
+  if (delta == -666) {
+    p.shufflePosition = 0;
+    std::vector<int32_t>().swap(p.shuffleOrder);
+    return 0;
+  }
+  const int32_t count = PlaylistCount();
+  if (count == 0) {
+    p.shuffleCount = 0;
+    return 0;
+  }
+  if (count != p.shuffleCount || p.orderChanged ||
+      p.shuffleOrder.size() != static_cast<size_t>(count)) {
+    p.orderChanged = false;
+    p.shuffleCount = count;
+    p.shuffleOrder.resize(count);
+    for (int32_t i = 0; i < count; ++i) p.shuffleOrder[i] = i;
+    for (int64_t n = 0; n < 3 * static_cast<int64_t>(count); ++n) {
+      const int32_t a = Rand() % count;
+      const int32_t b = Rand() % count;
+      std::swap(p.shuffleOrder[a], p.shuffleOrder[b]);
+    }
+    p.shufflePosition = 0;
+  } else {
+    const int64_t pos = static_cast<int64_t>(p.shufflePosition) + delta;
+    p.shufflePosition = static_cast<int32_t>(std::clamp<int64_t>(pos, -1, count));
+  }
+  if (p.shufflePosition >= count) {
+    p.shufflePosition = settings.repeat ? 0 : count - 1;
+    p.current = p.shuffleOrder[p.shufflePosition];
+    return 1;
+  }
+  if (p.shufflePosition < 0) {
+    p.shufflePosition = 0;
+    p.current = p.shuffleOrder[0];
+    return 1;
+  }
+  p.current = p.shuffleOrder[p.shufflePosition];
+  return 0;
+}
+
+std::string_view PlaylistFileNamePart(std::string_view file) {
+  const size_t slash = file.rfind('/');
+  if (slash == std::string_view::npos || slash == 0) return file;
+  return file.substr(slash + 1);
+}
+
+int PlaylistCompareText(std::string_view a, std::string_view b) {
+  return CompareNoCase(a, b);
+}
+
+void PlaylistSort(int key) {
+  auto& entries = playlist.entries;
+  auto keyOf = [key](const PlaylistEntry& e) -> std::string_view {
+    if (key == SORT_BY_FILENAME) return PlaylistFileNamePart(e.file);
+    if (key == SORT_BY_TITLE) return e.title;
+    return e.file;
+  };
+  std::sort(entries.begin(), entries.end(), [&](const PlaylistEntry& a, const PlaylistEntry& b) {
+    return PlaylistCompareText(keyOf(a), keyOf(b)) < 0;
+  });
+  playlist.orderChanged = true;
+}
+
+void PlaylistReverse() {
+  auto& p = playlist;
+  for (int32_t i = 0, j = PlaylistCount() - 1; i < j; ++i, --j) {
+    if (p.current == i) {
+      p.current = j;
+    } else if (p.current == j) {
+      p.current = i;
+    }
+    std::swap(p.entries[i], p.entries[j]);
+  }
+  p.orderChanged = true;
+}
+
+void PlaylistRandomize() {
+  const int32_t count = PlaylistCount();
+  if (count == 0) return;
+  int32_t p = 0;
+  for (int64_t n = 0; n < 8 * static_cast<int64_t>(count); ++n) {
+    const int32_t j = Rand() % count;
+    std::swap(playlist.entries[j], playlist.entries[p]);
+    p = j;
+  }
+  playlist.orderChanged = true;
+}
+
+bool PlaylistNext() {
+  if (!settings.shuffle && PlaylistMoveCurrent(1) < 0) {
+    if (!settings.repeat) return false;
+    PlaylistSetCurrent(0);
+    return true;
+  }
+  if (PlaylistCount() == 0) return false;
+  if (settings.shuffle && PlaylistShuffleStep(1) == 1) {
+    if (!settings.repeat) return false;
+    PlaylistShuffleStep(-1000000000);
+  }
+  return true;
+}
+
+bool PlaylistPrevious() {
+  bool moved = true;
+  if (!settings.shuffle && PlaylistMoveCurrent(-1) < 0) {
+    moved = false;
+    if (settings.repeat) {
+      PlaylistMoveCurrent(1000000000);
+      moved = true;
+    }
+  }
+  if (!moved || PlaylistCount() == 0) return false;
+  if (settings.shuffle && PlaylistShuffleStep(-1) == 1) return false;
+  return true;
+}
+
+bool PlaylistAdvanceAtEnd() {
+  if (PlaylistCount() == 0) return settings.repeat != 0;
+  if (!settings.shuffle) {
+    if (PlaylistMoveCurrent(1) < 0) {
+      if (!settings.repeat) return false;
+      PlaylistSetCurrent(0);
+    }
+    return true;
+  }
+  return !(PlaylistShuffleStep(1) == 1 && !settings.repeat);
+}
+
+void PlaylistToStart() {
+  PlaylistSetCurrent(0);
+  if (settings.shuffle) PlaylistShuffleStep(-1000000000);
+}
+
+void PlaylistToEnd() {
+  PlaylistSetCurrent(1000000000);
+  if (settings.shuffle) {
+    PlaylistShuffleStep(-1000000000);
+    PlaylistShuffleStep(PlaylistCount() - 1);
+  }
+}
+
+bool PlaylistJumpTo(int32_t index) {
+  if (index < 0 || index == PlaylistMoveCurrent(0)) return false;
+  PlaylistSetCurrent(index);
+  return true;
+}
+
+void PlaylistShuffleSwitchedOn(bool playing) {
+  PlaylistMarkChanged();
+  if (!playing) PlaylistShuffleStep(-1000000000);
+}
+
+}  // namespace plovex

@@ -1,0 +1,307 @@
+#include "playlist/playlist_add.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+#include "decoder/frame_header.h"
+#include "platform/atomic_file.h"
+#include "platform/directory.h"
+#include "platform/paths.h"
+#include "platform/shell_link.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_files.h"
+#include "settings/settings.h"
+#include "tags/id3v1.h"
+
+namespace plovex {
+
+namespace {
+
+constexpr size_t TITLE_LIMIT = 221;
+
+// The bitrate that a frame header at the start of a file selects, in kbit/s; 128 when the file does
+// not start with a frame sync or when the header's layer or bitrate index has no table entry.
+int32_t FirstHeaderBitrate(const unsigned char* b) {
+  const uint32_t word = uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+  if ((word >> 21) != 0x7FF) return 128;
+  FrameHeader h;
+  h.id = (word >> 19) & 1;
+  h.layer = (word >> 17) & 3;
+  h.bitrateIndex = (word >> 12) & 15;
+  if (h.layer == 0 || h.bitrateIndex == 15) return 128;  // reserved: not a usable header
+  return BitrateKbps(h);
+}
+
+bool ReadFully(int fd, off_t at, unsigned char* buf, size_t n) {
+  size_t got = 0;
+  while (got < n) {
+    const ssize_t r = pread(fd, buf + got, n - got, at + static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    got += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+// Name parts of a file name as passed in: directory, name and extension.
+struct NameParts {
+  std::string_view directory, name, extension;
+};
+
+NameParts SplitName(std::string_view file) {
+  NameParts p;
+  const size_t mark = file.find_last_of("/.");
+  size_t slash = std::string_view::npos;
+  std::string_view stem = file;
+  if (mark != std::string_view::npos && file[mark] == '.') {
+    p.extension = file.substr(mark + 1);
+    stem = file.substr(0, mark);
+    slash = stem.rfind('/');
+  } else {
+    slash = mark;
+  }
+  if (slash == std::string_view::npos) {
+    p.name = stem;
+  } else {
+    p.directory = stem.substr(0, slash);
+    p.name = stem.substr(slash + 1);
+  }
+  return p;
+}
+
+// The file's own name without its last dot and what follows; the name as passed when it does not
+// exist.
+std::string NameTitle(std::string_view name) {
+  if (GetPathKind(name) == PATH_MISSING) return std::string(name);
+  std::string_view found = FileNamePart(name);
+  const size_t dot = found.rfind('.');
+  if (dot != std::string_view::npos) found = found.substr(0, dot);
+  return std::string(found);
+}
+
+// The extension the add functions compare: after the last dot that follows the last '/', or the
+// whole text when there is none.
+std::string_view CompareExtension(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  const size_t slash = name.rfind('/');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+    return name;
+  return name.substr(dot + 1);
+}
+
+struct DirectoryId {
+  uint64_t device, inode;
+};
+
+void AddDirectoryTree(const std::string& dir, std::vector<DirectoryId>& walking) {
+  DirectoryId id{};
+  if (!GetFileIdentity(dir, &id.device, &id.inode)) return;
+  for (const auto& w : walking) {
+    if (w.device == id.device && w.inode == id.inode) return;  // a link back into the tree
+  }
+  std::vector<DirectoryItem> items;
+  if (ListDirectory(dir, &items) != 0) return;
+  walking.push_back(id);
+  for (const char* ext : {".mp3", ".mp2"}) {
+    for (const auto& item : items) {
+      if (!item.isDirectory && item.name.size() > 4 && EndsWithNoCase(item.name, ext)) {
+        PlaylistAddFile(JoinPath(dir, item.name));
+      }
+    }
+  }
+  for (const auto& item : items) {
+    if (item.isDirectory) AddDirectoryTree(JoinPath(dir, item.name), walking);
+  }
+  walking.pop_back();
+}
+
+class WaitCursorScope {
+ public:
+  WaitCursorScope() {
+    if (playlistHooks.waitCursor) playlistHooks.waitCursor(true);
+  }
+  ~WaitCursorScope() {
+    if (playlistHooks.waitCursor) playlistHooks.waitCursor(false);
+  }
+};
+
+}  // namespace
+
+std::string FormatTitle(std::string_view format, const TitleFields& f, std::string_view fileName) {
+  const NameParts parts = SplitName(fileName);
+  std::string out;
+  for (size_t i = 0; i < format.size() && out.size() < TITLE_LIMIT; ++i) {
+    const char c = format[i];
+    if (c != '%') {
+      out += c;
+      continue;
+    }
+    if (i + 1 == format.size()) {
+      out += '%';
+      break;
+    }
+    const char k = format[++i];
+    switch (k) {
+      case '1':
+        out += f.artist;
+        break;
+      case '2':
+        out += f.title;
+        break;
+      case '3':
+        out += f.album;
+        break;
+      case '4':
+        out += f.year;
+        break;
+      case '5':
+        out += f.comment;
+        break;
+      case '6':
+        out += f.genre;
+        break;
+      case '7':
+        out += parts.name;
+        break;
+      case '8':
+        out += parts.directory;
+        break;
+      case '9':
+        out += parts.extension;
+        break;
+      case '%':
+        out += '%';
+        break;
+      default:
+        out += '%';
+        out += k;
+    }
+  }
+  return out;
+}
+
+int ReadTagTitle(std::string_view name, std::string* title, int32_t* length) {
+  const int fd = open(std::string(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return 1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return 1;
+  }
+  const int64_t size = st.st_size;
+  unsigned char head[4] = {0, 0, 0, 0};
+  ReadFully(fd, 0, head, size >= 4 ? 4 : 0);
+  const int32_t kbps = size >= 4 ? FirstHeaderBitrate(head) : 128;
+  if (kbps != 0) *length = static_cast<int32_t>(size / (int64_t{kbps} * 125));
+  unsigned char record[ID3V1_SIZE];
+  const bool haveRecord =
+      size >= ID3V1_SIZE && ReadFully(fd, size - ID3V1_SIZE, record, ID3V1_SIZE);
+  close(fd);
+  Id3v1Tag tag;
+  if (!haveRecord ||
+      !ParseTag(std::string_view(reinterpret_cast<const char*>(record), ID3V1_SIZE), &tag)) {
+    return 1;
+  }
+  TitleFields f;
+  f.title = tag.title.empty() ? "(untitled)" : tag.title;
+  f.artist = tag.artist.empty() ? "(unknown)" : tag.artist;
+  f.album = tag.album;
+  f.year = tag.year.empty() ? "?" : tag.year;
+  f.comment = tag.comment;
+  f.genre = std::string(GenreName(tag.genre));
+  *title = FormatTitle(settings.titleFormat, f, name);
+  return 0;
+}
+
+std::string TitleForName(std::string_view name, bool useTag, int32_t* length) {
+  int32_t estimate = -1;
+  std::string title;
+  const bool tagged = useTag && ReadTagTitle(name, &title, &estimate) == 0;
+  if (length) *length = estimate;
+  return tagged ? title : NameTitle(name);
+}
+
+int PlaylistAddFile(std::string_view name) {
+  if (name.empty()) return 1;
+  const std::string file = IsLocation(name) ? std::string(name) : AbsolutePath(name);
+  int32_t length = -1;
+  const std::string title = TitleForName(name, settings.readInfoOnLoad != 0, &length);
+  return PlaylistAppend(file, title, length);
+}
+
+void PlaylistRefreshTitle(int32_t index) {
+  if (index < 0 || index >= PlaylistCount()) return;
+  auto& e = playlist.entries[index];
+  e.title = TitleForName(e.file, true);
+}
+
+void PlaylistAddDirectory(std::string_view directory) {
+  WaitCursorScope wait;
+  std::string dir(directory);
+  if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  std::vector<DirectoryId> walking;
+  AddDirectoryTree(dir, walking);
+}
+
+void PlaylistAddSelection(std::string_view buffer) {
+  WaitCursorScope wait;
+  std::vector<std::string_view> parts;
+  while (!buffer.empty()) {
+    const size_t zero = buffer.find('\0');
+    const std::string_view part = buffer.substr(0, zero);
+    if (part.empty()) break;
+    parts.push_back(part);
+    if (zero == std::string_view::npos) break;
+    buffer = buffer.substr(zero + 1);
+  }
+  if (parts.empty()) return;
+  const std::string_view dir = parts[0];
+  for (size_t i = 1; i < parts.size(); ++i) {
+    const std::string path = dir.empty() ? std::string(parts[i]) : JoinPath(dir, parts[i]);
+    const std::string_view ext = CompareExtension(parts[i]);
+    if (EqualsNoCase(ext, "m3u")) {
+      PlaylistLoadM3u(path, PLAYLIST_APPEND);
+    } else if (EqualsNoCase(ext, "pls")) {
+      PlaylistLoadPls(path, PLAYLIST_APPEND);
+    } else {
+      PlaylistAddFile(path);
+    }
+  }
+}
+
+void PlaylistAddAny(std::string_view name, int mode, bool resolveShortcuts) {
+  std::string target(name);
+  if (resolveShortcuts && EqualsNoCase(CompareExtension(name), "lnk")) {
+    std::string resolved;
+    if (ResolveShortcut(name, &resolved) == 1) target = std::move(resolved);
+  }
+  if (!IsLocation(target) && GetPathKind(target) == PATH_DIRECTORY) {
+    PlaylistAddDirectory(target);
+    return;
+  }
+  const std::string_view ext = CompareExtension(target);
+  if (EqualsNoCase(ext, "m3u")) {
+    PlaylistLoadM3u(target, mode);
+  } else if (EqualsNoCase(ext, "pls")) {
+    PlaylistLoadPls(target, mode);
+  } else {
+    PlaylistAddFile(target);
+  }
+}
+
+int ResolveShortcut(std::string_view shortcutPath, std::string* target) {
+  std::string bytes;
+  if (ReadWholeFile(shortcutPath, &bytes, size_t(1) << 20) != 0) return 0;
+  std::string linked;
+  if (!ParseShellLink(bytes, &linked)) return 0;
+  // A relative target is relative to the folder that holds the link.
+  *target = AbsolutePath(linked, DirectoryPart(AbsolutePath(shortcutPath)));
+  return 1;
+}
+
+}  // namespace plovex

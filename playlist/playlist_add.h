@@ -1,0 +1,51 @@
+// Turning names into playlist entries: files, locations, directory trees, multi-selections,
+// playlist files and shortcuts, with the titles and length estimates they get.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace plovex {
+
+// One file or location. Locations are stored as written, other names as their absolute path
+// against the current directory. Returns 0 when an entry was appended.
+int PlaylistAddFile(std::string_view name);
+
+// Reads the ID3v1 tag of name and formats settings.titleFormat with it. Returns 0 with *title set
+// when a tag was found, else 1. When the file opens, *length becomes the estimate from its size
+// and first header (or 128 kbit/s), or stays as it was for a first header of bitrate index 0.
+int ReadTagTitle(std::string_view name, std::string* title, int32_t* length);
+
+// The tag fields a title format draws on (UTF-8).
+struct TitleFields {
+  std::string title, artist, album, year, comment, genre;
+};
+// Expands a title format: %1 artist, %2 title, %3 album, %4 year, %5 comment, %6 genre, %7 name,
+// %8 directory, %9 extension of fileName, %% a '%'. Stops adding once the text reaches 221 bytes
+// (a substitution begun below that is copied whole).
+std::string FormatTitle(std::string_view format, const TitleFields& fields,
+                        std::string_view fileName);
+
+// The title for a name without adding anything: the tag's (when useTag), else the file's name
+// without its extension, else the name itself. *length (optional) gets the estimate, or -1.
+std::string TitleForName(std::string_view name, bool useTag, int32_t* length = nullptr);
+// Rebuilds one entry's title from its file, always trying the tag; the length stays.
+void PlaylistRefreshTitle(int32_t index);
+
+// A directory tree: its ".mp3" files, then its ".mp2" files, then each subdirectory in turn, depth
+// first; names matched without regard to case, each listing in sorted order. A directory already
+// being walked (a link loop) is not entered again.
+void PlaylistAddDirectory(std::string_view directory);
+// The buffer of a multi-selection: a directory, then names, each ended by '\0', ended by an empty
+// name. ".m3u" and ".pls" names are appended as playlists.
+void PlaylistAddSelection(std::string_view buffer);
+// Any name: a resolved ".lnk" shortcut (when resolveShortcuts), a directory, a playlist (loaded
+// with mode), or a file or location.
+void PlaylistAddAny(std::string_view name, int mode, bool resolveShortcuts = true);
+
+// A ".lnk" file read as a Shell Link file: *target becomes its local base path. Returns 1 on
+// success, 0 on failure. Symbolic links need nothing: the file system follows them.
+int ResolveShortcut(std::string_view shortcutPath, std::string* target);
+
+}  // namespace plovex

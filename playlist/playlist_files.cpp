@@ -1,0 +1,175 @@
+#include "playlist/playlist_files.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "platform/atomic_file.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "platform/text.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_add.h"
+#include "settings/settings.h"
+
+namespace plovex {
+
+namespace {
+
+class WaitCursorScope {
+ public:
+  WaitCursorScope() {
+    if (playlistHooks.waitCursor) playlistHooks.waitCursor(true);
+  }
+  ~WaitCursorScope() {
+    if (playlistHooks.waitCursor) playlistHooks.waitCursor(false);
+  }
+};
+
+// Makes the playlist's own directory the current one, so that its relative names resolve there.
+void EnterPlaylistDirectory(std::string_view name) {
+  const std::string dir(DirectoryPart(AbsolutePath(name)));
+  if (chdir(dir.c_str()) != 0) {
+    // Names then resolve against the directory we are in; nothing better can be done.
+  }
+}
+
+// After a load that replaced the list: stop, pick the first entry (of the shuffle when on),
+// refresh the title, and play in mode 0.
+void FinishReplace(int mode, int32_t shuffleStep) {
+  if (playlistHooks.stopPlayback) playlistHooks.stopPlayback();
+  if (settings.shuffle) PlaylistShuffleStep(shuffleStep);
+  if (playlistHooks.refreshTitle) playlistHooks.refreshTitle();
+  if (mode == 0 && playlistHooks.play) playlistHooks.play();
+}
+
+// One M3U line: blanks before it skipped, comments and empty lines ignored, the ASX "ASF " prefix
+// dropped. Returns false for a line that adds nothing.
+bool M3uLineName(std::string_view line, std::string* name) {
+  const size_t zero = line.find('\0');
+  if (zero != std::string_view::npos) line = line.substr(0, zero);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  if (line.empty() || line.front() == '#' || line.front() == '\r') return false;
+  if (line.size() > 4 && line.substr(0, 4) == "ASF ") line.remove_prefix(4);
+  *name = TextFromFile(line);
+  return true;
+}
+
+// A PLS value that would lose blanks or quotes on reading is written in double quotes.
+std::string PlsValue(std::string value) {
+  if (!value.empty() && (value.front() == ' ' || value.front() == '\t' || value.back() == ' ' ||
+                         value.back() == '\t' || value.front() == '"')) {
+    return '"' + value + '"';
+  }
+  return value;
+}
+
+}  // namespace
+
+std::string MakeRelativePath(std::string_view playlistFile, std::string_view entry) {
+  const size_t slash = playlistFile.rfind('/');
+  if (slash == std::string_view::npos) return std::string(entry);
+  const std::string_view prefix = playlistFile.substr(0, slash + 1);
+  if (entry.size() > prefix.size() && StartsWithNoCase(entry, prefix)) {
+    return std::string(entry.substr(prefix.size()));
+  }
+  return std::string(entry);
+}
+
+int PlaylistLoadM3u(std::string_view name, int mode) {
+  if (IsLocation(name)) {
+    if (!playlistHooks.downloadPlaylist) return 1;
+    if (settingsFiles.download.empty()) SettingsBuildFileNames();
+    const std::string file = settingsFiles.download;
+    if (playlistHooks.downloadPlaylist(std::string(name), file) != 0) {
+      unlink(file.c_str());
+      return 1;
+    }
+    const int result = PlaylistLoadM3u(file, mode);
+    unlink(file.c_str());
+    return result;
+  }
+  EnterPlaylistDirectory(name);
+  std::string bytes;
+  if (ReadWholeFile(name, &bytes) != 0) return 1;
+  WaitCursorScope wait;
+  const bool replace = mode <= 0 && PlaylistCount() > 0;
+  if (replace) PlaylistClear();
+  std::string_view rest = bytes;
+  std::string entry;
+  while (!rest.empty()) {
+    const size_t nl = rest.find('\n');
+    const std::string_view line = rest.substr(0, nl);
+    rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
+    if (M3uLineName(line, &entry)) PlaylistAddFile(entry);
+  }
+  if (replace) FinishReplace(mode, -100000);
+  return 0;
+}
+
+int PlaylistSaveM3u(std::string_view name) {
+  WaitCursorScope wait;
+  const std::string absolute = AbsolutePath(name);
+  std::string out;
+  for (const auto& e : playlist.entries) {
+    out += MakeRelativePath(absolute, e.file);
+    out += "\r\n";
+  }
+  return ReplaceFile(absolute, out) == 0 ? 0 : -1;
+}
+
+int PlaylistLoadPls(std::string_view name, int mode) {
+  WaitCursorScope wait;
+  EnterPlaylistDirectory(name);
+  Profile profile;
+  LoadProfile(name, &profile);
+  const auto keys = ProfileReadSection(profile, "playlist");
+  const auto countKey = keys.find("numberofentries");
+  const long count = countKey == keys.end() ? -1 : ProfileParseInt(countKey->second);
+  if (count <= 0) return 1;
+  // The numbers 1..count that have a key, in order: the same as asking for each number in turn,
+  // without walking a huge count.
+  std::vector<std::pair<long, const std::string*>> files;
+  for (const auto& [key, value] : keys) {
+    if (key.size() < 5 || key.compare(0, 4, "file") != 0 || key[4] == '0') continue;
+    if (key.size() > 4 + 18 ||
+        !std::all_of(key.begin() + 4, key.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      continue;
+    }
+    const long n = std::strtol(key.c_str() + 4, nullptr, 10);
+    if (n >= 1 && n <= count) files.emplace_back(n, &value);
+  }
+  std::sort(files.begin(), files.end());
+  const bool replace = mode <= 0 && PlaylistCount() > 0;
+  if (replace) PlaylistClear();
+  for (const auto& f : files) {
+    if (!f.second->empty()) PlaylistAddFile(*f.second);
+  }
+  if (replace) FinishReplace(mode, -1000000000);
+  return 0;
+}
+
+int PlaylistSavePls(std::string_view name, bool deleteFirst) {
+  WaitCursorScope wait;
+  const std::string absolute = AbsolutePath(name);
+  Profile profile;
+  // Starting from an empty profile is deleting the file first, without a moment with no file.
+  if (!deleteFirst) LoadProfile(absolute, &profile);
+  std::vector<std::pair<std::string, std::string>> pairs;
+  const int32_t count = PlaylistCount();
+  pairs.reserve(static_cast<size_t>(count) + 2);
+  for (int32_t i = 0; i < count; ++i) {
+    pairs.emplace_back("File" + std::to_string(i + 1),
+                       PlsValue(MakeRelativePath(absolute, playlist.entries[i].file)));
+  }
+  if (count == 0) pairs.emplace_back("File1", "");
+  pairs.emplace_back("NumberOfEntries", std::to_string(std::max(count, int32_t{1})));
+  ProfileSetStrings(profile, "playlist", pairs);
+  return SaveProfile(absolute, profile) == 0 ? 0 : -1;
+}
+
+}  // namespace plovex

@@ -1,0 +1,283 @@
+// Adding entries: titles, the length estimate, directory order, shortcuts.
+#include "playlist/playlist_add.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "playlist/playlist.h"
+#include "playlist/playlist_files.h"
+#include "settings/settings.h"
+#include "tags/id3v1.h"
+
+namespace plovex {
+namespace {
+
+class PlaylistAdd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/plovex-add-XXXXXX";
+    dir = mkdtemp(tmpl);
+    settings = DefaultSettings();
+    PlaylistClear();
+    char buf[4096];
+    startDir = getcwd(buf, sizeof buf);
+  }
+  void TearDown() override {
+    if (chdir(startDir.c_str()) != 0) ADD_FAILURE();
+    std::system(("rm -rf " + dir).c_str());
+    PlaylistClear();
+    settings = DefaultSettings();
+  }
+  std::string Make(const std::string& rel, const std::string& data = "x") {
+    const std::string path = dir + "/" + rel;
+    std::ofstream(path, std::ios::binary) << data;
+    return path;
+  }
+  void MakeDir(const std::string& rel) { ASSERT_EQ(mkdir((dir + "/" + rel).c_str(), 0700), 0); }
+  std::vector<std::string> Files() {
+    std::vector<std::string> out;
+    for (const auto& e : playlist.entries) out.push_back(e.file.substr(dir.size() + 1));
+    return out;
+  }
+  std::string dir, startDir;
+};
+
+std::string TagRecord(const Id3v1Tag& t) {
+  return BuildTag(t);
+}
+
+// A frame header word at the start of a file.
+std::string Header(uint32_t word) {
+  return {static_cast<char>(word >> 24), static_cast<char>(word >> 16),
+          static_cast<char>(word >> 8), static_cast<char>(word)};
+}
+
+TEST_F(PlaylistAdd, TitlesWithoutAndWithTags) {
+  settings.readInfoOnLoad = 0;
+  const std::string song = Make("Song.Name.mp3", std::string(1000, 'x'));
+  ASSERT_EQ(PlaylistAddFile(song), 0);
+  EXPECT_EQ(playlist.entries[0].title, "Song.Name");
+  EXPECT_EQ(playlist.entries[0].length, -1);
+  EXPECT_EQ(playlist.entries[0].file, song);
+
+  // A missing file or a location keeps its text as written.
+  PlaylistAddFile("http://radio.example/x.mp3");
+  EXPECT_EQ(playlist.entries[1].title, "http://radio.example/x.mp3");
+  EXPECT_EQ(playlist.entries[1].file, "http://radio.example/x.mp3");
+  settings.readInfoOnLoad = 1;
+  PlaylistAddFile("MMS://radio.example/live");
+  EXPECT_EQ(playlist.entries[2].title, "MMS://radio.example/live");
+  EXPECT_EQ(playlist.entries[2].length, -1);
+
+  // Blank fields with the default format.
+  Id3v1Tag blank;
+  const std::string tagged = Make("t.mp3", std::string(1000, 0) + TagRecord(blank));
+  std::string title;
+  int32_t length = -1;
+  ASSERT_EQ(ReadTagTitle(tagged, &title, &length), 0);
+  EXPECT_EQ(title, "(unknown) - (untitled)");
+
+  // Every escape; %6 of an unnamed genre is empty; Latin-1 on disk is UTF-8 here.
+  Id3v1Tag t;
+  t.title = "Título";
+  t.artist = "Artist";
+  t.album = "Alb";
+  t.year = "98";
+  t.comment = "c";
+  t.genre = 17;
+  const std::string b = Make("b.mp3", std::string(500, 0) + TagRecord(t));
+  SetSettingsText(settings.titleFormat, "%7 [%9] %x 100%%");
+  ASSERT_EQ(ReadTagTitle(b, &title, &length), 0);
+  EXPECT_EQ(title, "b [mp3] %x 100%");
+  SetSettingsText(settings.titleFormat, "%1|%2|%3|%4|%5|%6|%8|%");
+  ReadTagTitle(b, &title, &length);
+  EXPECT_EQ(title, "Artist|Título|Alb|98|c|Rock|" + dir + "|%");
+  for (uint8_t g : {200, 255}) {
+    t.genre = g;
+    Make("b.mp3", std::string(500, 0) + TagRecord(t));
+    SetSettingsText(settings.titleFormat, "[%6]");
+    ReadTagTitle(b, &title, &length);
+    EXPECT_EQ(title, "[]");
+  }
+}
+
+TEST_F(PlaylistAdd, FormatPartsAndLengthLimit) {
+  TitleFields f;
+  f.artist = std::string(220, 'a');
+  EXPECT_EQ(FormatTitle("%7|%8|%9", f, "song.mp3"), "song||mp3");
+  EXPECT_EQ(FormatTitle("%7|%8|%9", f, "/d.x/song"), "song|/d.x|");
+  EXPECT_EQ(FormatTitle("%7|%8|%9", f, "/d/.mp3"), "|/d|mp3");
+  // A substitution begun below 221 bytes is copied whole; nothing follows it.
+  EXPECT_EQ(FormatTitle("%1%1yz", f, "s.mp3").size(), 440u);
+  EXPECT_EQ(FormatTitle("x%1%1yz", f, "s.mp3").size(), 221u);
+  f.artist = std::string(221, 'a');
+  EXPECT_EQ(FormatTitle("%1tail", f, "s.mp3"), f.artist);
+}
+
+TEST_F(PlaylistAdd, LengthEstimate) {
+  struct Case {
+    const char* name;
+    std::string data;
+    int32_t length;
+  };
+  const std::string tail = std::string(100 * 16000 - 4, '\0');
+  const Case cases[] = {
+      // MPEG-1 Layer III, bitrate index 9 (128 kbit/s): 1,600,000 bytes are 100 s.
+      {"l3.mp3", Header(0xFFFB9000) + tail, 100},
+      // No frame sync: taken as 128 kbit/s.
+      {"id3v2.mp3", "ID3\x03" + tail, 100},
+      // Bitrate index 0 (free format): no estimate.
+      {"free.mp3", Header(0xFFFB0000) + tail, -1},
+      // MPEG-1 Layer II, index 14 (384 kbit/s): 1,600,000 / 48,000 = 33.
+      {"l2.mp2", Header(0xFFFDE000) + tail, 33},
+      // MPEG-2 Layer III, index 8 (64 kbit/s): 200 s.
+      {"lsf.mp3", Header(0xFFF38000) + tail, 200},
+      // Reserved layer: not a header, 128 kbit/s.
+      {"reserved.mp3", Header(0xFFF99000) + tail, 100},
+      // Shorter than a header.
+      {"tiny.mp3", "ab", 0},
+  };
+  for (const auto& c : cases) {
+    const std::string path = Make(c.name, c.data);
+    std::string title = "unchanged";
+    int32_t length = -1;
+    EXPECT_EQ(ReadTagTitle(path, &title, &length), 1) << c.name;
+    EXPECT_EQ(title, "unchanged");
+    EXPECT_EQ(length, c.length) << c.name;
+  }
+  // A file that cannot be opened leaves the length alone and adds an entry titled by its name.
+  int32_t length = 7;
+  std::string title;
+  EXPECT_EQ(ReadTagTitle(dir + "/missing.mp3", &title, &length), 1);
+  EXPECT_EQ(length, 7);
+  PlaylistAddFile(dir + "/missing.mp3");
+  EXPECT_EQ(playlist.entries.back().length, -1);
+  EXPECT_EQ(playlist.entries.back().title, dir + "/missing.mp3");
+}
+
+TEST_F(PlaylistAdd, RelativeNamesAndLongNames) {
+  Make("rel.mp3");
+  MakeDir("sub");
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  settings.readInfoOnLoad = 0;
+  PlaylistAddFile("./sub/../rel.mp3");
+  EXPECT_EQ(playlist.entries[0].file, dir + "/rel.mp3");
+  EXPECT_EQ(playlist.entries[0].title, "rel");
+  // Names are not cut at 259 characters.
+  const std::string longName = std::string(250, 'n') + ".mp3";
+  MakeDir(std::string(200, 'd'));
+  Make(std::string(200, 'd') + "/" + longName);
+  PlaylistAddFile(std::string(200, 'd') + "/" + longName);
+  EXPECT_EQ(playlist.entries[1].file, dir + "/" + std::string(200, 'd') + "/" + longName);
+  EXPECT_EQ(playlist.entries[1].title, std::string(250, 'n'));
+  PlaylistRefreshTitle(1);
+  EXPECT_EQ(playlist.entries[1].title, std::string(250, 'n'));
+}
+
+TEST_F(PlaylistAdd, DirectoryOrder) {
+  settings.readInfoOnLoad = 0;
+  MakeDir("top");
+  MakeDir("top/b_sub");
+  MakeDir("top/A_sub");
+  MakeDir("top/A_sub/deeper");
+  Make("top/z.MP3");
+  Make("top/a.mp2");
+  Make("top/B.mp3");
+  Make("top/c.mp3");
+  Make("top/notes.txt");
+  Make("top/mp3");
+  Make("top/A_sub/x.mp2");
+  Make("top/A_sub/deeper/y.mp3");
+  Make("top/A_sub/w.mp3");
+  Make("top/b_sub/v.mp3");
+  MakeDir("top/dir.mp3");  // a directory is walked, not added as a file
+  Make("top/dir.mp3/u.mp3");
+  ASSERT_EQ(symlink((dir + "/top").c_str(), (dir + "/top/b_sub/loop").c_str()), 0);
+  PlaylistAddDirectory(dir + "/top/");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"top/B.mp3", "top/c.mp3", "top/z.MP3", "top/a.mp2",
+                                               "top/A_sub/w.mp3", "top/A_sub/x.mp2",
+                                               "top/A_sub/deeper/y.mp3", "top/b_sub/v.mp3",
+                                               "top/dir.mp3/u.mp3"}));
+  // An empty or missing directory adds nothing.
+  PlaylistClear();
+  PlaylistAddDirectory(dir + "/nothing");
+  EXPECT_EQ(PlaylistCount(), 0);
+}
+
+TEST_F(PlaylistAdd, SelectionAndAny) {
+  settings.readInfoOnLoad = 0;
+  Make("one.mp3");
+  Make("two.mp2");
+  Make("LIST.M3U", "one.mp3\n");
+  Make("list.pls", "[playlist]\nFile1=two.mp2\nNumberOfEntries=1\n");
+  const std::string sel = dir + std::string("\0one.mp3\0LIST.M3U\0list.pls\0\0", 29);
+  PlaylistAddSelection(sel);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"one.mp3", "one.mp3", "two.mp2"}));
+  PlaylistClear();
+  MakeDir("d");
+  Make("d/in.mp3");
+  PlaylistAddAny(dir + "/d", 1);
+  PlaylistAddAny(dir + "/LIST.M3U", 1);
+  PlaylistAddAny("http://radio.example/", 1);
+  EXPECT_EQ(PlaylistCount(), 3);
+  EXPECT_EQ(playlist.entries[0].file, dir + "/d/in.mp3");
+}
+
+// A minimal Shell Link: header, link info with a local base path and a common path suffix.
+std::string ShellLink(const std::string& base, const std::string& suffix) {
+  std::string b(0x4C, '\0');
+  b[0] = 0x4C;
+  const unsigned char clsid[16] = {0x01, 0x14, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+  std::memcpy(&b[4], clsid, 16);
+  b[20] = 0x02;  // HasLinkInfo
+  const uint32_t header = 28;
+  const uint32_t baseOff = header, suffixOff = header + base.size() + 1;
+  const uint32_t size = suffixOff + suffix.size() + 1;
+  auto put32 = [](std::string& s, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s += static_cast<char>(v >> (8 * i));
+  };
+  std::string info;
+  put32(info, size);
+  put32(info, header);
+  put32(info, 1);  // VolumeIDAndLocalBasePath
+  put32(info, 0);  // volume id (unused here)
+  put32(info, baseOff);
+  put32(info, 0);
+  put32(info, suffixOff);
+  info += base + '\0' + suffix + '\0';
+  return b + info;
+}
+
+TEST_F(PlaylistAdd, Shortcuts) {
+  settings.readInfoOnLoad = 0;
+  Make("target.mp3");
+  const std::string lnk = Make("song.lnk", ShellLink(dir, "target.mp3"));
+  std::string target;
+  ASSERT_EQ(ResolveShortcut(lnk, &target), 1);
+  EXPECT_EQ(target, dir + "/target.mp3");
+  // A Windows-style path: backslashes become '/', the drive letter goes.
+  Make("win.lnk", ShellLink("C:\\Music", "a.mp3"));
+  ASSERT_EQ(ResolveShortcut(dir + "/win.lnk", &target), 1);
+  EXPECT_EQ(target, "/Music/a.mp3");
+  PlaylistAddAny(lnk, 1);
+  EXPECT_EQ(playlist.entries[0].file, dir + "/target.mp3");
+  // Unresolvable: added under its own name; without resolution likewise.
+  const std::string bad = Make("bad.lnk", "not a link");
+  EXPECT_EQ(ResolveShortcut(bad, &target), 0);
+  PlaylistAddAny(bad, 1);
+  PlaylistAddAny(lnk, 1, false);
+  EXPECT_EQ(playlist.entries[1].file, bad);
+  EXPECT_EQ(playlist.entries[2].file, lnk);
+  // A symbolic link needs nothing: the file system follows it.
+  ASSERT_EQ(symlink((dir + "/target.mp3").c_str(), (dir + "/sym.mp3").c_str()), 0);
+  PlaylistAddAny(dir + "/sym.mp3", 1);
+  EXPECT_EQ(playlist.entries[3].title, "sym");
+}
+
+}  // namespace
+}  // namespace plovex

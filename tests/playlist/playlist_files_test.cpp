@@ -1,0 +1,234 @@
+// M3U and PLS files: relative names, line rules, modes, and saves that fail.
+#include "playlist/playlist_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/atomic_file.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_add.h"
+#include "settings/settings.h"
+
+namespace plovex {
+namespace {
+
+class PlaylistFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/plovex-files-XXXXXX";
+    dir = mkdtemp(tmpl);
+    settings = DefaultSettings();
+    settings.readInfoOnLoad = 0;
+    PlaylistClear();
+    playlistHooks = {};
+    char buf[4096];
+    startDir = getcwd(buf, sizeof buf);
+  }
+  void TearDown() override {
+    if (chdir(startDir.c_str()) != 0) ADD_FAILURE();
+    SetReplaceFileFault(-1);
+    std::system(("rm -rf " + dir).c_str());
+    PlaylistClear();
+    playlistHooks = {};
+    settings = DefaultSettings();
+  }
+  std::string Make(const std::string& rel, const std::string& data) {
+    const std::string path = dir + "/" + rel;
+    std::ofstream(path, std::ios::binary) << data;
+    return path;
+  }
+  std::string Read(const std::string& rel) {
+    std::ifstream in(dir + "/" + rel, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::vector<std::string> Files() {
+    std::vector<std::string> out;
+    for (const auto& e : playlist.entries) out.push_back(e.file);
+    return out;
+  }
+  std::string dir, startDir;
+};
+
+TEST(MakeRelative, Rule) {
+  struct Case {
+    const char *list, *entry, *written;
+  };
+  const Case cases[] = {
+      {"/music/list.m3u", "/music/a.mp3", "a.mp3"},
+      {"/music/list.m3u", "/music/Sub/b.mp3", "Sub/b.mp3"},
+      {"/music/list.m3u", "/c.mp3", "/c.mp3"},
+      {"/Music/list.m3u", "/music/a.mp3", "a.mp3"},  // the prefix test ignores case
+      {"/music/list.m3u", "/music/", "/music/"},     // not longer than the prefix
+      {"/music/list.m3u", "/musical/a.mp3", "/musical/a.mp3"},
+      {"list.m3u", "/music/a.mp3", "/music/a.mp3"},
+      {"/music/list.m3u", "http://host/x", "http://host/x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MakeRelativePath(c.list, c.entry), c.written) << c.entry;
+}
+
+TEST_F(PlaylistFiles, M3uRoundTripFromAnotherDirectory) {
+  const std::string music = dir + "/music";
+  ASSERT_EQ(mkdir(music.c_str(), 0700), 0);
+  PlaylistAppend(music + "/a.mp3", "a", -1);
+  PlaylistAppend(music + "/Sub/b.mp3", "b", -1);
+  PlaylistAppend(dir + "/c.mp3", "c", -1);
+  PlaylistAppend("http://radio.example/live", "r", -1);
+  playlist.current = 2;
+  ASSERT_EQ(PlaylistSaveM3u(music + "/list.m3u"), 0);
+  EXPECT_EQ(playlist.current, 2);
+  EXPECT_EQ(Read("music/list.m3u"),
+            "a.mp3\r\nSub/b.mp3\r\n" + dir + "/c.mp3\r\nhttp://radio.example/live\r\n");
+  const std::vector<std::string> before = Files();
+  PlaylistClear();
+  ASSERT_EQ(chdir("/"), 0);
+  ASSERT_EQ(PlaylistLoadM3u(music + "/list.m3u", PLAYLIST_APPEND), 0);
+  EXPECT_EQ(Files(), before);
+  char buf[4096];
+  EXPECT_EQ(std::string(getcwd(buf, sizeof buf)), music);  // the reader stays in its directory
+}
+
+TEST_F(PlaylistFiles, M3uLines) {
+  const std::string longName = std::string(1000, 'L') + ".mp3";
+  Make("list.m3u",
+       "#EXTM3U\r\n"
+       "#EXTINF:12,Something\r\n"
+       "   \r\n"
+       "\r\n"
+       "\t  # indented comment\n"
+       "  indented.mp3\r\n"
+       "ASF http://host/stream\r\n"
+       "ASF \r\n"
+       "caf\xe9.mp3\n" +  // Latin-1, not UTF-8
+           longName +
+           "\n"
+           "last.mp3");  // no line end
+  ASSERT_EQ(PlaylistLoadM3u(dir + "/list.m3u", PLAYLIST_APPEND), 0);
+  EXPECT_EQ(Files(), (std::vector<std::string>{dir + "/indented.mp3", "http://host/stream",
+                                               dir + "/ASF ", dir + "/caf\xc3\xa9.mp3",
+                                               dir + "/" + longName, dir + "/last.mp3"}));
+  EXPECT_EQ(PlaylistLoadM3u(dir + "/missing.m3u", PLAYLIST_APPEND), 1);
+  EXPECT_EQ(PlaylistCount(), 6);
+}
+
+TEST_F(PlaylistFiles, ModesClearAndPlay) {
+  Make("list.m3u", "x.mp3\ny.mp3\n");
+  int stops = 0, refreshes = 0, plays = 0;
+  playlistHooks.stopPlayback = [&] { ++stops; };
+  playlistHooks.refreshTitle = [&] { ++refreshes; };
+  playlistHooks.play = [&] { ++plays; };
+  // Into an empty list, mode 0 only appends.
+  ASSERT_EQ(PlaylistLoadM3u(dir + "/list.m3u", PLAYLIST_REPLACE_PLAY), 0);
+  EXPECT_EQ(PlaylistCount(), 2);
+  EXPECT_EQ(stops + refreshes + plays, 0);
+  // Into a full one it replaces, stops, refreshes and plays the first.
+  playlist.current = 1;
+  ASSERT_EQ(PlaylistLoadM3u(dir + "/list.m3u", PLAYLIST_REPLACE_PLAY), 0);
+  EXPECT_EQ(PlaylistCount(), 2);
+  EXPECT_EQ(playlist.current, 0);
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(refreshes, 1);
+  EXPECT_EQ(plays, 1);
+  // Negative: replaces without playing.
+  ASSERT_EQ(PlaylistLoadM3u(dir + "/list.m3u", PLAYLIST_REPLACE), 0);
+  EXPECT_EQ(plays, 1);
+  EXPECT_EQ(stops, 2);
+  // Append.
+  ASSERT_EQ(PlaylistLoadM3u(dir + "/list.m3u", PLAYLIST_APPEND), 0);
+  EXPECT_EQ(PlaylistCount(), 4);
+}
+
+TEST_F(PlaylistFiles, LocationsNeedTheDownloadHook) {
+  settingsFiles = SettingsFileNamesFor(dir + "/Plovex.");
+  EXPECT_EQ(PlaylistLoadM3u("http://host/list.m3u", PLAYLIST_APPEND), 1);
+  std::string asked;
+  playlistHooks.downloadPlaylist = [&](const std::string& location, const std::string& file) {
+    asked = location;
+    std::ofstream(file, std::ios::binary) << "http://host/one\r\nhttp://host/two\r\n";
+    return 0;
+  };
+  ASSERT_EQ(PlaylistLoadM3u("HTTP://host/list.m3u", PLAYLIST_APPEND), 0);
+  EXPECT_EQ(asked, "HTTP://host/list.m3u");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"http://host/one", "http://host/two"}));
+  EXPECT_NE(access(settingsFiles.download.c_str(), F_OK), 0);  // deleted after use
+  settingsFiles = {};
+}
+
+TEST_F(PlaylistFiles, PlsReading) {
+  struct Case {
+    std::string text;
+    int result;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"[playlist]\nFile1=a.mp3\nFile3=c.mp3\nNumberOfEntries=3\n", 0, {"a.mp3", "c.mp3"}},
+      {"[playlist]\nFile1=a.mp3\n", 1, {}},
+      {"[playlist]\nFile1=a.mp3\nNumberOfEntries=0\n", 1, {}},
+      {"[playlist]\nFile1=a.mp3\nNumberOfEntries=-4\n", 1, {}},
+      {"[other]\nFile1=x.mp3\nNumberOfEntries=1\n[PlayList]\r\n numberofentries = 2 \r\n"
+       "file2 =  b.mp3  \r\nfile1=a.mp3\r\nFile4=d.mp3\r\n",
+       0,
+       {"a.mp3", "b.mp3"}},
+      {"[playlist]\nNumberOfEntries=99999999999999\nFile2=b.mp3\n", 0, {"b.mp3"}},
+      {"[playlist]\nNumberOfEntries=2\nFile1=\"  spaced.mp3\"\nFile01=x.mp3\n",
+       0,
+       {"  spaced.mp3"}},
+  };
+  for (const auto& c : cases) {
+    PlaylistClear();
+    Make("list.pls", c.text);
+    EXPECT_EQ(PlaylistLoadPls(dir + "/list.pls", PLAYLIST_APPEND), c.result) << c.text;
+    std::vector<std::string> want;
+    for (const auto& f : c.files) want.push_back(dir + "/" + f);
+    EXPECT_EQ(Files(), want) << c.text;
+  }
+  EXPECT_EQ(PlaylistLoadPls(dir + "/missing.pls", PLAYLIST_APPEND), 1);
+}
+
+TEST_F(PlaylistFiles, PlsWriting) {
+  // An empty list is written as key 1 with an empty value; loading it adds nothing and succeeds.
+  ASSERT_EQ(PlaylistSavePls(dir + "/empty.pls", true), 0);
+  EXPECT_EQ(Read("empty.pls"), "[playlist]\r\nFile1=\r\nNumberOfEntries=1\r\n");
+  EXPECT_EQ(PlaylistLoadPls(dir + "/empty.pls", PLAYLIST_APPEND), 0);
+  EXPECT_EQ(PlaylistCount(), 0);
+
+  PlaylistAppend(dir + "/a.mp3", "a", -1);
+  PlaylistAppend("/elsewhere/b.mp3", "b", -1);
+  PlaylistAppend(dir + "/ trailing ", "c", -1);
+  Make("list.pls", "; kept\r\n[Other]\r\nx=1\r\n[playlist]\r\nFile9=old.mp3\r\n");
+  ASSERT_EQ(PlaylistSavePls(dir + "/list.pls", false), 0);
+  EXPECT_EQ(Read("list.pls"),
+            "; kept\r\n[Other]\r\nx=1\r\n[playlist]\r\nFile9=old.mp3\r\nFile1=a.mp3\r\n"
+            "File2=/elsewhere/b.mp3\r\nFile3=\" trailing \"\r\nNumberOfEntries=3\r\n");
+  const auto before = Files();
+  PlaylistClear();
+  ASSERT_EQ(PlaylistLoadPls(dir + "/list.pls", PLAYLIST_APPEND), 0);
+  EXPECT_EQ(Files(), before);
+  ASSERT_EQ(PlaylistSavePls(dir + "/list.pls", true), 0);
+  EXPECT_EQ(Read("list.pls").find("Other"), std::string::npos);
+}
+
+TEST_F(PlaylistFiles, FailedSavesKeepThePreviousFile) {
+  PlaylistAppend(dir + "/a.mp3", "a", -1);
+  ASSERT_EQ(PlaylistSaveM3u(dir + "/list.m3u"), 0);
+  ASSERT_EQ(PlaylistSavePls(dir + "/list.pls", true), 0);
+  const std::string m3u = Read("list.m3u"), pls = Read("list.pls");
+  for (int i = 0; i < 50; ++i) PlaylistAppend(dir + "/more.mp3", "m", -1);
+  for (long failAt : {0L, 5L, 300L}) {
+    SetReplaceFileFault(failAt);
+    EXPECT_EQ(PlaylistSaveM3u(dir + "/list.m3u"), -1);
+    SetReplaceFileFault(failAt);
+    EXPECT_EQ(PlaylistSavePls(dir + "/list.pls", true), -1);
+    SetReplaceFileFault(-1);
+    EXPECT_EQ(Read("list.m3u"), m3u);
+    EXPECT_EQ(Read("list.pls"), pls);
+  }
+  EXPECT_EQ(PlaylistSaveM3u(dir + "/no/such/dir/list.m3u"), -1);
+}
+
+}  // namespace
+}  // namespace plovex

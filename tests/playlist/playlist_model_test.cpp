@@ -1,0 +1,273 @@
+#include "playlist/playlist.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "platform/crt_rand.h"
+#include "settings/settings.h"
+
+namespace plovex {
+namespace {
+
+void Fill(const std::vector<std::string>& files) {
+  PlaylistClear();
+  PlaylistShuffleStep(0);
+  for (const auto& f : files) PlaylistAppend(f, f, -1);
+}
+
+std::vector<std::string> Files() {
+  std::vector<std::string> out;
+  for (const auto& e : playlist.entries) out.push_back(e.file);
+  return out;
+}
+
+class PlaylistModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings = DefaultSettings();
+    PlaylistClear();
+    PlaylistShuffleStep(-666);
+    PlaylistShuffleStep(0);
+  }
+};
+
+TEST_F(PlaylistModel, RandGeneratorMatchesTheRuntimeSequence) {
+  SeedRand(1);
+  // The first values of the runtime generator seeded with 1.
+  EXPECT_EQ(Rand(), 41);
+  EXPECT_EQ(Rand(), 18467);
+  EXPECT_EQ(Rand(), 6334);
+  EXPECT_EQ(Rand(), 26500);
+}
+
+TEST_F(PlaylistModel, SetAndMoveCurrentClamp) {
+  struct Case {
+    int count, start;
+    bool move;
+    int arg, result, current;
+  };
+  const Case cases[] = {
+      {0, 0, false, 5, -1, -1}, {0, 0, false, 0, 0, 0},          {0, 0, false, -3, -1, 0},
+      {3, 0, false, 2, 2, 2},   {3, 0, false, 3, -1, 2},         {3, 1, false, -1, -1, 0},
+      {3, 1, true, 1, 2, 2},    {3, 2, true, 1, -1, 2},          {3, 1, true, -5, -1, 0},
+      {3, 7, true, 0, 7, 7},    {3, 0, true, 1000000000, -1, 2}, {3, 2, true, -2000000000, -1, 0},
+  };
+  for (const auto& c : cases) {
+    Fill(std::vector<std::string>(c.count, "x"));
+    playlist.current = c.start;
+    const int r = c.move ? PlaylistMoveCurrent(c.arg) : PlaylistSetCurrent(c.arg);
+    EXPECT_EQ(r, c.result) << c.count << " " << c.start << " " << c.move << " " << c.arg;
+    EXPECT_EQ(playlist.current, c.current) << c.count << " " << c.start << " " << c.arg;
+  }
+  std::string f = "?", t = "?";
+  Fill({});
+  PlaylistSetCurrent(5);
+  PlaylistGetCurrent(&f, &t);
+  EXPECT_EQ(f, "");
+  EXPECT_EQ(t, "");
+}
+
+TEST_F(PlaylistModel, StorageRuleAndRemoval) {
+  Fill({});
+  EXPECT_EQ(playlist.capacity, 0);
+  PlaylistAppend("a", "a", -1);
+  EXPECT_EQ(playlist.capacity, 129);
+  for (int i = 1; i < 129; ++i) PlaylistAppend("x", "x", -1);
+  EXPECT_EQ(playlist.capacity, 129);
+  PlaylistAppend("y", "y", -1);
+  EXPECT_EQ(playlist.capacity, 258);
+  for (int i = 0; i < 400; ++i) PlaylistAppend("z", "z", -1);
+  EXPECT_EQ(playlist.capacity, 645);  // grown at 259, 388 and 517 entries
+  // Removing shrinks to exactly n once the slack exceeds 256.
+  while (PlaylistCount() > 389) {
+    playlist.current = 0;
+    PlaylistRemoveCurrent();
+  }
+  EXPECT_EQ(playlist.capacity, 645);
+  playlist.current = 0;
+  PlaylistRemoveCurrent();
+  EXPECT_EQ(playlist.capacity, 388);
+  // Removing the last entry while it is current leaves current at the new count.
+  playlist.current = PlaylistCount() - 1;
+  PlaylistRemoveCurrent();
+  EXPECT_EQ(playlist.current, PlaylistCount());
+  PlaylistRemoveCurrent();  // out of range: nothing
+  EXPECT_EQ(PlaylistCount(), 387);
+}
+
+TEST_F(PlaylistModel, LinesAndLengths) {
+  Fill({"/m/a.mp3", "/m/b.mp3"});
+  playlist.entries[0].length = 3600;
+  playlist.entries[1].length = -1;
+  std::string file, line;
+  ASSERT_EQ(PlaylistGetEntryLine(0, &file, &line), 0);
+  EXPECT_EQ(line, "1. /m/a.mp3 - [60:00]");
+  ASSERT_EQ(PlaylistGetEntryLine(1, nullptr, &line), 0);
+  EXPECT_EQ(line, "2. /m/b.mp3");
+  playlist.entries[1].length = 61;
+  PlaylistGetEntryLine(1, nullptr, &line);
+  EXPECT_EQ(line, "2. /m/b.mp3 - [1:01]");
+  EXPECT_EQ(PlaylistGetEntryLine(2, &file, &line), 1);
+  EXPECT_EQ(PlaylistEntryLength(5), 0);
+  playlist.current = 1;
+  int told = 0;
+  playlistHooks.lengthChanged = [&] { ++told; };
+  PlaylistSetCurrentLength(42);
+  playlistHooks.lengthChanged = nullptr;
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(PlaylistCurrentLength(), 42);
+  std::string t;
+  PlaylistGetCurrent(&file, &t);
+  EXPECT_EQ(t, "2. /m/b.mp3");
+}
+
+TEST_F(PlaylistModel, OneEntryShuffleWalk) {
+  for (int repeat : {0, 1}) {
+    settings.repeat = repeat;
+    Fill({"only"});
+    EXPECT_EQ(PlaylistShuffleStep(1), 0);  // draws the order, ignores the delta
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(PlaylistShuffleStep(1), 1) << repeat;
+      EXPECT_EQ(playlist.current, 0);
+    }
+  }
+}
+
+TEST_F(PlaylistModel, ShuffleVisitsEveryEntryAndRedrawsAfterAChange) {
+  SeedRand(1234);
+  Fill({"a", "b", "c", "d", "e", "f", "g"});
+  PlaylistShuffleStep(1);
+  const std::vector<int32_t> order = playlist.shuffleOrder;
+  std::set<int32_t> seen{playlist.current};
+  for (int i = 1; i < 7; ++i) {
+    EXPECT_EQ(PlaylistShuffleStep(1), 0);
+    seen.insert(playlist.current);
+  }
+  EXPECT_EQ(seen.size(), 7u);
+  EXPECT_EQ(PlaylistShuffleStep(1), 1);  // off the end, repeat off: stays on the last
+  EXPECT_EQ(playlist.shufflePosition, 6);
+  settings.repeat = 1;
+  EXPECT_EQ(PlaylistShuffleStep(1), 1);  // wraps to the start of the same order
+  EXPECT_EQ(playlist.shufflePosition, 0);
+  EXPECT_EQ(playlist.shuffleOrder, order);
+  EXPECT_EQ(PlaylistShuffleStep(-1), 1);
+  EXPECT_EQ(playlist.current, order[0]);
+  // Any add starts a fresh order at position 0, whatever the delta.
+  PlaylistShuffleStep(3);
+  PlaylistAppend("h", "h", -1);
+  EXPECT_EQ(PlaylistShuffleStep(5), 0);
+  EXPECT_EQ(playlist.shufflePosition, 0);
+  EXPECT_EQ(playlist.shuffleOrder.size(), 8u);
+  // The same seed gives the same order on every machine.
+  SeedRand(99);
+  Fill({"a", "b", "c", "d", "e"});
+  PlaylistShuffleStep(0);
+  const std::vector<int32_t> expected = {3, 1, 2, 4, 0};
+  EXPECT_EQ(playlist.shuffleOrder, expected);
+  // -666 drops the order; the next step builds one again.
+  PlaylistShuffleStep(-666);
+  EXPECT_TRUE(playlist.shuffleOrder.empty());
+  EXPECT_EQ(PlaylistShuffleStep(1), 0);
+  EXPECT_EQ(playlist.shuffleOrder.size(), 5u);
+}
+
+TEST_F(PlaylistModel, SortReverseRandomizeSwap) {
+  Fill({"/d/a/apple.mp3", "/c/b/Zed.mp3", "/z/Beta.mp3", "/top"});
+  playlist.current = 1;
+  PlaylistSort(SORT_BY_FILENAME);
+  EXPECT_EQ(Files(),
+            (std::vector<std::string>{"/top", "/d/a/apple.mp3", "/z/Beta.mp3", "/c/b/Zed.mp3"}));
+  EXPECT_EQ(playlist.current, 1);  // a number, not an entry
+  PlaylistSort(SORT_BY_PATH);
+  EXPECT_EQ(Files(),
+            (std::vector<std::string>{"/c/b/Zed.mp3", "/d/a/apple.mp3", "/top", "/z/Beta.mp3"}));
+  playlist.entries[0].title = "b";
+  playlist.entries[1].title = "B2";
+  playlist.entries[2].title = "a";
+  playlist.entries[3].title = "_";
+  PlaylistSort(SORT_BY_TITLE);
+  EXPECT_EQ(playlist.entries[0].title, "_");  // '_' is 0x5F, below the folded letters
+  EXPECT_EQ(playlist.entries[1].title, "a");
+  EXPECT_EQ(PlaylistCompareText("abc", "ABCD"), -1);
+  EXPECT_EQ(PlaylistCompareText("_", "a"), -1);
+  EXPECT_EQ(PlaylistCompareText("[", "a"), -1);  // '[' 0x5B < 'a' 0x61
+  EXPECT_EQ(PlaylistFileNamePart("/c.mp3"), "/c.mp3");
+  EXPECT_EQ(PlaylistFileNamePart("c.mp3"), "c.mp3");
+  EXPECT_EQ(PlaylistFileNamePart("/a/c.mp3"), "c.mp3");
+
+  for (auto [start, end] : {std::pair{1, 3}, {2, 2}, {0, 4}, {4, 0}, {7, 7}}) {
+    Fill({"1", "2", "3", "4", "5"});
+    playlist.current = start;
+    PlaylistReverse();
+    EXPECT_EQ(playlist.current, end);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"5", "4", "3", "2", "1"}));
+  }
+
+  Fill({"1", "2", "3", "4", "5", "6"});
+  SeedRand(5);
+  PlaylistShuffleStep(0);
+  PlaylistRandomize();
+  EXPECT_TRUE(playlist.orderChanged);
+  auto shuffled = Files();
+  std::sort(shuffled.begin(), shuffled.end());
+  EXPECT_EQ(shuffled, (std::vector<std::string>{"1", "2", "3", "4", "5", "6"}));
+  Fill({});
+  PlaylistRandomize();
+
+  Fill({"1", "2", "3"});
+  playlist.orderChanged = false;
+  PlaylistSwap(0, 2);
+  PlaylistSwap(1, 1);
+  PlaylistSwap(1, 3);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"3", "2", "1"}));
+  EXPECT_FALSE(playlist.orderChanged);
+}
+
+TEST_F(PlaylistModel, Navigation) {
+  Fill({"a", "b", "c"});
+  // Next without shuffle: moves, clamps at the end, wraps with repeat.
+  playlist.current = 1;
+  EXPECT_TRUE(PlaylistNext());
+  EXPECT_EQ(playlist.current, 2);
+  EXPECT_FALSE(PlaylistNext());
+  settings.repeat = 1;
+  EXPECT_TRUE(PlaylistNext());
+  EXPECT_EQ(playlist.current, 0);
+  // Previous: wraps to the last with repeat, else nothing.
+  EXPECT_TRUE(PlaylistPrevious());
+  EXPECT_EQ(playlist.current, 2);
+  settings.repeat = 0;
+  playlist.current = 0;
+  EXPECT_FALSE(PlaylistPrevious());
+  // End of track.
+  playlist.current = 2;
+  EXPECT_FALSE(PlaylistAdvanceAtEnd());
+  settings.repeat = 1;
+  EXPECT_TRUE(PlaylistAdvanceAtEnd());
+  EXPECT_EQ(playlist.current, 0);
+  Fill({});
+  EXPECT_TRUE(PlaylistAdvanceAtEnd());  // repeat on: play again (finds nothing)
+  settings.repeat = 0;
+  EXPECT_FALSE(PlaylistAdvanceAtEnd());
+  EXPECT_FALSE(PlaylistNext());
+  EXPECT_FALSE(PlaylistPrevious());
+  // Ends of the list, with shuffle.
+  Fill({"a", "b", "c", "d"});
+  settings.shuffle = 1;
+  PlaylistShuffleSwitchedOn(false);
+  EXPECT_EQ(playlist.current, playlist.shuffleOrder[0]);
+  PlaylistToEnd();
+  EXPECT_EQ(playlist.current, playlist.shuffleOrder[3]);
+  EXPECT_FALSE(PlaylistNext());  // off the end of the order, repeat off
+  PlaylistToStart();
+  EXPECT_EQ(playlist.shufflePosition, 0);
+  EXPECT_FALSE(PlaylistPrevious());
+  EXPECT_TRUE(PlaylistJumpTo(playlist.current == 1 ? 2 : 1));
+  EXPECT_FALSE(PlaylistJumpTo(playlist.current));
+  EXPECT_FALSE(PlaylistJumpTo(-1));
+}
+
+}  // namespace
+}  // namespace plovex
