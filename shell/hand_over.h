@@ -1,0 +1,37 @@
+// Finding a running player of the same program file and handing this copy's command line to it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/instance_lock.h"
+#include "platform/remote_channel.h"
+
+namespace plovex {
+
+// A message outside the remote-control contract: bring the player's window to the front
+// (restoring it first when it is hidden). Sent by a second start without names.
+constexpr uint32_t MSG_RAISE_PLAYER = 0x8000 + 1;
+
+// Walks the running players: one that answers 5890 to request 0 and, after record 109 with this
+// program's file name, 0 to request 666 is the running player. Returns 0 with *connection open to
+// it, or -1 when there is none (this copy becomes the player).
+int FindRunningPlayer(RemoteConnection* connection);
+
+// The directory a name resolves in, as the sender sees it: its absolute path without the file
+// part ("/" for a name in the root).
+std::string NameDirectory(std::string_view name);
+
+// Sends each name of the text to the player as record 103 (its directory) and record 100 (the name
+// as written). Returns 0, or -1 when the player went away.
+int OpenCommandLineTo(RemoteConnection* connection, std::string_view text);
+
+// Hands the command-line text over: with no text the player comes to the front; otherwise the
+// first sender clears its list, every sender adds its names, and once no copy has been busy for
+// about a second the first sender starts the player from the first entry. Copies that waited for a
+// starting player, and "/ADD" command lines, only add. Releases the start-up lock at the end.
+// Returns 1 (the exit code of a copy that handed over).
+int HandOver(RemoteConnection* connection, std::string_view text, InitLock* lock);
+
+}  // namespace plovex

@@ -1,0 +1,53 @@
+// The start-up of the player in its fixed order, shared by the window and the terminal front
+// ends: the start-up lock, the hand-over to a running player, the settings, the command line, the
+// general-purpose plug-ins and the exit.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/instance_lock.h"
+#include "platform/remote_channel.h"
+
+namespace plovex {
+
+struct Startup {
+  InitLock initLock;
+  std::string commandLine;  // the command-line text the arguments make
+  RemoteServer server;
+  bool serverOpen = false;
+};
+
+extern Startup startup;
+
+// Steps 1 to 4: takes the start-up lock (waiting while another copy starts), looks for a running
+// player of this program file and, when there is one, hands the command line over. Returns true
+// when it handed over: the process then ends with 1.
+bool StartupHandOver(const std::vector<std::string>& names);
+
+// Step 5: SettingsLoad, told whether the command line gave names (then the saved playlist is not
+// loaded); the first-run sequence runs `firstRun`. Step 7: the current entry into the shell's
+// buffers.
+void StartupLoadSettings(const std::function<void()>& firstRun);
+
+// After the main window exists: listens for remote requests, answered on the UI thread through
+// `HandleRemoteRequest`. 0, or -1 when no channel could be opened (the player runs without one).
+int StartupOpenRemote();
+
+// Step 11: the command line's names (after a leading "/ADD") are added here; then, with names,
+// `playFirst` runs (request 102 to the main window) and the directory of the settings becomes
+// current again. Without names only the shuffle order and the current entry are set.
+void StartupOpenCommandLine(const std::function<void()>& refreshEditor,
+                            const std::function<void()>& playFirst);
+
+// Adds each name of the text here with PlaylistAddAny in mode 0, without resolving shortcuts.
+void OpenCommandLine(const std::string& text);
+
+// Steps 13 and 14: the general-purpose plug-ins, then the start-up lock is let go.
+void StartupFinish();
+
+// After the loop: the remote channel closes, the plug-ins are unloaded (step 16).
+void StartupEnd();
+
+}  // namespace plovex
