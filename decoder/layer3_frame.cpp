@@ -45,11 +45,12 @@ void TransformChannel(DecoderState& state, int gr, int ch) {
   const SideInfo& si = state.sideInfo;
   const bool switching = si.window_switching_flag[gr][ch] != 0;
   const int blockType = switching ? si.block_type[gr][ch] : 0;
-  const bool mixed = switching && blockType == 2 && si.mixed_block_flag[gr][ch];
   const bool halfRate = state.options.halfRate != 0;
   if (halfRate) std::fill(state.spectrum[ch] + 288, state.spectrum[ch] + 576, 0.0f);
 
-  const int lowType = mixed ? 0 : blockType;
+  // With the mixed flag the two lowest subbands always take the normal window, whatever the
+  // block type (the start and stop blocks around a mixed block carry the flag too).
+  const int lowType = switching && si.mixed_block_flag[gr][ch] ? 0 : blockType;
   ImdctSubband(state, lowType, 0, ch);
   ImdctSubband(state, lowType, 1, ch);
   int n = state.subbandCount[ch];
