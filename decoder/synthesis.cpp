@@ -14,10 +14,15 @@ struct DirectTable {
   float w[16][32];
 };
 
+// The window is scaled by 16384 and the history holds twice the standard's values, so PCM is
+// 32768 times the standard's output sample: the scale of the reference decoder, whose output the
+// conformance streams carry (a scale of 32767 leaves loud streams such as l2-fl14 at 93 dB).
+constexpr float WINDOW_SCALE = 16384.0f;
+
 constexpr DirectTable MakeDirectTable() {
   DirectTable t{};
   for (int k = 0; k < 16; ++k)
-    for (int j = 0; j < 32; ++j) t.w[k][j] = SYNTHESIS_WINDOW[j + 32 * k] * 16383.5f;
+    for (int j = 0; j < 32; ++j) t.w[k][j] = SYNTHESIS_WINDOW[j + 32 * k] * WINDOW_SCALE;
   return t;
 }
 

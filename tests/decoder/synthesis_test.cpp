@@ -19,7 +19,7 @@ namespace {
 // The standard's synthesis, written out plainly in double precision.
 struct ReferenceSynthesis {
   std::vector<double> v = std::vector<double>(1024, 0.0);
-  // One slot of 32 subband samples in, 32 output samples (times 32767) out.
+  // One slot of 32 subband samples in, 32 output samples (times 32768, the PCM scale) out.
   void Slot(const float* x, double* out) {
     for (int i = 1023; i >= 64; --i) v[i] = v[i - 64];
     for (int i = 0; i < 64; ++i) {
@@ -36,7 +36,7 @@ struct ReferenceSynthesis {
     for (int j = 0; j < 32; ++j) {
       double s = 0;
       for (int i = 0; i < 16; ++i) s += double{SYNTHESIS_WINDOW[j + 32 * i]} * u[j + 32 * i];
-      out[j] = s * 32767.0;
+      out[j] = s * 32768.0;
     }
   }
 };

@@ -1,0 +1,116 @@
+// plovex-decode run as a program: output formats, refusals and unreadable input.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace plovex {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string TOOL = PLOVEX_BINARY_DIR "/tools/plovex-decode";
+
+std::vector<uint8_t> Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+struct ToolRun {
+  int status;
+  std::string err;
+};
+
+ToolRun RunTool(const std::string& args, const fs::path& dir) {
+  const fs::path errFile = dir / "stderr.txt";
+  const std::string cmd = "'" + TOOL + "' " + args + " 2>'" + errFile.string() + "'";
+  const int raw = std::system(cmd.c_str());
+  const std::vector<uint8_t> err = Slurp(errFile);
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, std::string(err.begin(), err.end())};
+}
+
+uint32_t Le(const std::vector<uint8_t>& b, size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[at + i];
+  return v;
+}
+
+class PlovexDecode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(TOOL)) GTEST_SKIP() << "plovex-decode not built";
+    dir = fs::temp_directory_path() / ("plovex-decode-test-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+  }
+  fs::path dir;
+};
+
+TEST_F(PlovexDecode, WavRawAndStandardOutputAgree) {
+  const fs::path input = fs::path(PLOVEX_VECTORS_DIR) / "l2-fl13.bit";  // 32 kHz, one channel
+  if (!fs::exists(input)) GTEST_SKIP() << "no conformance streams in " << PLOVEX_VECTORS_DIR;
+  const std::string in = "'" + input.string() + "'";
+  ASSERT_EQ(RunTool(in + " '" + (dir / "out.wav").string() + "'", dir).status, 0);
+  ASSERT_EQ(RunTool("--raw " + in + " '" + (dir / "out.raw").string() + "'", dir).status, 0);
+  ASSERT_EQ(RunTool(in + " - >'" + (dir / "pipe.wav").string() + "'", dir).status, 0);
+
+  const std::vector<uint8_t> wav = Slurp(dir / "out.wav");
+  const std::vector<uint8_t> raw = Slurp(dir / "out.raw");
+  ASSERT_GE(wav.size(), 44u);
+  EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+  EXPECT_EQ(Le(wav, 4, 4), wav.size() - 8);
+  EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
+  EXPECT_EQ(Le(wav, 20, 2), 1u);      // PCM
+  EXPECT_EQ(Le(wav, 22, 2), 1u);      // channels
+  EXPECT_EQ(Le(wav, 24, 4), 32000u);  // rate
+  EXPECT_EQ(Le(wav, 28, 4), 64000u);  // bytes per second
+  EXPECT_EQ(Le(wav, 32, 2), 2u);
+  EXPECT_EQ(Le(wav, 34, 2), 16u);
+  EXPECT_EQ(Le(wav, 40, 4), raw.size());
+  EXPECT_TRUE(std::equal(raw.begin(), raw.end(), wav.begin() + 44));
+  EXPECT_EQ(Slurp(dir / "pipe.wav"), wav);
+  EXPECT_EQ(raw.size(), 49u * 1152 * 2);
+
+  // Half rate: half the samples at half the rate.
+  ASSERT_EQ(RunTool("--half " + in + " '" + (dir / "half.wav").string() + "'", dir).status, 0);
+  const std::vector<uint8_t> half = Slurp(dir / "half.wav");
+  EXPECT_EQ(Le(half, 24, 4), 16000u);
+  EXPECT_EQ(half.size() - 44, raw.size() / 2);
+}
+
+TEST_F(PlovexDecode, RefusalsAndUnreadableInput) {
+  const fs::path vectors = PLOVEX_VECTORS_DIR;
+  if (fs::exists(vectors / "l1-fl1.bit")) {
+    const ToolRun r = RunTool(
+        "'" + (vectors / "l1-fl1.bit").string() + "' '" + (dir / "x.wav").string() + "'", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Error: layer 1 MPEG files not supported"), std::string::npos) << r.err;
+  }
+  {
+    std::ofstream(dir / "junk.mp3") << std::string(5000, 'x');
+    const ToolRun r =
+        RunTool("'" + (dir / "junk.mp3").string() + "' '" + (dir / "x.wav").string() + "'", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Error: not a valid MPEG file"), std::string::npos) << r.err;
+  }
+  {
+    const fs::path missing = dir / "no such file.mp3";
+    const ToolRun r = RunTool("'" + missing.string() + "' '" + (dir / "x.wav").string() + "'", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(missing.string()), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(RunTool("only-one-name", dir).status, 2);
+}
+
+}  // namespace
+}  // namespace plovex

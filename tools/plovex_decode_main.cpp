@@ -1,0 +1,235 @@
+// plovex-decode: decodes an MPEG audio file exactly as the player walks it, into a 16-bit WAV
+// file or raw interleaved little-endian samples.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "decoder/decoder.h"
+
+namespace {
+
+using namespace plovex;
+
+constexpr const char* USAGE =
+    "usage: plovex-decode [--raw] [--mono] [--reverse] [--half] [--hq] INPUT OUTPUT\n"
+    "  decodes INPUT into a 16-bit WAV file (raw samples with --raw); '-' is standard output\n";
+
+struct Options {
+  bool raw = false, mono = false, reverse = false, half = false, hq = false;
+  std::string input, output;
+};
+
+// Reads the whole file. On failure returns false with errno set.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    close(fd);
+    errno = e;
+    return false;
+  }
+  if (st.st_size > INT32_MAX) {
+    close(fd);
+    errno = EFBIG;
+    return false;
+  }
+  out.resize(static_cast<size_t>(st.st_size));
+  size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = read(fd, out.data() + done, out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int e = n < 0 ? errno : EIO;
+      close(fd);
+      errno = e;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+  return true;
+}
+
+void PutLe(std::vector<uint8_t>& b, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+std::vector<uint8_t> WavHeader(int channels, int rate, uint32_t dataBytes) {
+  std::vector<uint8_t> h;
+  auto tag = [&h](const char* t) { h.insert(h.end(), t, t + 4); };
+  tag("RIFF");
+  PutLe(h, 36 + dataBytes, 4);
+  tag("WAVE");
+  tag("fmt ");
+  PutLe(h, 16, 4);
+  PutLe(h, 1, 2);  // PCM
+  PutLe(h, static_cast<uint32_t>(channels), 2);
+  PutLe(h, static_cast<uint32_t>(rate), 4);
+  PutLe(h, static_cast<uint32_t>(rate * channels * 2), 4);
+  PutLe(h, static_cast<uint32_t>(channels * 2), 2);
+  PutLe(h, 16, 2);
+  tag("data");
+  PutLe(h, dataBytes, 4);
+  return h;
+}
+
+// Collects the granules: written straight to the output when it can be, else kept for the end
+// (a WAV file on a pipe needs its length in front).
+struct Sink {
+  FILE* file = nullptr;
+  bool buffer = false;
+  int channels = 2;
+  int frames = 576;
+  std::vector<uint8_t> pending;
+  std::vector<uint8_t> scratch;
+  uint64_t dataBytes = 0;
+  bool failed = false;
+  bool hq = false;
+
+  void Granule(const DecoderState& state) {
+    const int16_t* pcm = state.pcmGranule;
+    const int have = state.channelCount == 2 ? 2 : 1;
+    scratch.resize(static_cast<size_t>(frames) * channels * 2);
+    uint8_t* o = scratch.data();
+    for (int f = 0; f < frames; ++f) {
+      for (int c = 0; c < channels; ++c) {
+        int v;
+        if (have == channels) {
+          v = pcm[f * have + c];
+        } else if (have == 2) {  // never expected: the decoder mixes to the opened count
+          v = (pcm[2 * f] + pcm[2 * f + 1]) / 2;
+        } else {
+          v = pcm[f];
+        }
+        const uint16_t u = static_cast<uint16_t>(v);
+        *o++ = static_cast<uint8_t>(u);
+        *o++ = static_cast<uint8_t>(u >> 8);
+      }
+    }
+    dataBytes += scratch.size();
+    if (buffer) {
+      pending.insert(pending.end(), scratch.begin(), scratch.end());
+    } else if (!failed && std::fwrite(scratch.data(), 1, scratch.size(), file) != scratch.size()) {
+      failed = true;
+    }
+  }
+};
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "plovex-decode: %s\n", message.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  std::vector<std::string> names;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--raw") {
+      opt.raw = true;
+    } else if (a == "--mono") {
+      opt.mono = true;
+    } else if (a == "--reverse") {
+      opt.reverse = true;
+    } else if (a == "--half") {
+      opt.half = true;
+    } else if (a == "--hq") {
+      opt.hq = true;
+    } else if (a == "--help" || a == "-h") {
+      std::fputs(USAGE, stdout);
+      return 0;
+    } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+      std::fprintf(stderr, "plovex-decode: unknown option %s\n%s", a.c_str(), USAGE);
+      return 2;
+    } else {
+      names.push_back(a);
+    }
+  }
+  if (names.size() != 2) {
+    std::fputs(USAGE, stderr);
+    return 2;
+  }
+  if (opt.mono && opt.reverse) {
+    std::fprintf(stderr, "plovex-decode: --mono and --reverse exclude each other\n");
+    return 2;
+  }
+  opt.input = names[0];
+  opt.output = names[1];
+
+  std::vector<uint8_t> data;
+  if (!ReadWholeFile(opt.input, data)) {
+    return Fail("cannot read " + opt.input + ": " + std::strerror(errno));
+  }
+
+  auto state = std::make_unique<DecoderState>();
+  StreamWalk walk;
+  const int opened = OpenStreamWalk(*state, walk, data.data(), static_cast<int32_t>(data.size()));
+  if (opened != WALK_OPENED) {
+    std::fprintf(stderr, "%s\n", WalkRefusalMessage(opened));
+    return 1;
+  }
+  WalkSettings settings;
+  settings.channelMode = opt.mono ? 1 : opt.reverse ? 2 : 0;
+  settings.halfRate = opt.half;
+  ApplyWalkSettings(*state, walk, settings);
+
+  const bool toStdout = opt.output == "-";
+  FILE* file = toStdout ? stdout : std::fopen(opt.output.c_str(), "wb");
+  if (!file) return Fail("cannot write " + opt.output + ": " + std::strerror(errno));
+  static char outBuffer[1 << 16];
+  std::setvbuf(file, outBuffer, _IOFBF, sizeof outBuffer);
+
+  Sink sink;
+  sink.file = file;
+  sink.channels = WalkOutputChannels(*state);
+  sink.frames = opt.half ? 288 : 576;
+  sink.hq = opt.hq;
+  const int rate = WalkOutputRate(*state, walk);
+  const bool seekable = !toStdout && std::fseek(file, 0, SEEK_SET) == 0;
+  sink.buffer = !opt.raw && !seekable;
+  if (!opt.raw && seekable) {
+    const std::vector<uint8_t> placeholder = WavHeader(sink.channels, rate, 0);
+    std::fwrite(placeholder.data(), 1, placeholder.size(), file);
+  }
+
+  state->hooks.context = &sink;
+  state->hooks.emitGranule = [](void* c, DecoderState& s, int, int) {
+    static_cast<Sink*>(c)->Granule(s);
+  };
+  state->hooks.extraHighQuality = [](void* c) { return static_cast<Sink*>(c)->hq; };
+
+  while (WalkStep(*state, walk) == 0) {
+  }
+
+  const uint32_t dataBytes = sink.dataBytes > 0xFFFFFFFFull - 36
+                                 ? 0xFFFFFFFFu - 36
+                                 : static_cast<uint32_t>(sink.dataBytes);
+  bool ok = !sink.failed;
+  if (!opt.raw) {
+    const std::vector<uint8_t> header = WavHeader(sink.channels, rate, dataBytes);
+    if (seekable) {
+      ok = ok && std::fseek(file, 0, SEEK_SET) == 0 &&
+           std::fwrite(header.data(), 1, header.size(), file) == header.size();
+    } else {
+      ok = ok && std::fwrite(header.data(), 1, header.size(), file) == header.size() &&
+           std::fwrite(sink.pending.data(), 1, sink.pending.size(), file) == sink.pending.size();
+    }
+  }
+  ok = std::fflush(file) == 0 && ok;
+  if (!toStdout) ok = std::fclose(file) == 0 && ok;
+  if (!ok) return Fail("cannot write " + opt.output + ": " + std::strerror(errno));
+  return 0;
+}
