@@ -1,0 +1,30 @@
+// A scratch directory per fuzzing process, for readers that take a file name.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace plovex {
+
+inline const std::string& ScratchDir() {
+  static const std::string dir = [] {
+    char tmpl[] = "/tmp/plovex-fuzz-XXXXXX";
+    const char* made = mkdtemp(tmpl);
+    if (!made) std::abort();
+    return std::string(made);
+  }();
+  return dir;
+}
+
+inline std::string WriteScratch(const char* name, const uint8_t* data, size_t size) {
+  const std::string path = ScratchDir() + "/" + name;
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  return path;
+}
+
+}  // namespace plovex
