@@ -25,6 +25,15 @@ struct MainBitReader {
   }
 };
 
+// Takes the sign bit of a non-zero value from the top of w without branching.
+inline int32_t ApplySign(int32_t v, uint32_t& w, uint32_t& pos) {
+  const uint32_t present = v != 0;
+  const int32_t negative = static_cast<int32_t>((w >> 31) & present);
+  w <<= present;
+  pos += present;
+  return (v ^ -negative) + negative;
+}
+
 // Decodes the pairs of lines [begin, end) with one table.
 inline void DecodePairs(MainBitReader& r, const HuffmanTable& table, int32_t* q, int begin,
                         int end) {
@@ -41,39 +50,20 @@ inline void DecodePairs(MainBitReader& r, const HuffmanTable& table, int32_t* q,
     w <<= length;  // still at least 6 valid bits
     int32_t x = static_cast<int32_t>((e >> 4) & 15);
     int32_t y = static_cast<int32_t>(e & 15);
-    if (linbits == 0) {
-      if (x) {
-        if (w >> 31) x = -x;
-        w <<= 1;
-        ++r.pos;
-      }
-      if (y) {
-        if (w >> 31) y = -y;
-        ++r.pos;
-      }
-    } else {
-      if (x == 15) {
-        w = r.Peek();
-        x += static_cast<int32_t>(w >> (32 - linbits));
-        w <<= linbits;
-        r.pos += linbits;
-      }
-      if (x) {
-        if (w >> 31) x = -x;
-        w <<= 1;
-        ++r.pos;
-      }
-      if (y == 15) {
-        w = r.Peek();
-        y += static_cast<int32_t>(w >> (32 - linbits));
-        w <<= linbits;
-        r.pos += linbits;
-      }
-      if (y) {
-        if (w >> 31) y = -y;
-        ++r.pos;
-      }
+    if (linbits != 0 && x == 15) {
+      w = r.Peek();
+      x += static_cast<int32_t>(w >> (32 - linbits));
+      w <<= linbits;
+      r.pos += linbits;
     }
+    x = ApplySign(x, w, r.pos);
+    if (linbits != 0 && y == 15) {
+      w = r.Peek();
+      y += static_cast<int32_t>(w >> (32 - linbits));
+      w <<= linbits;
+      r.pos += linbits;
+    }
+    y = ApplySign(y, w, r.pos);
     q[i] = x;
     q[i + 1] = y;
   }
@@ -129,13 +119,7 @@ void DecodeHuffman(DecoderState& state, int gr, int ch, int part2Bits) {
     r.pos += length;
     w <<= length;
     for (int k = 0; k < 4; ++k) {
-      int32_t v = 0;
-      if (e & (0x80u >> k)) {
-        v = (w >> 31) ? -1 : 1;
-        w <<= 1;
-        ++r.pos;
-      }
-      q[line + k] = v;
+      q[line + k] = ApplySign(static_cast<int32_t>((e >> (7 - k)) & 1), w, r.pos);
     }
     line += 4;
   }

@@ -23,6 +23,21 @@ inline int WindowRow(int blockType) {
   return blockType == 3 ? 2 : blockType;
 }
 
+// Four floats in one vector register (SSE on x86-64, whatever the target has elsewhere); the
+// compiler keeps the order of the additions, so results do not depend on the target.
+typedef float Vec4 __attribute__((vector_size(16)));
+inline Vec4 Splat(float v) {
+  return Vec4{v, v, v, v};
+}
+inline Vec4 Load4(const float* p) {
+  Vec4 v;
+  __builtin_memcpy(&v, p, sizeof(v));
+  return v;
+}
+inline void Store4(float* p, Vec4 v) {
+  __builtin_memcpy(p, &v, sizeof(v));
+}
+
 }  // namespace
 
 void InitImdctTables(DecoderState& state) {
@@ -81,12 +96,23 @@ void ImdctSubband(DecoderState& state, int blockType, int sb, int ch) {
   float* overlap = state.overlapBuffer[ch][sb];
   float* out = state.synthesisInput[sb];
   if (blockType != 2) {
-    alignas(32) float t[20] = {};
+    // 18 inputs times the 18 independent outputs (two padding columns), four at a time.
+    Vec4 t0{}, t1{}, t2{}, t3{}, t4{};
     for (int k = 0; k < 18; ++k) {
-      const float xk = x[k];
+      const Vec4 xk = Splat(x[k]);
       const float* c = state.imdctLongCos[k];
-      for (int m = 0; m < 20; ++m) t[m] += xk * c[m];
+      t0 += xk * Load4(c);
+      t1 += xk * Load4(c + 4);
+      t2 += xk * Load4(c + 8);
+      t3 += xk * Load4(c + 12);
+      t4 += xk * Load4(c + 16);
     }
+    alignas(16) float t[20];
+    Store4(t, t0);
+    Store4(t + 4, t1);
+    Store4(t + 8, t2);
+    Store4(t + 12, t3);
+    Store4(t + 16, t4);
     const float* win = state.imdctWindows[WindowRow(blockType)];
     for (int i = 0; i < 9; ++i) {
       out[i] = t[i] * win[i] + overlap[i];
@@ -98,15 +124,19 @@ void ImdctSubband(DecoderState& state, int blockType, int sb, int ch) {
     }
   } else {
     // Three windows of six values, each giving 12 samples, placed at 6, 12 and 18 of a 36 block.
-    alignas(32) float block[36] = {};
+    alignas(16) float block[36] = {};
     const float* sw = state.shortWindow;
     for (int w = 0; w < 3; ++w) {
-      alignas(32) float t[8] = {};
+      Vec4 t0{}, t1{};
       for (int k = 0; k < 6; ++k) {
-        const float xk = x[6 * w + k];
+        const Vec4 xk = Splat(x[6 * w + k]);
         const float* c = state.imdctShortCos[k];
-        for (int m = 0; m < 8; ++m) t[m] += xk * c[m];
+        t0 += xk * Load4(c);
+        t1 += xk * Load4(c + 4);
       }
+      alignas(16) float t[8];
+      Store4(t, t0);
+      Store4(t + 4, t1);
       float* b = block + 6 + 6 * w;
       for (int i = 0; i < 3; ++i) {
         b[i] += t[i] * sw[i];

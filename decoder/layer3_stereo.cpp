@@ -1,6 +1,7 @@
 #include "decoder/layer3_stereo.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -141,8 +142,11 @@ void RequantizeValues(const DecoderState& state, int ch, const Layout& layout, f
     const float gain = span.gain;
     for (int i = span.begin; i < span.end; ++i) {
       const int32_t v = q[i];
-      const float m = power[v < 0 ? -v : v] * gain;
-      xr[i] = v < 0 ? -m : m;
+      const int32_t s = v >> 31;
+      const float m = power[(v ^ s) - s] * gain;
+      // The sign goes straight into the float's sign bit: no branch on random signs.
+      xr[i] = std::bit_cast<float>(std::bit_cast<uint32_t>(m) ^
+                                   (static_cast<uint32_t>(v) & 0x80000000u));
     }
     done = span.end;
   }
