@@ -44,6 +44,7 @@ constexpr const char* USAGE =
     "                     %s\n"
     "  save-playlist      write the saved playlist; answers the current index\n"
     "  version            5890 for a player of this protocol\n"
+    "  identity PROGRAM   0 when the player runs that program file (record 109, then 666)\n"
     "  raw MSG WPARAM LPARAM\n";
 
 void PrintUsage(FILE* out) {
@@ -148,6 +149,9 @@ int Run(int argc, char** argv) {
     requests.push_back(UserRequest(120, 0));
   } else if (command == "version" && needArgs(0)) {
     requests.push_back(UserRequest(0, 0));
+  } else if (command == "identity" && needArgs(1)) {
+    requests.push_back(Record(109, args[0]));
+    requests.push_back(UserRequest(666, 0));
   } else if (command == "command" && needArgs(1)) {
     long long id = -1;
     for (const CommandName& c : COMMAND_NAMES)
@@ -189,8 +193,8 @@ int Run(int argc, char** argv) {
       RemoteDisconnect(&connection);
       return Fail("the player went away before it answered");
     }
-    // One answer per request; the directory records of "add" are only its helpers.
-    if (!(r.hasRecord && r.dwData == 103)) std::printf("%d\n", answer);
+    // One answer per request; the records 103 of "add" and 109 of "identity" are only helpers.
+    if (!(r.hasRecord && (r.dwData == 103 || r.dwData == 109))) std::printf("%d\n", answer);
   }
   RemoteDisconnect(&connection);
   return 0;
