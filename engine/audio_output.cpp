@@ -1,0 +1,650 @@
+#include "engine/audio_output.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "engine/engine_settings.h"
+#include "engine/shell_hooks.h"
+#include "engine/wav_writer.h"
+#include "platform/audio_device.h"
+#include "platform/threads.h"
+
+namespace plovex {
+
+namespace {
+
+struct OutputNode {
+  uint8_t* data = nullptr;
+  OutputNode* next = nullptr;
+  AudioBuffer header;
+};
+
+struct AudioOutput {
+  std::atomic<int> isOpen{0};
+  int isWavFile = 0;
+  int isLooping = 0;
+  int rate = 44100;
+  int channels = 2;
+  int bits = 16;
+  int deviceId = -1;
+  AudioDevice* device = nullptr;
+
+  // Buffered mode.
+  int bufferBytes = 0;
+  int bufferCount = 0;
+  OutputNode* nodes = nullptr;  // one block: the nodes, then their data
+  OutputNode* freeList = nullptr;
+  OutputNode* readyList = nullptr;
+  OutputNode* playingList = nullptr;
+  int fill = 0;  // bytes in the head free node (buffered), or written since the reset (looping)
+  std::mutex listLock;
+
+  // Looping mode.
+  AudioBuffer loopHeader;
+  uint8_t* loopBuffer = nullptr;
+  uint64_t loopBase = 0;
+  int loopFill = 0;
+
+  std::atomic<uint64_t> totalBytes{0};
+  std::atomic<int> lastWriteSize{9216};
+  std::atomic<int64_t> writtenOffsetMs{0};
+  std::atomic<int64_t> outputOffsetMs{0};
+
+  int prebufferPercent = 0;
+  std::atomic<int> prebuffering{0};
+  int prebufferAfterSeek = 0;
+  std::atomic<int> prebufferShown{0};
+  std::atomic<int> endOfData{0};
+  std::atomic<int> writerRunning{0};
+  std::atomic<int> generation{0};
+  Worker writer;
+  std::atomic<int> abortWaits{0};
+
+  std::atomic<int> paused{0};
+  std::atomic<int> currentVolume{45};
+  std::atomic<int> currentBalance{0};
+
+  // The clock: held while the device is asked for its position and while it is opened or
+  // closed, so the display threads never ask a closed device.
+  std::mutex clockLock;
+  int lastDeviceMs = 0;
+  int64_t clockAtLastChange = 0;
+
+  int wavFd = -1;
+  std::vector<uint8_t> convert;  // 8-bit conversion of one write
+};
+
+AudioOutput& O() {
+  static AudioOutput o;
+  return o;
+}
+
+uint8_t To8Bit(int16_t s) {
+  return static_cast<uint8_t>((static_cast<uint16_t>(s) >> 8) ^ 0x80);
+}
+
+int64_t BytesToWrittenMs(const AudioOutput& o) {
+  return static_cast<int64_t>(static_cast<double>(o.totalBytes.load()) / o.channels * 500.0 /
+                              o.rate);
+}
+
+// Under clockLock: the device's position in ms plus the offset, before interpolation.
+int DeviceTimeMs(AudioOutput& o) {
+  AudioPosition pos;
+  pos.unit = AUDIO_TIME_BYTES;
+  if (AudioGetPosition(o.device, &pos) != AUDIO_OK) return static_cast<int>(o.outputOffsetMs);
+  int64_t ms = 0;
+  if (pos.unit == AUDIO_TIME_BYTES) {
+    const uint64_t samples =
+        pos.value / static_cast<uint64_t>(o.channels) / static_cast<uint64_t>(o.bits / 8);
+    ms = static_cast<int64_t>(static_cast<double>(samples) / (o.rate * 0.001));
+  } else if (pos.unit == AUDIO_TIME_MS) {
+    ms = static_cast<int64_t>(pos.value);
+  } else if (pos.unit == AUDIO_TIME_SAMPLES) {
+    ms = static_cast<int64_t>(static_cast<double>(pos.value) / (o.rate * 0.001));
+  }
+  return static_cast<int>(ms + o.outputOffsetMs.load());
+}
+
+uint64_t DevicePositionBytes(AudioOutput& o) {
+  AudioPosition pos;
+  pos.unit = AUDIO_TIME_BYTES;
+  if (AudioGetPosition(o.device, &pos) != AUDIO_OK) return 0;
+  return pos.value;
+}
+
+void ApplyVolume(AudioOutput& o) {
+  const int v = o.currentVolume.load();
+  if (!o.isOpen.load() || v == 255) return;
+  const int vol = std::clamp(v, 0, 51);
+  const int bal = std::clamp(o.currentBalance.load(), -12, 12);
+  o.currentVolume = vol;
+  o.currentBalance = bal;
+  const uint32_t base = static_cast<uint32_t>(vol) * 65535u / 51u;
+  uint32_t left = base;
+  uint32_t right = base;
+  if (bal > 0) left = static_cast<uint32_t>(12 - bal) * base / 12u;
+  if (bal < 0) right = static_cast<uint32_t>(bal + 12) * base / 12u;
+  if (o.isWavFile) return;
+  const uint32_t word = (left & 0xFFFF) | (right << 16);
+  if (SettingAltVolumeMethod()) {
+    AudioSetDeviceIdVolume(o.deviceId, word);
+  } else {
+    AudioSetVolume(o.device, word);
+  }
+}
+
+int CountList(const OutputNode* n) {
+  int c = 0;
+  for (; n; n = n->next) ++c;
+  return c;
+}
+
+void AppendTail(OutputNode*& list, OutputNode* node) {
+  node->next = nullptr;
+  if (!list) {
+    list = node;
+    return;
+  }
+  OutputNode* t = list;
+  while (t->next) t = t->next;
+  t->next = node;
+}
+
+void WriterThread(WorkerState& self, int generation) {
+  AudioOutput& o = O();
+  ApplyCurrentThreadPriority(SettingPriorities(), THREAD_WRITER);
+  auto running = [&] {
+    return o.writerRunning.load() && o.generation.load() == generation && !self.stop.load();
+  };
+  while (running()) {
+    if (o.prebuffering.load()) {
+      o.prebufferShown = 1;
+      if (o.prebufferPercent != 0) {
+        while (running() && !o.endOfData.load()) {
+          int count;
+          {
+            std::lock_guard<std::mutex> lock(o.listLock);
+            count = CountList(o.readyList);
+          }
+          if (count * 100 / (o.bufferCount - 1) >= o.prebufferPercent) break;
+          SleepMs(20);
+        }
+      }
+      o.prebuffering = 0;
+      o.prebufferShown = 0;
+    }
+    SleepMs(20);
+    std::lock_guard<std::mutex> lock(o.listLock);
+    // Close clears writerRunning under this lock, so the device is never used after it closed.
+    if (!running()) break;
+    if (o.prebuffering.load()) continue;
+    if (OutputNode* n = o.readyList) {
+      bool ok = true;
+      if (!(n->header.flags.load() & AUDIO_BUFFER_PREPARED)) {
+        n->header.flags = 0;
+        ok = AudioPrepare(o.device, &n->header) == AUDIO_OK;
+      }
+      if (ok && AudioWrite(o.device, &n->header) == AUDIO_OK) {
+        o.readyList = n->next;
+        n->next = o.playingList;
+        o.playingList = n;
+      }
+    }
+    // Reclaim the oldest played buffers, from the tail of the playing list.
+    while (o.playingList) {
+      OutputNode* prev = nullptr;
+      OutputNode* last = o.playingList;
+      while (last->next) {
+        prev = last;
+        last = last->next;
+      }
+      if (!(last->header.flags.load() & AUDIO_BUFFER_DONE)) break;
+      AudioUnprepare(o.device, &last->header);
+      if (prev) {
+        prev->next = nullptr;
+      } else {
+        o.playingList = nullptr;
+      }
+      AppendTail(o.freeList, last);
+    }
+  }
+}
+
+void LinkAllFree(AudioOutput& o) {
+  o.freeList = nullptr;
+  for (int i = o.bufferCount - 1; i >= 0; --i) {
+    o.nodes[i].next = o.freeList;
+    o.freeList = &o.nodes[i];
+  }
+  o.readyList = nullptr;
+  o.playingList = nullptr;
+  o.fill = 0;
+}
+
+bool Aborted(AudioOutput& o) {
+  return !o.isOpen.load() || o.abortWaits.load();
+}
+
+int WriteLooping(AudioOutput& o, const int16_t* pcm, int bytes) {
+  // The device was opened for the output's sample size: 8-bit output puts one byte per sample
+  // into the loop buffer.
+  const uint8_t* src = reinterpret_cast<const uint8_t*>(pcm);
+  int outBytes = bytes;
+  if (o.bits == 8) {
+    o.convert.resize(static_cast<size_t>(bytes / 2));
+    for (int i = 0; i < bytes / 2; ++i) o.convert[i] = To8Bit(pcm[i]);
+    src = o.convert.data();
+    outBytes = bytes / 2;
+  }
+  if (o.loopFill == 0) {
+    std::vector<uint8_t> zeros(LOOP_BUFFER_BYTES, o.bits == 8 ? 0x80 : 0);
+    std::memcpy(o.loopBuffer, zeros.data(), zeros.size());
+  }
+  while (!Aborted(o)) {
+    const uint64_t pos = DevicePositionBytes(o);
+    if (pos - o.loopBase + LOOP_BUFFER_BYTES >
+        static_cast<uint64_t>(o.loopFill) + static_cast<uint64_t>(outBytes) + 256) {
+      const int at = o.loopFill % LOOP_BUFFER_BYTES;
+      const int first = std::min(outBytes, LOOP_BUFFER_BYTES - at);
+      if (o.loopFill == 0) {
+        std::memcpy(o.loopBuffer + at, src, static_cast<size_t>(first));
+        if (outBytes > first) std::memcpy(o.loopBuffer, src + first, outBytes - first);
+        AudioWrite(o.device, &o.loopHeader);
+      } else {
+        AudioUpdateBuffer(o.device, &o.loopHeader, static_cast<uint32_t>(at), src,
+                          static_cast<uint32_t>(first));
+        if (outBytes > first) {
+          AudioUpdateBuffer(o.device, &o.loopHeader, 0, src + first,
+                            static_cast<uint32_t>(outBytes - first));
+        }
+      }
+      o.loopFill += outBytes;
+      o.totalBytes += static_cast<uint64_t>(bytes);
+      return 0;
+    }
+    SleepMs(10);
+  }
+  return -1;
+}
+
+int WriteBuffered(AudioOutput& o, const int16_t* pcm, int bytes, int wait) {
+  const uint8_t* in = reinterpret_cast<const uint8_t*>(pcm);
+  while (bytes > 0) {
+    OutputNode* head;
+    {
+      std::lock_guard<std::mutex> lock(o.listLock);
+      head = o.freeList;
+    }
+    if (!head) {
+      if (!wait) return -2;
+      for (int tries = 0; tries < 199 && !head; ++tries) {
+        SleepMs(50);
+        if (Aborted(o)) return -2;
+        std::lock_guard<std::mutex> lock(o.listLock);
+        head = o.freeList;
+      }
+      if (!head) return -2;
+    }
+    int take;
+    int outBytes;
+    if (o.bits == 16) {
+      take = std::min(bytes, o.bufferBytes - o.fill);
+      std::memcpy(head->data + o.fill, in, static_cast<size_t>(take));
+      outBytes = take;
+    } else {
+      take = std::min(bytes, 2 * (o.bufferBytes - o.fill)) & ~1;
+      const int16_t* s = reinterpret_cast<const int16_t*>(in);
+      for (int i = 0; i < take / 2; ++i) head->data[o.fill + i] = To8Bit(s[i]);
+      outBytes = take / 2;
+      if (take == 0) break;  // a lone odd byte cannot make a sample
+    }
+    o.fill += outBytes;
+    if (o.fill >= o.bufferBytes) {
+      std::lock_guard<std::mutex> lock(o.listLock);
+      head->header.length = static_cast<uint32_t>(o.bufferBytes);
+      o.freeList = head->next;
+      AppendTail(o.readyList, head);
+      o.fill = 0;
+    }
+    o.totalBytes += static_cast<uint64_t>(take);
+    in += take;
+    bytes -= take;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int OutputOpen(int rate, int channels, int bits, int bufferBytes, int bufferCount,
+               int prebufferPercent, int prebufferAfterSeek) {
+  AudioOutput& o = O();
+  if (o.isOpen.load()) return -3;
+  o.prebufferAfterSeek = prebufferAfterSeek;
+  o.isLooping = bufferCount == 0;
+  o.lastWriteSize = 9216;
+  o.deviceId = SettingOutputDevice();
+  o.rate = rate;
+  o.channels = channels;
+  o.bits = bits;
+  o.abortWaits = 0;
+
+  if (o.deviceId == OUTPUT_DEVICE_WAV) {
+    const std::string path = WavFilePath(CurrentShellTexts().currentTitle, SettingWavOutputDir());
+    o.wavFd = WavCreate(path);
+    if (o.wavFd < 0) return OUTPUT_WAV_CREATE_FAILED;
+    o.fill = 0;
+    o.totalBytes = 0;
+    o.writtenOffsetMs = 0;
+    o.outputOffsetMs = 0;
+    o.isWavFile = 1;
+    o.isLooping = 0;
+    o.endOfData = 0;
+    std::lock_guard<std::mutex> lock(o.clockLock);
+    o.isOpen = 1;
+    return 0;
+  }
+  o.isWavFile = 0;
+  o.bufferBytes = bufferBytes;
+  o.bufferCount = o.isLooping ? 0 : std::max(bufferCount, 4);
+  o.prebuffering = 1;
+  o.prebufferPercent = prebufferPercent;
+
+  AudioFormat format;
+  format.rate = rate;
+  format.channels = channels;
+  format.bits = bits;
+  AudioDevice* device = nullptr;
+  const int r = AudioOpen(&device, o.deviceId, format);
+  if (r != AUDIO_OK) return r;
+  o.device = device;
+
+  if (o.isLooping) {
+    o.loopBuffer = static_cast<uint8_t*>(std::calloc(LOOP_BUFFER_BYTES, 1));
+    if (!o.loopBuffer) {
+      AudioClose(device);
+      o.device = nullptr;
+      return AUDIO_NO_MEMORY;
+    }
+    o.loopHeader.data = o.loopBuffer;
+    o.loopHeader.length = LOOP_BUFFER_BYTES;
+    o.loopHeader.flags = AUDIO_BUFFER_BEGIN_LOOP | AUDIO_BUFFER_END_LOOP;
+    o.loopHeader.loops = AUDIO_LOOP_FOREVER;
+    AudioPrepare(device, &o.loopHeader);
+  } else {
+    const size_t nodeBytes = sizeof(OutputNode) * static_cast<size_t>(o.bufferCount);
+    const size_t total = nodeBytes + static_cast<size_t>(o.bufferBytes) * o.bufferCount;
+    void* block = std::calloc(total, 1);
+    if (!block || o.bufferBytes <= 0) {
+      std::free(block);
+      AudioClose(device);
+      o.device = nullptr;
+      return AUDIO_NO_MEMORY;
+    }
+    o.nodes = static_cast<OutputNode*>(block);
+    uint8_t* data = static_cast<uint8_t*>(block) + nodeBytes;
+    for (int i = 0; i < o.bufferCount; ++i) {
+      new (&o.nodes[i]) OutputNode;
+      o.nodes[i].data = data + static_cast<size_t>(i) * o.bufferBytes;
+      o.nodes[i].header.data = o.nodes[i].data;
+      o.nodes[i].header.length = static_cast<uint32_t>(o.bufferBytes);
+    }
+    LinkAllFree(o);
+  }
+  o.loopBase = 0;
+  o.loopFill = 0;
+  o.fill = 0;
+  o.endOfData = 0;
+  o.totalBytes = 0;
+  o.writtenOffsetMs = 0;
+  o.outputOffsetMs = 0;
+  {
+    std::lock_guard<std::mutex> lock(o.clockLock);
+    o.isOpen = 1;
+    o.lastDeviceMs = 0;
+    o.clockAtLastChange = ClockMs();
+  }
+  o.writerRunning = 1;
+  if (!o.isLooping) {
+    const int generation = ++o.generation;
+    StartWorker(o.writer, [generation](WorkerState& self) { WriterThread(self, generation); });
+  }
+  return 0;
+}
+
+int OutputClose() {
+  AudioOutput& o = O();
+  if (!o.isOpen.load()) return -2;
+  {
+    std::lock_guard<std::mutex> lock(o.clockLock);
+    o.isOpen = 0;
+  }
+  if (o.isWavFile) {
+    WavFinish(o.wavFd, o.rate, o.channels, o.bits);
+    o.wavFd = -1;
+    o.isWavFile = 0;
+    return 0;
+  }
+  SleepMs(90);
+  AudioReset(o.device);
+  bool writerGone = true;
+  if (!o.isLooping) {
+    {
+      std::lock_guard<std::mutex> lock(o.listLock);
+      o.writerRunning = 0;
+    }
+    writerGone = StopWorker(o.writer, 2000) != 0;
+    for (int i = 0; i < o.bufferCount; ++i) {
+      AudioBuffer& h = o.nodes[i].header;
+      for (int tries = 0; (h.flags.load() & AUDIO_BUFFER_PREPARED) && tries < 500; ++tries) {
+        if (AudioUnprepare(o.device, &h) != AUDIO_STILL_PLAYING) break;
+        SleepMs(10);
+      }
+    }
+    // A writer that missed its limit can no longer reach the device (it checks writerRunning
+    // under the list lock), but it may still look at the lists: its nodes are then left alone.
+    if (writerGone) {
+      for (int i = 0; i < o.bufferCount; ++i) o.nodes[i].~OutputNode();
+      std::free(o.nodes);
+    }
+    o.nodes = nullptr;
+    o.freeList = o.readyList = o.playingList = nullptr;
+  } else {
+    o.writerRunning = 0;
+    for (int tries = 0; (o.loopHeader.flags.load() & AUDIO_BUFFER_PREPARED) && tries < 500;
+         ++tries) {
+      if (AudioUnprepare(o.device, &o.loopHeader) != AUDIO_STILL_PLAYING) break;
+      SleepMs(10);
+    }
+    std::free(o.loopBuffer);
+    o.loopBuffer = nullptr;
+  }
+  for (int tries = 0; tries < 500; ++tries) {
+    if (AudioClose(o.device) != AUDIO_STILL_PLAYING) break;
+    AudioReset(o.device);
+    SleepMs(10);
+  }
+  o.device = nullptr;
+  return 0;
+}
+
+int OutputWrite(const int16_t* pcm, int bytes, int wait) {
+  AudioOutput& o = O();
+  if (bytes != 0) o.lastWriteSize = bytes;
+  if (!o.isOpen.load()) return -1;
+  if (bytes == 0) {
+    if (o.isWavFile || o.isLooping) return 0;
+    o.endOfData = 1;
+    if (o.fill > 0) {
+      std::lock_guard<std::mutex> lock(o.listLock);
+      OutputNode* head = o.freeList;
+      if (head) {
+        head->header.length = static_cast<uint32_t>(o.fill);
+        o.freeList = head->next;
+        AppendTail(o.readyList, head);
+      }
+      o.fill = 0;
+    }
+    return 0;
+  }
+  if (o.isWavFile) {
+    o.fill += bytes;
+    o.totalBytes += static_cast<uint64_t>(bytes);
+    if (o.bits == 16) {
+      WavAppend(o.wavFd, reinterpret_cast<const uint8_t*>(pcm), static_cast<size_t>(bytes));
+    } else {
+      o.convert.resize(static_cast<size_t>(bytes / 2));
+      for (int i = 0; i < bytes / 2; ++i) o.convert[i] = To8Bit(pcm[i]);
+      WavAppend(o.wavFd, o.convert.data(), o.convert.size());
+    }
+    SleepMs(0);
+    return 0;
+  }
+  if (o.isLooping) return WriteLooping(o, pcm, bytes);
+  return WriteBuffered(o, pcm, bytes, wait);
+}
+
+int OutputCanWrite() {
+  AudioOutput& o = O();
+  if (!o.isOpen.load()) return 0;
+  if (o.isWavFile) return 1;
+  if (!o.isLooping) {
+    std::lock_guard<std::mutex> lock(o.listLock);
+    return o.freeList != nullptr;
+  }
+  const int last = o.bits == 8 ? o.lastWriteSize.load() / 2 : o.lastWriteSize.load();
+  const uint64_t pos = DevicePositionBytes(o);
+  return static_cast<uint64_t>(o.loopFill) + 2 * static_cast<uint64_t>(last) + 256 <
+         pos - o.loopBase + LOOP_BUFFER_BYTES;
+}
+
+int OutputIsPlaying() {
+  AudioOutput& o = O();
+  if (!o.isOpen.load() || o.isWavFile) return 0;
+  if (!o.isLooping) {
+    if (o.prebufferShown.load()) return 1;
+    std::lock_guard<std::mutex> lock(o.listLock);
+    return o.readyList != nullptr || o.playingList != nullptr;
+  }
+  return DevicePositionBytes(o) - o.loopBase < static_cast<uint64_t>(o.loopFill);
+}
+
+int OutputPause(int on) {
+  AudioOutput& o = O();
+  if (!o.isOpen.load()) return -1;
+  if (!o.isWavFile) {
+    if (on) {
+      AudioPause(o.device);
+    } else {
+      AudioRestart(o.device);
+    }
+  }
+  o.paused = on ? 1 : 0;
+  return 0;
+}
+
+void OutputSetVolume(int volume) {
+  AudioOutput& o = O();
+  o.currentVolume = volume;
+  if (o.isOpen.load() && volume != 255) ApplyVolume(o);
+}
+
+void OutputSetBalance(int balance) {
+  AudioOutput& o = O();
+  if (SettingReverseBalance()) balance = -balance;
+  o.currentBalance = balance;
+  if (o.isOpen.load() && o.currentVolume.load() != 255) ApplyVolume(o);
+}
+
+void OutputReset(int ms) {
+  AudioOutput& o = O();
+  if (!o.isOpen.load()) return;
+  if (o.isWavFile) {
+    o.writtenOffsetMs = ms - BytesToWrittenMs(o);
+    return;
+  }
+  {
+    std::unique_lock<std::mutex> lock(o.listLock, std::defer_lock);
+    if (!o.isLooping) lock.lock();
+    AudioReset(o.device);
+    if (!o.isLooping) {
+      for (int i = 0; i < o.bufferCount; ++i) AudioUnprepare(o.device, &o.nodes[i].header);
+      LinkAllFree(o);
+    } else {
+      o.loopHeader.flags = AUDIO_BUFFER_PREPARED | AUDIO_BUFFER_BEGIN_LOOP | AUDIO_BUFFER_END_LOOP;
+      o.loopHeader.loops = AUDIO_LOOP_FOREVER;
+      const uint64_t pos = DevicePositionBytes(o);
+      o.loopFill = 0;
+      o.loopBase = pos;
+    }
+    o.outputOffsetMs = 0;
+    o.outputOffsetMs = ms - GetOutputTime() + 200;
+    o.writtenOffsetMs = ms - BytesToWrittenMs(o);
+    o.endOfData = 0;
+    if (o.prebufferAfterSeek) o.prebuffering = 1;
+  }
+  OutputSetVolume(SettingVolume());
+  OutputSetBalance(SettingBalance());
+  std::lock_guard<std::mutex> lock(o.clockLock);
+  o.lastDeviceMs = 0;
+  o.clockAtLastChange = 0;
+}
+
+int GetWrittenTime() {
+  AudioOutput& o = O();
+  return static_cast<int>(o.writtenOffsetMs.load() + BytesToWrittenMs(o));
+}
+
+int GetOutputTime() {
+  AudioOutput& o = O();
+  std::lock_guard<std::mutex> lock(o.clockLock);
+  if (!o.isOpen.load()) return 0;
+  if (o.isWavFile) return GetWrittenTime();
+  const int ms = DeviceTimeMs(o);
+  if (SettingTimeInterpolation() && !o.paused.load()) {
+    const int64_t now = ClockMs();
+    if (ms == o.lastDeviceMs) return static_cast<int>(ms + (now - o.clockAtLastChange));
+    o.lastDeviceMs = ms;
+    o.clockAtLastChange = now;
+  }
+  return ms;
+}
+
+void OutputAbortWaits() {
+  O().abortWaits = 1;
+}
+
+int OutputIsOpen() {
+  return O().isOpen.load();
+}
+int OutputIsWavFile() {
+  return O().isOpen.load() && O().isWavFile;
+}
+int OutputIsLooping() {
+  return O().isOpen.load() && O().isLooping;
+}
+int OutputBufferCount() {
+  return O().bufferCount;
+}
+int OutputCurrentVolume() {
+  return O().currentVolume.load();
+}
+int OutputCurrentBalance() {
+  return O().currentBalance.load();
+}
+
+void OutputListCounts(int* freeNodes, int* readyNodes, int* playingNodes) {
+  AudioOutput& o = O();
+  std::lock_guard<std::mutex> lock(o.listLock);
+  *freeNodes = CountList(o.freeList);
+  *readyNodes = CountList(o.readyList);
+  *playingNodes = CountList(o.playingList);
+}
+
+}  // namespace plovex

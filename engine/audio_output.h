@@ -1,0 +1,52 @@
+// The process-wide audio output: buffered device output (a list of buffers fed to the device by a
+// writer thread), looping device output (one buffer played in an endless loop, written just
+// ahead of the play cursor; used when buffering is off), or the silent WAV writer (device -2).
+// It owns volume, balance, pause, the seek reset and the clock every display uses.
+#pragma once
+
+#include <cstdint>
+
+namespace plovex {
+
+inline constexpr int OUTPUT_DEVICE_WAV = -2;
+inline constexpr int OUTPUT_DEVICE_MAPPER = -1;
+inline constexpr int LOOP_BUFFER_BYTES = 36864;
+inline constexpr int OUTPUT_WAV_CREATE_FAILED = -666;
+
+// Opens the output on the `outputDevice` setting. Returns 0, -3 when already open, -666 when the
+// WAV file cannot be created, 7 when the buffers cannot be allocated, else the device's error.
+// bufferCount 0 selects looping mode; below 4 it becomes 4.
+int OutputOpen(int rate, int channels, int bits, int bufferBytes, int bufferCount,
+               int prebufferPercent, int prebufferAfterSeek);
+// 0, or -2 when not open.
+int OutputClose();
+// pcm: 16-bit interleaved samples. bytes 0 marks the end of the data. Returns 0, -1 when not
+// open, -2 when no buffer became free.
+int OutputWrite(const int16_t* pcm, int bytes, int wait);
+int OutputCanWrite();
+int OutputIsPlaying();
+int OutputPause(int on);
+void OutputSetVolume(int volume);
+void OutputSetBalance(int balance);
+// Discards everything queued and restarts the clocks at ms (a seek).
+void OutputReset(int ms);
+// Milliseconds the listener has heard; 0 when not open.
+int GetOutputTime();
+// Milliseconds of audio accepted by OutputWrite.
+int GetWrittenTime();
+
+// Makes every wait inside OutputWrite give up at once (-2) until the next open: a decode thread
+// being stopped must not sit in a full output.
+void OutputAbortWaits();
+
+// Facts for the other parts of the engine.
+int OutputIsOpen();
+int OutputIsWavFile();
+int OutputIsLooping();
+int OutputBufferCount();
+int OutputCurrentVolume();
+int OutputCurrentBalance();
+// Nodes in the free, ready and playing lists (buffered mode).
+void OutputListCounts(int* freeNodes, int* readyNodes, int* playingNodes);
+
+}  // namespace plovex

@@ -1,0 +1,197 @@
+#include "engine/decode_loop.h"
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include "decoder/decoder.h"
+#include "engine/audio_output.h"
+#include "engine/engine_settings.h"
+#include "engine/playback_control.h"
+#include "engine/shell_hooks.h"
+
+namespace plovex {
+
+void TrackIndicator(PlaybackState& track, int state) {
+  GateHold hold(track);
+  if (hold) ShellDrawPlayIndicator(state);
+}
+
+void TrackPostEndOfTrack(PlaybackState& track) {
+  GateHold hold(track);
+  if (hold) ShellPostMessage(MSG_END_OF_TRACK, 0, 0);
+}
+
+void ComputeTrackLength(PlaybackState& track) {
+  const int bitrate = track.bitrate.load();
+  const double seconds =
+      bitrate > 0 ? static_cast<double>(track.walk.window.length) / bitrate * 8.0 : 0.0;
+  track.lengthSeconds = std::max(1, static_cast<int>(seconds));
+  const FrameHeader& h = track.walk.firstHeader;
+  track.samplesPerFrame = (h.id == 1 || h.layer == 2) ? 1152 : 576;
+  track.totalFrames = static_cast<int>(track.sampleRate.load() * seconds / track.samplesPerFrame);
+}
+
+namespace {
+
+// Maps the file again at its new size, keeping the read position's offset.
+bool Remap(PlaybackState& track, size_t newSize) {
+  const size_t offset = static_cast<size_t>(track.walk.window.readPos - track.walk.window.start);
+  void* view = mmap(nullptr, newSize, PROT_READ, MAP_SHARED, track.fileHandle, 0);
+  if (view == MAP_FAILED) return false;
+  munmap(const_cast<uint8_t*>(track.mapping), track.mappingLength);
+  track.mapping = static_cast<const uint8_t*>(view);
+  track.mappingLength = newSize;
+  track.walk.window.start = track.mapping;
+  track.walk.window.length = static_cast<int32_t>(newSize);
+  track.walk.window.readPos = track.mapping + std::min(offset, newSize);
+  ComputeTrackLength(track);
+  return true;
+}
+
+}  // namespace
+
+int DecodeStep(PlaybackState& track) {
+  DecoderState& d = *track.decoder;
+  StreamWalk& walk = track.walk;
+  const int before = track.frameCounter.load();
+  walk.frameCounter = before;
+  const int r = WalkStep(d, walk);
+  // A seek requested meanwhile keeps its frame number.
+  int expected = before;
+  track.frameCounter.compare_exchange_strong(expected, walk.frameCounter);
+  if (r == STEP_GO_ON && d.inSync) {
+    if (walk.bitrateChanged) {
+      GateHold hold(track);
+      if (hold) {
+        ShellDrawStreamInfo(BitrateKbps(walk.header),
+                            SampleRate(walk.header) / (track.halfRate ? 2000 : 1000));
+      }
+    }
+  } else if (r == STEP_END || !d.inSync) {
+    TrackIndicator(track, PLAY_INDICATOR_OUT_OF_SYNC);
+  }
+  return r;
+}
+
+void FileDecodeThread(WorkerState& self, std::shared_ptr<PlaybackState> keep) {
+  PlaybackState& track = *keep;
+  DecoderState& d = *track.decoder;
+  ApplyCurrentThreadPriority(SettingPriorities(), THREAD_DECODE);
+  const int framesPerSecond = track.sampleRate.load() / track.samplesPerFrame;
+  int countdown = framesPerSecond;
+  PlaybackControl& control = Playback();
+  while (!self.stop.load() && !track.detached.load()) {
+    // Seek.
+    const int seek = track.seekRequest.load();
+    if (seek >= 0) {
+      ResetDecoder(d, true);
+      track.frameCounter = seek;
+      const int total = std::max(1, track.totalFrames.load());
+      const int64_t offset = static_cast<int64_t>(track.walk.window.length / total) * seek;
+      if (offset >= track.walk.window.length) {
+        track.seekRequest = -1;
+        TrackPostEndOfTrack(track);
+        return;
+      }
+      track.walk.window.readPos = track.walk.window.start + offset;
+      SetInSync(d, 0);
+      const bool paused = control.paused.load();
+      if (!paused) {
+        TrackIndicator(track, PLAY_INDICATOR_OUT_OF_SYNC);
+      } else {
+        track.pendingPausedIndicator = 1;
+      }
+      {
+        GateHold hold(track);
+        if (!hold) return;
+        const int ms = static_cast<int>(static_cast<int64_t>(seek) * 1000 / total *
+                                        track.lengthSeconds.load());
+        OutputReset(ms);
+        if (paused) OutputPause(1);
+      }
+      // A new request made meanwhile stays for the next pass.
+      int expected = seek;
+      track.seekRequest.compare_exchange_strong(expected, -1);
+      track.draining = 0;
+    }
+    int canWrite;
+    {
+      GateHold hold(track);
+      if (!hold) return;
+      canWrite = OutputCanWrite();
+    }
+    // A mapped file that grows while it plays is followed.
+    if (track.isMapped && canWrite) {
+      if (--countdown <= 0) {
+        struct stat st {};
+        if (fstat(track.fileHandle, &st) == 0 && st.st_size > 0 &&
+            st.st_size != static_cast<off_t>(track.walk.window.length) && st.st_size <= INT32_MAX) {
+          if (Remap(track, static_cast<size_t>(st.st_size))) {
+            track.draining = 0;
+            countdown = framesPerSecond;
+          }
+        }
+      }
+    }
+    int result = STEP_GO_ON;
+    if (!track.draining.load() && canWrite) {
+      result = DecodeStep(track);
+    } else {
+      if (track.pendingPausedIndicator.exchange(0)) TrackIndicator(track, PLAY_INDICATOR_PAUSED);
+      SleepMs(20);
+    }
+    if (!track.draining.load()) {
+      if (result == STEP_GO_ON) continue;
+      TrackIndicator(track, PLAY_INDICATOR_OUT_OF_SYNC);
+      GateHold hold(track);
+      if (!hold) return;
+      OutputWrite(nullptr, 0, 0);
+    }
+    track.draining = 1;
+    int playing;
+    {
+      GateHold hold(track);
+      if (!hold) return;
+      playing = OutputIsPlaying();
+    }
+    if (playing) continue;
+    if (self.stop.load()) return;
+    TrackPostEndOfTrack(track);
+    return;
+  }
+}
+
+void StreamDecodeThread(WorkerState& self, std::shared_ptr<PlaybackState> keep) {
+  PlaybackState& track = *keep;
+  StreamRing& ring = *track.ring;
+  ApplyCurrentThreadPriority(SettingPriorities(), THREAD_DECODE);
+  PlaybackControl& control = Playback();
+  while (!self.stop.load() && !track.detached.load()) {
+    int canWrite;
+    {
+      GateHold hold(track);
+      if (!hold) return;
+      canWrite = OutputCanWrite();
+    }
+    if (!canWrite) {
+      if (control.paused.load()) TrackIndicator(track, PLAY_INDICATOR_PAUSED);
+      SleepMs(20);
+      continue;
+    }
+    bool waited = false;
+    while (!self.stop.load() && ring.writeOffset.load() - ring.readOffset.load() < 2048) {
+      if (!waited) TrackIndicator(track, PLAY_INDICATOR_OUT_OF_SYNC);
+      waited = true;
+      SleepMs(20);
+    }
+    if (self.stop.load()) return;
+    if (waited) TrackIndicator(track, PLAY_INDICATOR_PLAYING);
+    InputWindow& w = track.walk.window;
+    while (w.readPos >= w.start + STREAM_RING_SIZE) w.readPos -= STREAM_RING_SIZE;
+    const uint8_t* before = w.readPos;
+    DecodeStep(track);
+    ring.readOffset += static_cast<uint64_t>(w.readPos - before);
+  }
+}
+
+}  // namespace plovex

@@ -1,0 +1,28 @@
+// The decode loop: DecodeStep decodes the frame whose header is held and finds the next one; the
+// file decode thread adds seeking, following a growing mapped file and draining at the end; the
+// stream decode thread reads the network ring.
+#pragma once
+
+#include <memory>
+
+#include "engine/playback_state.h"
+
+namespace plovex {
+
+// DecodeStep results.
+enum : int { STEP_GO_ON = 0, STEP_GAVE_UP = 1, STEP_END = 5 };
+
+int DecodeStep(PlaybackState& track);
+
+// Thread bodies; each holds its own reference to the track.
+void FileDecodeThread(WorkerState& self, std::shared_ptr<PlaybackState> track);
+void StreamDecodeThread(WorkerState& self, std::shared_ptr<PlaybackState> track);
+
+// The play indicator and the main window's messages from a decode thread, through the gate.
+void TrackIndicator(PlaybackState& track, int state);
+void TrackPostEndOfTrack(PlaybackState& track);
+
+// Recomputes lengthSeconds, samplesPerFrame and totalFrames from the window length and bitrate.
+void ComputeTrackLength(PlaybackState& track);
+
+}  // namespace plovex

@@ -1,0 +1,41 @@
+// The settings the engine reads, each through one small function, so the decode and output
+// threads read the one Settings record the same way everywhere: every value is loaded atomically
+// (the UI thread may change it meanwhile) and taken once at the point where it is latched.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "eq/equalizer.h"
+
+namespace plovex {
+
+int SettingOutputDevice();
+std::string SettingWavOutputDir();
+int SettingVolume();
+int SettingBalance();
+int SettingReverseBalance();
+int SettingAltVolumeMethod();
+int SettingTimeInterpolation();
+int SettingPriorities();
+
+int SettingFileBufferBlocks();
+int SettingFilePrebufferPercent();
+int SettingPrebufferAfterSeek();
+int SettingBufferingOff();
+int SettingWholeFileLimitKB();
+int SettingStreamBufferBlocks();
+int SettingStreamPrebufferPercent();
+int SettingBlockSize();
+int SettingOutput8Bit();
+int SettingChannelMode();
+int SettingHalfRate();
+int SettingVisMode();
+int SettingVisAutoExecute();
+int SettingEqAutoload();
+int SettingDisableBuiltinVis();
+int SettingWindowShade();
+int SettingExtraHighQuality();
+EqSettings SettingEq();
+
+}  // namespace plovex

@@ -1,0 +1,451 @@
+#include "engine/playback_control.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <strings.h>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "decoder/decoder.h"
+#include "engine/audio_output.h"
+#include "engine/builtin_clip.h"
+#include "engine/decode_loop.h"
+#include "engine/engine_settings.h"
+#include "engine/output_stage.h"
+#include "engine/playlist_link.h"
+#include "engine/plugin_hooks.h"
+#include "engine/shell_hooks.h"
+#include "eq/equalizer.h"
+
+namespace plovex {
+
+PlaybackControl& Playback() {
+  static PlaybackControl control;
+  return control;
+}
+
+namespace {
+
+bool IsStreamName(const std::string& name) {
+  return strncasecmp(name.c_str(), "http://", 7) == 0 ||
+         strncasecmp(name.c_str(), "mms://", 6) == 0;
+}
+
+// Decoder hooks: the context is the track.
+void HookEmit(void* c, DecoderState& s, int layout, int half) {
+  EmitGranule(c, s, layout, half);
+}
+void HookDspSpectrum(void*, DecoderState& s) {
+  const PluginHooks& p = CurrentPluginHooks();
+  if (p.dspSpectrumHook) p.dspSpectrumHook(p.context, s);
+}
+void HookDspSubband(void*, DecoderState& s) {
+  const PluginHooks& p = CurrentPluginHooks();
+  if (p.dspSubbandHook) p.dspSubbandHook(p.context, s);
+}
+void HookEqualizer(void* c, DecoderState& s, int layout) {
+  const PlaybackState& track = *static_cast<PlaybackState*>(c);
+  ApplyEqualizer(s, SettingEq(), track.sampleRate.load(), layout);
+}
+bool HookEqOn(void*) {
+  return SettingEq().eqOn != 0;
+}
+bool HookQuality(void*) {
+  return SettingExtraHighQuality() != 0;
+}
+void HookSync(void* c, int inSync) {
+  TrackIndicator(*static_cast<PlaybackState*>(c),
+                 inSync ? PLAY_INDICATOR_PLAYING : PLAY_INDICATOR_OUT_OF_SYNC);
+}
+
+void ShowError(const std::string& text) {
+  ShellMessageBox(text, "Error", MESSAGE_ICON_WARNING, 1);
+}
+
+void ReleaseSource(PlaybackState& track) {
+  if (track.ring) {
+    const StreamSourceHooks& net = CurrentStreamSourceHooks();
+    if (net.close && track.ring->connection) net.close(*track.ring);
+    track.ring->connection = nullptr;
+  }
+  if (track.isMapped && track.mapping) {
+    munmap(const_cast<uint8_t*>(track.mapping), track.mappingLength);
+    track.mapping = nullptr;
+  }
+  if (track.fileHandle >= 0) close(track.fileHandle);
+  track.fileHandle = -1;
+  std::vector<uint8_t>().swap(track.fileBuffer);
+}
+
+// Opens a local file or the built-in clip into the track's window; -1 on failure.
+int OpenLocal(PlaybackState& track, const std::string& name) {
+  const size_t slash = name.rfind('/');
+  const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (last == BUILTIN_CLIP_TITLE) {
+    BuiltinClipBytes(track.fileBuffer);
+    track.walk.window.start = track.fileBuffer.data();
+    track.walk.window.length = static_cast<int32_t>(track.fileBuffer.size());
+    return 0;
+  }
+  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT32_MAX) {
+    close(fd);
+    return -1;
+  }
+  const size_t size = static_cast<size_t>(st.st_size);
+  if (static_cast<long long>(size / 1024) > SettingWholeFileLimitKB()) {
+    void* view = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    if (view == MAP_FAILED) {
+      close(fd);
+      return -1;
+    }
+    track.isMapped = 1;
+    track.fileHandle = fd;
+    track.mapping = static_cast<const uint8_t*>(view);
+    track.mappingLength = size;
+    track.walk.window.start = track.mapping;
+    track.walk.window.length = static_cast<int32_t>(size);
+    return 0;
+  }
+  try {
+    track.fileBuffer.resize(size);
+  } catch (const std::bad_alloc&) {
+    ShowError("Error: could not allocate buffer");
+    close(fd);
+    return -1;
+  }
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = read(fd, track.fileBuffer.data() + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  track.fileBuffer.resize(got);
+  track.walk.window.start = track.fileBuffer.data();
+  track.walk.window.length = static_cast<int32_t>(got);
+  return 0;
+}
+
+void StopThreads() {
+  PlaybackControl& control = Playback();
+  std::shared_ptr<PlaybackState> track = control.current;
+  if (track) {
+    // A thread waiting for a full output gives up at once.
+    if (WorkerRunning(control.decodeThread)) control.decodeThread.state->stop = 1;
+    if (WorkerRunning(control.readerThread)) control.readerThread.state->stop = 1;
+    OutputAbortWaits();
+  }
+  for (Worker* w : {&control.decodeThread, &control.readerThread}) {
+    if (!WorkerRunning(*w)) continue;
+    if (StopWorker(*w, THREAD_STOP_TIMEOUT_MS) == 0 && track) {
+      // Abandoned: it keeps its own reference to the track, and once the gate is closed it can
+      // no longer reach the output, the delay lines or the shell.
+      std::lock_guard<std::mutex> lock(track->gate);
+      track->detached = 1;
+    }
+  }
+  if (track) {
+    std::lock_guard<std::mutex> lock(track->gate);
+    track->detached = 1;
+  }
+  OutputClose();
+  if (track) {
+    // An abandoned thread may still be reading the source: only a track no thread holds is
+    // released here; otherwise its last owner frees it.
+    if (track.use_count() <= 1) ReleaseSource(*track);
+    track->lengthSeconds = 0;
+    track->draining = 0;
+  }
+  control.current.reset();
+  FreeVisDelayLine();
+}
+
+std::string Caption(const char* fmt, const std::string& a, const std::string& b) {
+  char buf[1024];
+  std::snprintf(buf, sizeof buf, fmt, a.c_str(), b.c_str());
+  return buf;
+}
+
+}  // namespace
+
+std::string OutputOpenMessage(int r) {
+  switch (r) {
+    case 2:
+    case 6:
+      return "Could not initialize audio:\n  No sound driver found\n";
+    case 4:
+      return "Could not initialize audio:\n  Audio device already in use\n";
+    case 7:
+      return "Could not initialize audio:\n  Insufficient memory\n (Try freeing up some memory or\n"
+             "  reducing the number of buffers\n  in options->buffering)";
+    case 32:
+      return "Could not initialize audio:\n  Audio device unable to output this format\n";
+    case OUTPUT_WAV_CREATE_FAILED:
+      return "  Couldn't create .WAV file\n";
+    default:
+      return "Could not initialize audio:\n  Unknown error\n";
+  }
+}
+
+int StartSource(const std::string& name) {
+  PlaybackControl& control = Playback();
+  auto track = std::make_shared<PlaybackState>();
+  track->levelPeak = 16.0f;
+  track->seekRequest = -1;
+  track->isStream = IsStreamName(name);
+  track->decoder = std::make_unique<DecoderState>();
+  DecoderState& d = *track->decoder;
+
+  if (track->isStream) {
+    track->isMapped = 0;
+    track->ring = std::make_unique<StreamRing>();
+    track->ring->bytes.assign(2 * STREAM_RING_SIZE, 0);
+    track->walk.window.start = track->ring->bytes.data();
+    track->walk.window.length = 2 * STREAM_RING_SIZE;
+    track->pendingPausedIndicator = 0;
+  }
+  if (!control.tablesBuilt) {
+    InitDecoderTables();
+    control.tablesBuilt = 1;
+  }
+  if (track->isStream) {
+    const StreamSourceHooks& net = CurrentStreamSourceHooks();
+    if (!net.open || net.open(*track->ring, name.c_str()) != 0) return START_SKIP;
+  } else if (OpenLocal(*track, name) != 0) {
+    return START_SKIP;
+  }
+
+  d.hooks.context = track.get();
+  d.hooks.emitGranule = HookEmit;
+  d.hooks.dspSpectrum = HookDspSpectrum;
+  d.hooks.dspSubband = HookDspSubband;
+  d.hooks.applyEqualizer = HookEqualizer;
+  d.hooks.eqOn = HookEqOn;
+  d.hooks.extraHighQuality = HookQuality;
+  d.hooks.syncChanged = HookSync;
+
+  // The opening search, the checks and the output decisions are those of plovex-decode's walk.
+  track->frameCounter = 0;
+  const uint8_t* data = track->walk.window.start;
+  const int32_t length = track->walk.window.length;
+  const int opened = OpenStreamWalk(d, track->walk, data, length);
+  if (track->isStream) {
+    track->ring->readOffset =
+        static_cast<uint64_t>(track->walk.window.readPos - track->walk.window.start);
+  }
+  if (opened != WALK_OPENED) {
+    ShowError(WalkRefusalMessage(opened));
+    ReleaseSource(*track);
+    return START_SKIP;
+  }
+  const FrameHeader& h = track->walk.firstHeader;
+  WalkSettings walkSettings;
+  walkSettings.channelMode = SettingChannelMode();
+  walkSettings.halfRate = SettingHalfRate() ? 1 : 0;
+  ApplyWalkSettings(d, track->walk, walkSettings);
+  track->reverseStereo = d.options.reverseStereo;
+  track->downmixMono = d.options.downmixMono;
+  track->halfRate = d.options.halfRate;
+  track->outChannels = WalkOutputChannels(d);
+  track->outRate = WalkOutputRate(d, track->walk);
+  track->outBits = SettingOutput8Bit() ? 8 : 16;
+
+  const PluginHooks& plugins = CurrentPluginHooks();
+  if (plugins.setDspFormat) {
+    plugins.setDspFormat(plugins.context, track->outChannels, track->outRate,
+                         track->halfRate ? 288 : 576);
+  }
+
+  const int blockSize = std::max(1, SettingBlockSize());
+  const double f =
+      static_cast<double>(track->outRate) / 44100.0 * blockSize * track->outChannels / 2.0;
+  const int bufferBytes = static_cast<int>(track->outBits / 16.0 * 36864) / blockSize;
+  int bufferCount;
+  if (track->isStream) {
+    bufferCount = static_cast<int>(SettingStreamBufferBlocks() * f);
+  } else {
+    bufferCount = SettingBufferingOff() ? 0 : static_cast<int>(SettingFileBufferBlocks() * f);
+  }
+  const int prebuffer =
+      track->isStream ? SettingStreamPrebufferPercent() : SettingFilePrebufferPercent();
+  const int afterSeek = track->isStream ? 0 : SettingPrebufferAfterSeek();
+  const int r = OutputOpen(track->outRate, track->outChannels, track->outBits, bufferBytes,
+                           bufferCount, prebuffer, afterSeek);
+  if (r != 0) {
+    ShowError(OutputOpenMessage(r));
+    ReleaseSource(*track);
+    return START_OUTPUT_FAILED;
+  }
+
+  track->bitrate = BitrateKbps(h) * 1000;
+  track->sampleRate = SampleRate(h);
+  ShellDrawIndicators(track->outChannels);
+  ShellDrawStreamInfo(track->bitrate / 1000, track->sampleRate / (track->halfRate ? 2000 : 1000));
+  OutputSetVolume(SettingVolume());
+  OutputSetBalance(SettingBalance());
+
+  ComputeTrackLength(*track);
+
+  const int h2 = track->halfRate ? 2 : 1;
+  const int count = track->isStream ? SettingStreamBufferBlocks()
+                                    : (SettingBufferingOff() ? 10 : SettingFileBufferBlocks());
+  const int slots = std::max(30, ((count * 9 + 36) * 1024) / (576 / h2));
+  AllocateVisDelayLine(slots);
+  if (plugins.setPluginFormat) {
+    plugins.setPluginFormat(plugins.context, track->outRate, track->outChannels, slots);
+  }
+  if (track->isStream) track->lengthSeconds = -1;
+
+  control.current = track;
+  if (track->isStream) {
+    const StreamSourceHooks& net = CurrentStreamSourceHooks();
+    if (net.readerThread) {
+      auto reader = net.readerThread;
+      StartWorker(control.readerThread,
+                  [reader, track](WorkerState& self) { reader(self, track); });
+    }
+    StartWorker(control.decodeThread,
+                [track](WorkerState& self) { StreamDecodeThread(self, track); });
+  } else {
+    StartWorker(control.decodeThread,
+                [track](WorkerState& self) { FileDecodeThread(self, track); });
+  }
+  ShellDrawPlayIndicator(PLAY_INDICATOR_PLAYING);
+  return START_OK;
+}
+
+void Play() {
+  PlaybackControl& control = Playback();
+  EngineRefreshCurrentTitle();
+  if (control.playing.load()) Stop();
+  ShellTexts& texts = CurrentShellTexts();
+  texts.currentFile.clear();
+  texts.currentTitle.clear();
+  EngineCurrentEntry(texts.currentFile, texts.currentTitle);
+  EngineAutoLoadEq(texts.currentFile);
+  ShellWaitCursor(1);
+  const int r = texts.currentFile.empty() ? START_OUTPUT_FAILED : StartSource(texts.currentFile);
+  ShellWaitCursor(0);
+  if (r == START_OK) {
+    control.startRetriesLeft = 10;
+    std::shared_ptr<PlaybackState> track = control.current;
+    EngineSetCurrentLength(track->lengthSeconds.load());
+    ShellRefreshPlaylistEditor();
+    ShellSetTimer(TIMER_PLAY_TIME, TIMER_PLAY_TIME_MS);
+    control.playing = 1;
+    ShellSetCaption(Caption("%s - %s", texts.currentTitle, PRODUCT_NAME));
+    ShellDrawPlayIndicator(PLAY_INDICATOR_PLAYING);
+    if (!track->isStream) ShellResetPositionSlider();
+    ShellDrawSongTitle(track->lengthSeconds.load());
+    ApplyProcessPriority(SettingPriorities());
+    ShellSetVisTimer(SettingVisMode());
+    const PluginHooks& plugins = CurrentPluginHooks();
+    if (SettingVisAutoExecute() && plugins.startVisPlugin &&
+        !(plugins.visPluginRunning && plugins.visPluginRunning(plugins.context))) {
+      plugins.startVisPlugin(plugins.context);
+    }
+    return;
+  }
+  if (r == START_SKIP) {
+    if (--control.startRetriesLeft != 0) {
+      ShellPostMessage(MSG_END_OF_TRACK, 0, 0);
+    } else {
+      Stop();
+      control.startRetriesLeft = 10;
+    }
+    return;
+  }
+  Stop();
+  control.startRetriesLeft = 10;
+}
+
+void Stop() {
+  PlaybackControl& control = Playback();
+  if (control.playing.load()) {
+    control.paused = 0;
+    control.playing = 0;
+    StopThreads();
+    ShellKillTimer(TIMER_PLAY_TIME);
+    ShellSetVisTimer(0);
+  } else if (control.current) {
+    // A start that failed after its threads began (or a track left over) is released too.
+    StopThreads();
+  }
+  const ShellTexts& texts = CurrentShellTexts();
+  if (!texts.currentTitle.empty()) {
+    ShellSetCaption(Caption("%s - %s [Stopped]", texts.currentTitle, PRODUCT_NAME));
+  } else {
+    ShellSetCaption(Caption("%s %s", PRODUCT_NAME, VERSION_TEXT));
+  }
+  ShellShowStopped();
+}
+
+void Pause() {
+  PlaybackControl& control = Playback();
+  if (!control.playing.load() || control.paused.load()) return;
+  ShellSetCaption(Caption("%s - %s [Paused]", CurrentShellTexts().currentTitle, PRODUCT_NAME));
+  control.paused = 1;
+  OutputPause(1);
+  ShellDrawPlayIndicator(PLAY_INDICATOR_PAUSED);
+}
+
+void Unpause() {
+  PlaybackControl& control = Playback();
+  if (!control.playing.load() || !control.paused.load()) return;
+  ShellSetCaption(Caption("%s - %s", CurrentShellTexts().currentTitle, PRODUCT_NAME));
+  OutputPause(0);
+  control.paused = 0;
+  ShellDrawPlayIndicator(PLAY_INDICATOR_PLAYING);
+}
+
+void RequestSeek(int frame) {
+  PlaybackControl& control = Playback();
+  std::shared_ptr<PlaybackState> track = control.current;
+  if (!track) return;
+  if (frame < 0) frame = 0;
+  if (track->isStream || frame == track->frameCounter.load()) return;
+  track->seekRequest = frame;
+  track->frameCounter = frame;
+}
+
+int PlaybackPlaying() {
+  return Playback().playing.load();
+}
+int PlaybackPaused() {
+  return Playback().paused.load();
+}
+int PlaybackIsStream() {
+  auto t = Playback().current;
+  return t ? t->isStream : 0;
+}
+int PlaybackLengthSeconds() {
+  auto t = Playback().current;
+  return t ? t->lengthSeconds.load() : 0;
+}
+int PlaybackTotalFrames() {
+  auto t = Playback().current;
+  return t ? t->totalFrames.load() : 0;
+}
+int PlaybackFrameCounter() {
+  auto t = Playback().current;
+  return t ? t->frameCounter.load() : 0;
+}
+int PlaybackSeekRequest() {
+  auto t = Playback().current;
+  return t ? t->seekRequest.load() : -1;
+}
+int PlaybackSampleRate() {
+  auto t = Playback().current;
+  return t ? t->sampleRate.load() : 0;
+}
+
+}  // namespace plovex

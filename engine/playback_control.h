@@ -1,0 +1,38 @@
+// Playback control: Play, Stop, Pause, Unpause and RequestSeek, called on the UI thread, and
+// StartSource, which opens a track (a file read whole or mapped, the built-in clip, or a network
+// stream), finds and checks its first frame, opens the output and starts the decode thread.
+#pragma once
+
+#include <string>
+
+#include "engine/playback_state.h"
+
+namespace plovex {
+
+// StartSource results.
+enum : int { START_OK = 0, START_SKIP = -1, START_OUTPUT_FAILED = -3 };
+
+void Play();
+void Stop();
+void Pause();
+void Unpause();
+void RequestSeek(int frame);
+int StartSource(const std::string& name);
+
+// The message box text for an output open result (StartSource's step after opening the output).
+std::string OutputOpenMessage(int result);
+
+// Read-only facts for the displays (UI thread).
+int PlaybackPlaying();
+int PlaybackPaused();
+int PlaybackIsStream();
+int PlaybackLengthSeconds();
+int PlaybackTotalFrames();
+int PlaybackFrameCounter();
+int PlaybackSeekRequest();
+int PlaybackSampleRate();
+
+// How long Stop waits for each thread before abandoning it.
+inline constexpr int THREAD_STOP_TIMEOUT_MS = 2000;
+
+}  // namespace plovex

@@ -1,0 +1,14 @@
+#include "engine/playback_state.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace plovex {
+
+PlaybackState::~PlaybackState() {
+  // The last owner of a track (Stop, or a decode thread that outlived it) releases its source.
+  if (mapping) munmap(const_cast<uint8_t*>(mapping), mappingLength);
+  if (fileHandle >= 0) close(fileHandle);
+}
+
+}  // namespace plovex

@@ -1,0 +1,93 @@
+// The playback record. PlaybackControl is the one process-wide part (command state, the running
+// track, its threads); PlaybackState holds one track from StartSource to Stop: its source, the
+// decoder working on it, the frame and stream facts and the seek request. The decode threads hold
+// their own reference to it, so a thread that had to be abandoned at Stop still owns everything
+// it reads; and every call it makes to the output, the visualization or the shell passes through
+// the track's gate, which Stop closes before it closes the output.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "decoder/decoder_state.h"
+#include "decoder/frame_header.h"
+#include "decoder/stream_walk.h"
+#include "engine/stream_source.h"
+#include "platform/threads.h"
+
+namespace plovex {
+
+struct PlaybackState {
+  PlaybackState() = default;
+  PlaybackState(const PlaybackState&) = delete;
+  PlaybackState& operator=(const PlaybackState&) = delete;
+  ~PlaybackState();
+
+  // Source.
+  int isStream = 0;
+  int isMapped = 0;
+  int fileHandle = -1;  // a mapped file stays open for the growth check
+  const uint8_t* mapping = nullptr;
+  size_t mappingLength = 0;
+  std::vector<uint8_t> fileBuffer;  // a whole file (or the built-in clip)
+  std::unique_ptr<StreamRing> ring;
+  std::unique_ptr<DecoderState> decoder;  // its input is walk.window; its hooks lead here
+
+  // Frame state: the window with readPos, the current and first header, the resync budget (the
+  // same walk plovex-decode makes). frameCounter is the shared copy the UI thread may set.
+  StreamWalk walk;
+  std::atomic<int> frameCounter{0};
+  std::atomic<int> totalFrames{0};
+  int samplesPerFrame = 1152;
+
+  // Stream facts (read by the displays).
+  std::atomic<int> sampleRate{0};
+  std::atomic<int> bitrate{0};
+  std::atomic<int> lengthSeconds{0};
+
+  // Output format.
+  int outChannels = 2;
+  int outBits = 16;
+  int outRate = 44100;
+  int halfRate = 0;
+  int downmixMono = 0;
+  int reverseStereo = 0;
+
+  std::atomic<int> seekRequest{-1};
+  std::atomic<int> draining{0};
+  std::atomic<int> pendingPausedIndicator{0};
+
+  // The visualization's automatic gain for this track.
+  float levelPeak = 16.0f;
+
+  // The gate: held around every call a decode or reader thread makes to the output, the
+  // visualization delay lines and the shell; closed (detached) by Stop before it closes them.
+  std::mutex gate;
+  std::atomic<int> detached{0};
+};
+
+// Holds the gate for one call out; false when the track has been abandoned (go no further).
+struct GateHold {
+  explicit GateHold(PlaybackState& s) : state(s), lock(s.gate) {}
+  explicit operator bool() const { return !state.detached.load(); }
+  PlaybackState& state;
+  std::lock_guard<std::mutex> lock;
+};
+
+struct PlaybackControl {
+  std::atomic<int> playing{0};
+  std::atomic<int> paused{0};
+  int startRetriesLeft = 10;
+  std::shared_ptr<PlaybackState> current;  // the track from StartSource to Stop
+  Worker decodeThread;
+  Worker readerThread;
+  int tablesBuilt = 0;
+};
+
+PlaybackControl& Playback();
+
+}  // namespace plovex

@@ -1,0 +1,26 @@
+#include "engine/playlist_link.h"
+
+#include "eq/eq_presets.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_add.h"
+
+namespace plovex {
+
+void EngineRefreshCurrentTitle() {
+  PlaylistRefreshTitle(playlist.current);
+}
+
+bool EngineCurrentEntry(std::string& file, std::string& title) {
+  PlaylistGetCurrent(&file, &title);
+  return !file.empty();
+}
+
+void EngineSetCurrentLength(int seconds) {
+  PlaylistSetCurrentLength(seconds);
+}
+
+void EngineAutoLoadEq(const std::string& file) {
+  AutoLoadForFile(file);
+}
+
+}  // namespace plovex

@@ -1,0 +1,17 @@
+// The engine's few calls into the playlist and the equalizer presets, in one place.
+#pragma once
+
+#include <string>
+
+namespace plovex {
+
+// PlaylistRefreshTitle for the current entry.
+void EngineRefreshCurrentTitle();
+// The current entry's file name (or location) and display title; false when there is none.
+bool EngineCurrentEntry(std::string& file, std::string& title);
+// PlaylistSetCurrentLength.
+void EngineSetCurrentLength(int seconds);
+// The equalizer auto-load for a file about to play.
+void EngineAutoLoadEq(const std::string& file);
+
+}  // namespace plovex

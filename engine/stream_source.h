@@ -1,0 +1,43 @@
+// The network stream's side of playback: the mirrored ring the reader thread fills and the stream
+// decode thread reads, and the calls the network source provides. Until it exists no hook is set
+// and a location cannot be opened (StartSource returns -1).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace plovex {
+
+struct PlaybackState;
+struct WorkerState;
+
+inline constexpr int STREAM_RING_SIZE = 32768;
+
+// Every byte at ring offset p is stored at p and p + STREAM_RING_SIZE, so any run of up to
+// STREAM_RING_SIZE bytes starting in the first half reads without wrapping. The offsets count
+// all bytes ever stored and consumed.
+struct StreamRing {
+  std::vector<uint8_t> bytes;  // 2 * STREAM_RING_SIZE
+  std::atomic<uint64_t> writeOffset{0};
+  std::atomic<uint64_t> readOffset{0};
+  void* connection = nullptr;  // the network source's own record
+};
+
+struct StreamSourceHooks {
+  // UI thread, from StartSource: connect, offer to save, pre-fill the ring (captions and messages
+  // as the network source gives them). 0, or -1 with everything released.
+  int (*open)(StreamRing& ring, const char* location) = nullptr;
+  // Closes the connection (and a save file). Called once per successful open.
+  void (*close)(StreamRing& ring) = nullptr;
+  // The reader thread's body: receives into the ring until self.stop is set or the stream ends
+  // (then it flushes the output, waits for it and posts the end of the track). The state is the
+  // thread's own reference.
+  void (*readerThread)(WorkerState& self, std::shared_ptr<PlaybackState> state) = nullptr;
+};
+
+void SetStreamSourceHooks(const StreamSourceHooks& hooks);
+const StreamSourceHooks& CurrentStreamSourceHooks();
+
+}  // namespace plovex

@@ -1,0 +1,89 @@
+#include "tests/engine/engine_test_util.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "engine/builtin_clip.h"
+#include "engine/headless_host.h"
+#include "engine/playback_control.h"
+#include "platform/audio_device_sim.h"
+#include "playlist/playlist.h"
+#include "settings/settings.h"
+
+namespace plovex {
+
+void ResetEngineForTest(bool manualClock) {
+  Stop();
+  InstallHeadlessHost();
+  settings = DefaultSettings();
+  PlaylistClear();
+  UseSimAudio(manualClock);
+  Playback().startRetriesLeft = 10;
+}
+
+std::string TestTempDir() {
+  static std::string dir = [] {
+    char tmpl[] = "/tmp/plovex-engine-XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    std::string s = d ? d : "/tmp";
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(TestTempDir(), ec);
+    });
+    return s;
+  }();
+  return dir;
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+}
+
+void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> ClipFrames(size_t bytes) {
+  std::vector<uint8_t> clip;
+  BuiltinClipBytes(clip);
+  // The frames end where the zero padding before the tag begins.
+  size_t end = clip.size() - 128;
+  while (end > 0 && clip[end - 1] == 0) --end;
+  std::vector<uint8_t> out;
+  while (out.size() < bytes)
+    out.insert(out.end(), clip.begin(), clip.begin() + static_cast<long>(end));
+  out.resize(bytes);
+  return out;
+}
+
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs, int advanceMsPerMs) {
+  for (int i = 0; i < timeoutMs; ++i) {
+    if (pred()) return true;
+    if (advanceMsPerMs > 0) SimAudioAdvance(advanceMsPerMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return pred();
+}
+
+void PlayEntry(const std::string& file) {
+  PlaylistClear();
+  PlaylistAppend(file, "entry", -1);
+  PlaylistSetCurrent(0);
+  Play();
+}
+
+int EndOfTrackPosts() {
+  return HeadlessSnapshot().endOfTrackPosts;
+}
+
+}  // namespace plovex

@@ -1,0 +1,125 @@
+// Played end to end in WAV mode, every conformance stream the player accepts gives the samples
+// plovex-decode gives for the same file; the refused ones show their messages.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "engine/audio_output.h"
+#include "engine/headless_host.h"
+#include "engine/playback_control.h"
+#include "engine/shell_hooks.h"
+#include "engine/wav_writer.h"
+#include "settings/settings.h"
+#include "tests/engine/engine_test_util.h"
+
+namespace plovex {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> DecodeWithTool(const std::string& input, const char* options) {
+  const std::string cmd = std::string(PLOVEX_BINARY_DIR) + "/tools/plovex-decode --raw " + options +
+                          " '" + input + "' - 2>/dev/null";
+  std::vector<uint8_t> out;
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+  if (!p) return out;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p.get())) > 0) out.insert(out.end(), buf, buf + n);
+  return out;
+}
+
+// Plays file to the WAV writer and returns the WAV file's bytes.
+std::vector<uint8_t> PlayToWav(const std::string& file, std::string* wavPath) {
+  ResetEngineForTest();
+  settings.outputDevice = OUTPUT_DEVICE_WAV;
+  const std::string dir = TestTempDir() + "/wav/";
+  fs::create_directories(dir);
+  SetSettingsText(settings.wavOutputDir, dir);
+  PlayEntry(file);
+  EXPECT_TRUE(WaitFor([] { return EndOfTrackPosts() > 0; }, 60000)) << file;
+  const std::string title = CurrentShellTexts().currentTitle;
+  Stop();
+  *wavPath = WavFilePath(title, dir);
+  return ReadWholeFile(*wavPath);
+}
+
+std::vector<std::string> Vectors() {
+  std::vector<std::string> v;
+  const fs::path dir(PLOVEX_VECTORS_DIR);
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    if (e.path().extension() == ".bit") v.push_back(e.path().string());
+  }
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+TEST(PlaybackWav, EveryAcceptedVectorGivesThePlovexDecodeSamples) {
+  const auto vectors = Vectors();
+  if (vectors.empty()) GTEST_SKIP() << "no conformance vectors at " << PLOVEX_VECTORS_DIR;
+  if (!fs::exists(std::string(PLOVEX_BINARY_DIR) + "/tools/plovex-decode"))
+    GTEST_SKIP() << "no plovex-decode";
+  for (const auto& file : vectors) {
+    const std::string name = fs::path(file).filename().string();
+    std::string wav;
+    if (name == "l1-fl1.bit" || name == "l3-he_free.bit") {
+      ResetEngineForTest();
+      settings.outputDevice = OUTPUT_DEVICE_WAV;
+      SetSettingsText(settings.wavOutputDir, TestTempDir() + "/");
+      PlayEntry(file);
+      const auto rec = HeadlessSnapshot();
+      ASSERT_EQ(rec.boxes.size(), 1u) << name;
+      EXPECT_EQ(rec.boxes[0].text, name == "l1-fl1.bit"
+                                       ? "Error: layer 1 MPEG files not supported"
+                                       : "Error: freeform MPEG files not supported");
+      EXPECT_EQ(rec.boxes[0].caption, "Error");
+      EXPECT_EQ(rec.endOfTrackPosts, 1) << "a refused entry moves on to the next";
+      EXPECT_FALSE(PlaybackPlaying());
+      continue;
+    }
+    const std::vector<uint8_t> bytes = PlayToWav(file, &wav);
+    const std::vector<uint8_t> want = DecodeWithTool(file, "");
+    ASSERT_GT(want.size(), 10000u) << name;
+    ASSERT_GE(bytes.size(), 44u) << name;
+    EXPECT_EQ(fs::path(wav).filename().string().substr(0, 4), "01- ") << wav;
+    uint8_t header[44];
+    const auto& first = Playback();
+    (void)first;
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+    const uint32_t dataLength =
+        bytes[40] | bytes[41] << 8 | bytes[42] << 16 | static_cast<uint32_t>(bytes[43]) << 24;
+    EXPECT_EQ(dataLength, bytes.size() - 44) << name;
+    const int channels = bytes[22];
+    const uint32_t rate = bytes[24] | bytes[25] << 8 | bytes[26] << 16;
+    WavHeader(header, static_cast<uint32_t>(bytes.size()), static_cast<int>(rate), channels, 16);
+    EXPECT_TRUE(std::equal(header, header + 44, bytes.begin())) << name;
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 44, bytes.end()), want) << name;
+  }
+}
+
+TEST(PlaybackWav, EightBitOutputIsTheHighByteWithItsTopBitFlipped) {
+  const std::string file = std::string(PLOVEX_VECTORS_DIR) + "/l3-he_48khz.bit";
+  if (!fs::exists(file)) GTEST_SKIP() << "no conformance vectors";
+  const std::vector<uint8_t> want16 = DecodeWithTool(file, "");
+  ASSERT_GT(want16.size(), 10000u);
+  ResetEngineForTest();
+  settings.outputDevice = OUTPUT_DEVICE_WAV;
+  settings.output8Bit = 1;
+  SetSettingsText(settings.wavOutputDir, TestTempDir() + "/");
+  PlayEntry(file);
+  ASSERT_TRUE(WaitFor([] { return EndOfTrackPosts() > 0; }, 60000));
+  const std::string wav = WavFilePath(CurrentShellTexts().currentTitle, TestTempDir());
+  Stop();
+  const auto bytes = ReadWholeFile(wav);
+  ASSERT_EQ(bytes.size(), 44 + want16.size() / 2);
+  EXPECT_EQ(bytes[34], 8);  // bits per sample
+  for (size_t i = 0; i < want16.size() / 2; ++i) {
+    ASSERT_EQ(bytes[44 + i], static_cast<uint8_t>(want16[2 * i + 1] ^ 0x80)) << i;
+  }
+}
+
+}  // namespace
+}  // namespace plovex
