@@ -229,17 +229,47 @@ int PlaylistCompareText(std::string_view a, std::string_view b) {
   return CompareNoCase(a, b);
 }
 
+namespace {
+
+std::string_view SortKey(const PlaylistEntry& e, int key) {
+  if (key == SORT_BY_FILENAME) return PlaylistFileNamePart(e.file);
+  if (key == SORT_BY_TITLE) return e.title;
+  return e.file;
+}
+
+// The keys folded once (A-Z as a-z), so each comparison is a plain byte compare; then the
+// entries are moved once into their sorted order. May throw std::bad_alloc.
+void SortByFoldedKeys(std::vector<PlaylistEntry>& entries, int key) {
+  std::vector<std::string> keys(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string_view k = SortKey(entries[i], key);
+    keys[i].resize(k.size());
+    std::transform(k.begin(), k.end(), keys[i].begin(), AsciiLower);
+  }
+  std::vector<int32_t> order(entries.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int32_t>(i);
+  std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return keys[a] < keys[b]; });
+  std::vector<PlaylistEntry> sorted;
+  sorted.reserve(static_cast<size_t>(playlist.capacity));  // the same capacity as before
+  for (int32_t i : order) sorted.push_back(std::move(entries[i]));
+  entries.swap(sorted);
+}
+
+}  // namespace
+
 void PlaylistSort(int key) {
   auto& entries = playlist.entries;
-  auto keyOf = [key](const PlaylistEntry& e) -> std::string_view {
-    if (key == SORT_BY_FILENAME) return PlaylistFileNamePart(e.file);
-    if (key == SORT_BY_TITLE) return e.title;
-    return e.file;
-  };
-  std::sort(entries.begin(), entries.end(), [&](const PlaylistEntry& a, const PlaylistEntry& b) {
-    return PlaylistCompareText(keyOf(a), keyOf(b)) < 0;
-  });
   playlist.orderChanged = true;
+  if (entries.empty()) return;
+  try {
+    SortByFoldedKeys(entries, key);
+  } catch (const std::bad_alloc&) {
+    // Without memory for the keys: the same order, sorted in place.
+    std::sort(entries.begin(), entries.end(),
+              [key](const PlaylistEntry& a, const PlaylistEntry& b) {
+                return PlaylistCompareText(SortKey(a, key), SortKey(b, key)) < 0;
+              });
+  }
 }
 
 void PlaylistReverse() {

@@ -129,6 +129,9 @@ extern SettingsFileNames settingsFiles;
 std::string SettingsBaseName(std::string_view programPath);
 // The five names from a base.
 SettingsFileNames SettingsFileNamesFor(std::string_view base);
+// The base for a program path: SettingsBaseName, moved into $XDG_CONFIG_HOME/plovex/ (default
+// ~/.config/plovex/, created when missing) when the program's directory is not writable.
+std::string SettingsBaseFor(std::string_view programPath, bool programDirectoryWritable);
 // The names the program uses: from /proc/self/exe; when that directory is not writable by this
 // user, the same file names inside $XDG_CONFIG_HOME/plovex/ (default ~/.config/plovex/), which is
 // created. Fills settingsFiles and returns it.

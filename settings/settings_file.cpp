@@ -52,16 +52,20 @@ bool ReadConfigHead(const std::string& path, std::string* image) {
 
 }  // namespace
 
+std::string SettingsBaseFor(std::string_view programPath, bool programDirectoryWritable) {
+  std::string base = SettingsBaseName(programPath);
+  if (!programDirectoryWritable) {
+    const std::string dir = UserConfigDirectory();
+    if (!dir.empty() && MakeDirectories(dir) == 0) base = JoinPath(dir, FileNamePart(base));
+  }
+  return base;
+}
+
 const SettingsFileNames& SettingsBuildFileNames() {
   const std::string program = ProgramPath();
-  std::string base = SettingsBaseName(program);
-  if (!IsWritableDirectory(DirectoryPart(base))) {
-    const std::string dir = UserConfigDirectory();
-    if (!dir.empty() && MakeDirectories(dir) == 0) {
-      base = JoinPath(dir, FileNamePart(base));
-    }
-  }
-  settingsFiles = SettingsFileNamesFor(base);
+  const std::string base = SettingsBaseName(program);
+  settingsFiles =
+      SettingsFileNamesFor(SettingsBaseFor(program, IsWritableDirectory(DirectoryPart(base))));
   return settingsFiles;
 }
 

@@ -144,6 +144,26 @@ TEST(Settings, BaseNames) {
   EXPECT_EQ(n.download, "/opt/p/Player.tmp");
 }
 
+TEST(Settings, UnwritableProgramDirectoryUsesTheUserConfigDirectory) {
+  const std::string home = TempDir();
+  const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = oldXdg ? oldXdg : "";
+  setenv("XDG_CONFIG_HOME", (home + "/cfg").c_str(), 1);
+  EXPECT_EQ(SettingsBaseFor("/usr/bin/plovex", true), "/usr/bin/Plovex.");
+  EXPECT_EQ(SettingsBaseFor("/usr/bin/plovex", false), home + "/cfg/plovex/Plovex.");
+  EXPECT_EQ(SettingsBaseFor("/opt/x/Player.bin", false), home + "/cfg/plovex/Player.");
+  struct stat st;
+  EXPECT_EQ(stat((home + "/cfg/plovex").c_str(), &st), 0);
+  unsetenv("XDG_CONFIG_HOME");
+  const char* oldHome = std::getenv("HOME");
+  const std::string savedHome = oldHome ? oldHome : "";
+  setenv("HOME", home.c_str(), 1);
+  EXPECT_EQ(SettingsBaseFor("/usr/bin/plovex", false), home + "/.config/plovex/Plovex.");
+  setenv("HOME", savedHome.c_str(), 1);
+  if (oldXdg) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  std::system(("rm -rf " + home).c_str());
+}
+
 class SettingsFiles : public ::testing::Test {
  protected:
   void SetUp() override {

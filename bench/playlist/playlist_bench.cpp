@@ -1,0 +1,104 @@
+// Adding a large tree with tag reading, and sorting and shuffling a large list.
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/crt_rand.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_add.h"
+#include "settings/settings.h"
+#include "tags/id3v1.h"
+
+namespace plovex {
+namespace {
+
+// 100 folders of 100 MP3 files, each a frame header, some data and a tag.
+const std::string& Tree() {
+  static const std::string root = [] {
+    char tmpl[] = "/tmp/plovex-bench-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    std::string body = std::string("\xff\xfb\x90\x00", 4) + std::string(2000, '\0');
+    for (int d = 0; d < 100; ++d) {
+      const std::string sub = dir + "/Artist " + std::to_string(d);
+      mkdir(sub.c_str(), 0700);
+      for (int f = 0; f < 100; ++f) {
+        Id3v1Tag t;
+        t.title = "Track " + std::to_string(f);
+        t.artist = "Artist " + std::to_string(d);
+        t.genre = static_cast<uint8_t>(f % 120);
+        std::ofstream(sub + "/" + std::to_string(f) + " song.mp3", std::ios::binary)
+            << body << BuildTag(t);
+      }
+    }
+    std::atexit([] { std::system(("rm -rf " + Tree()).c_str()); });
+    return dir;
+  }();
+  return root;
+}
+
+void BM_AddTreeOf10000WithTags(benchmark::State& state) {
+  settings = DefaultSettings();
+  settings.readInfoOnLoad = 1;
+  const std::string root = Tree();
+  PlaylistClear();
+  PlaylistAddDirectory(root);  // warm the cache
+  for (auto _ : state) {
+    PlaylistClear();
+    PlaylistAddDirectory(root);
+  }
+  if (PlaylistCount() != 10000) state.SkipWithError("wrong count");
+  state.counters["entries"] = PlaylistCount();
+}
+BENCHMARK(BM_AddTreeOf10000WithTags)->Unit(benchmark::kMillisecond);
+
+void FillLarge() {
+  PlaylistClear();
+  SeedRand(7);
+  for (int i = 0; i < 100000; ++i) {
+    const int a = Rand(), b = Rand();
+    const std::string file = "/music/Artist " + std::to_string(a % 500) + "/Album " +
+                             std::to_string(b % 20) + "/" + std::to_string(a) + " Track " +
+                             std::to_string(b) + ".mp3";
+    PlaylistAppend(file, "Artist " + std::to_string(b) + " - Track " + std::to_string(a), 200);
+  }
+}
+
+void BM_Sort100000(benchmark::State& state) {
+  FillLarge();
+  for (auto _ : state) {
+    state.PauseTiming();
+    PlaylistRandomize();
+    state.ResumeTiming();
+    PlaylistSort(static_cast<int>(state.range(0)));
+  }
+}
+BENCHMARK(BM_Sort100000)
+    ->Arg(SORT_BY_FILENAME)
+    ->Arg(SORT_BY_TITLE)
+    ->Arg(SORT_BY_PATH)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ShuffleOrder100000(benchmark::State& state) {
+  FillLarge();
+  for (auto _ : state) {
+    PlaylistMarkChanged();
+    PlaylistShuffleStep(1);  // draws a fresh order of 100,000
+  }
+}
+BENCHMARK(BM_ShuffleOrder100000)->Unit(benchmark::kMillisecond);
+
+void BM_Randomize100000(benchmark::State& state) {
+  FillLarge();
+  for (auto _ : state) PlaylistRandomize();
+}
+BENCHMARK(BM_Randomize100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace plovex
+
+BENCHMARK_MAIN();
