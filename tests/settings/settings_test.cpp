@@ -1,9 +1,11 @@
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -257,6 +259,20 @@ TEST_F(SettingsFiles, FailedSaveKeepsThePreviousFile) {
     EXPECT_EQ(SettingsSave(false), 1);
     SetReplaceFileFault(-1);
     EXPECT_EQ(ReadAll(settingsFiles.config), before) << failAt;
+  }
+  // A real short write: the file-size limit stops the write at 1000 bytes, as a full disk would.
+  {
+    rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int result = SettingsSave(false);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(ReadAll(settingsFiles.config), before);
   }
   // No temporary files are left beside it.
   std::vector<DirectoryItem> items;
