@@ -10,7 +10,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-static void InitSplashResources() { Q_INIT_RESOURCE(plovex); }
+static void InitSplashResources() {
+  Q_INIT_RESOURCE(plovex);
+}
 
 namespace plovex {
 

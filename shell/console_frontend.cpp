@@ -1,0 +1,403 @@
+// The terminal front end: a poll loop over the keyboard, the remote channel and the messages the
+// engine posts, with one status line kept up to date.
+#include "shell/console_frontend.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+#include "engine/audio_output.h"
+#include "engine/playback_control.h"
+#include "engine/shell_hooks.h"
+#include "platform/window_messages.h"
+#include "playlist/playlist.h"
+#include "settings/settings.h"
+#include "shell/console_status.h"
+#include "shell/hand_over.h"
+#include "shell/player_wiring.h"
+#include "shell/remote_control.h"
+#include "shell/startup.h"
+#include "ui/command_dispatch.h"
+#include "ui/player_link.h"
+
+namespace plovex {
+
+namespace {
+
+constexpr uint32_t WM_DESTROY = 2;
+constexpr uint32_t COMMAND_EXIT = 40001;
+
+struct Posted {
+  int message;
+  intptr_t wParam;
+  intptr_t lParam;
+};
+
+struct Console {
+  bool inputTty = false;
+  bool outputTty = false;
+  bool rawMode = false;
+  termios savedTerminal{};
+  int postFd = -1;  // eventfd: the engine posted a message
+  std::mutex postLock;
+  std::deque<Posted> posted;
+  bool quit = false;
+  bool exitAtListEnd = false;
+  std::string keys;  // bytes read but not yet decoded
+  std::atomic<int> kbps{0};
+  std::atomic<int> khz{0};
+  std::string lastLine;
+  bool lineShown = false;
+  bool picking = false;  // choosing an entry by its number
+  std::string pickDigits;
+};
+
+Console console;
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+  char c = 'q';
+  ssize_t ignored = write(signalPipe[1], &c, 1);
+  (void)ignored;
+}
+
+void Out(const std::string& text) {
+  ssize_t ignored = write(STDOUT_FILENO, text.data(), text.size());
+  (void)ignored;
+}
+
+// Takes the status line off the screen before other text is printed.
+void ClearStatusLine() {
+  if (console.lineShown && console.outputTty) Out("\r\x1b[K");
+  console.lineShown = false;
+  console.lastLine.clear();
+}
+
+int TerminalWidth() {
+  winsize ws{};
+  if (console.outputTty && ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0)
+    return ws.ws_col;
+  return 80;
+}
+
+void ShowStatusLine() {
+  if (console.picking) return;
+  ConsoleStatus s;
+  bool playing = (PlaybackPlaying() != 0);
+  s.state = playing ? ((PlaybackPaused() != 0) ? 3 : 1) : 0;
+  s.title = CurrentShellTexts().currentTitle;
+  if (s.title.empty()) s.title = "(empty playlist)";
+  s.elapsedSeconds = playing ? GetOutputTime() / 1000 : 0;
+  s.totalSeconds = playing ? PlaybackLengthSeconds() : PlaylistCurrentLength();
+  s.kbps = playing ? console.kbps.load() : 0;
+  s.khz = playing ? console.khz.load() : 0;
+  // The last column stays free so that no terminal wraps the line.
+  std::string line = FormatStatusLine(s, TerminalWidth() - 1);
+  if (console.outputTty) {
+    if (line == console.lastLine && console.lineShown) return;
+    Out("\r" + line + "\x1b[K");
+  } else {
+    // Piped output gets a line only when something other than the time changed.
+    s.elapsedSeconds = 0;
+    std::string key = FormatStatusLine(s, 79);
+    if (key == console.lastLine) return;
+    line = FormatStatusLine(s, 79);
+    Out(line + "\n");
+    console.lastLine = key;
+    return;
+  }
+  console.lastLine = line;
+  console.lineShown = true;
+}
+
+void PrintMessage(const char* text, const char* caption) {
+  ClearStatusLine();
+  std::string out;
+  if (caption != nullptr && caption[0] != 0) out += std::string(caption) + " ";
+  out += text;
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  Out(out + "\n");
+}
+
+// The engine's hooks for a terminal: rates are kept for the status line, message boxes printed,
+// posted messages queued for the loop.
+void HookStreamInfo(void*, int kbps, int khz) {
+  if (kbps >= 0) console.kbps = kbps;
+  if (khz >= 0) console.khz = khz;
+}
+void HookMessageBox(void*, const char* text, const char* caption, int, int) {
+  PrintMessage(text, caption);
+}
+void HookPost(void*, int message, intptr_t wParam, intptr_t lParam) {
+  {
+    std::lock_guard<std::mutex> hold(console.postLock);
+    console.posted.push_back({message, wParam, lParam});
+  }
+  uint64_t one = 1;
+  ssize_t ignored = write(console.postFd, &one, sizeof one);
+  (void)ignored;
+}
+
+void Destroy();
+
+// The dispatcher's window for a terminal: no window modes, menus or dialogs; the exit command
+// ends the loop; the dialogs of later windows are not offered here.
+void HostDestroy(void*) {
+  Destroy();
+}
+void HostSendTimer(void*, int) {}
+int HostLaterWindow(void*, int id) {
+  PrintMessage(
+      ("Command " + std::to_string(id) + " needs the window; not available in the terminal.")
+          .c_str(),
+      "");
+  return -1;
+}
+
+void InstallConsoleHooks() {
+  CommandHost host;
+  host.destroyWindow = HostDestroy;
+  host.sendTimer = HostSendTimer;
+  host.laterWindow = HostLaterWindow;
+  commandHost = host;
+  ShellHooks hooks;
+  hooks.drawStreamInfo = HookStreamInfo;
+  hooks.messageBox = HookMessageBox;
+  hooks.postMessage = HookPost;
+  SetShellHooks(hooks);
+}
+
+// The terminal's stand-in for the main window's destruction handler.
+void Destroy() {
+  if ((PlaybackPlaying() != 0)) Stop();
+  SettingsSave(true);
+  PlaylistShuffleStep(-666);
+  PlaylistClear();
+  console.quit = true;
+}
+
+void EndOfTrack() {
+  HandleEndOfTrack();
+  // With names given and repeat off, the end of the list ends the program.
+  if (!(PlaybackPlaying() != 0) && console.exitAtListEnd && !settings.repeat) Destroy();
+}
+
+int32_t ConsoleWindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
+  switch (message) {
+    case WM_USER:
+      return RemoteUserRequest(wParam, lParam);
+    case WM_COMMAND:
+      DispatchCommand(static_cast<int>(wParam & 0xffff));
+      return 0;
+    case WM_SYSCOMMAND:
+      DispatchCommand(static_cast<int>(wParam));
+      return 0;
+    case WM_END_OF_TRACK:
+      EndOfTrack();
+      return 0;
+    case WM_DESTROY:
+      Destroy();
+      return 0;
+    default:
+      return 0;  // the terminal has no window to raise, paint or move
+  }
+}
+
+void ShowEntryList() {
+  ClearStatusLine();
+  std::string out;
+  int32_t count = PlaylistCount();
+  for (int32_t i = 0; i < count; ++i) {
+    std::string file, line;
+    if (PlaylistGetEntryLine(i, &file, &line) == 0) out += line + "\n";
+  }
+  if (count == 0) out += "The playlist is empty.\n";
+  Out(out);
+}
+
+void ShowPickPrompt() {
+  Out("\r\x1b[KJump to entry (1-" + std::to_string(PlaylistCount()) +
+      "), Enter to play, Escape to cancel: " + console.pickDigits);
+}
+
+void PickKey(int key) {
+  if (key == CONSOLE_KEY_ESCAPE || (key == '\n' && console.pickDigits.empty())) {
+    console.picking = false;
+  } else if (key == '\n') {
+    int32_t index = std::atoi(console.pickDigits.c_str()) - 1;
+    console.picking = false;
+    // As "Jump to file": another entry becomes current and plays.
+    if (index >= 0 && index < PlaylistCount() && index != PlaylistMoveCurrent(0)) {
+      PlaylistSetCurrent(index);
+      ShellTexts& texts = CurrentShellTexts();
+      PlaylistGetCurrent(&texts.currentFile, &texts.currentTitle);
+      Play();
+    }
+  } else if ((key == 127 || key == 8) && !console.pickDigits.empty()) {
+    console.pickDigits.pop_back();
+  } else if (key >= '0' && key <= '9' && console.pickDigits.size() < 9) {
+    console.pickDigits += static_cast<char>(key);
+  }
+  if (console.picking) {
+    ShowPickPrompt();
+  } else {
+    Out("\r\x1b[K");
+    console.lineShown = false;
+  }
+}
+
+void HandleKey(int key) {
+  if (console.picking) {
+    PickKey(key);
+    return;
+  }
+  if (key == 'q' || key == 'Q') {
+    ConsoleWindowProc(WM_COMMAND, COMMAND_EXIT, 0);
+    return;
+  }
+  if (key == 'j' || key == 'J') {
+    ShowEntryList();
+    console.picking = true;
+    console.pickDigits.clear();
+    ShowPickPrompt();
+    return;
+  }
+  uint32_t command = ConsoleKeyCommand(key);
+  if (command != 0) ConsoleWindowProc(WM_COMMAND, command, 0);
+}
+
+void ReadKeys(bool escapeTimedOut) {
+  for (;;) {
+    int key = 0;
+    size_t used = DecodeConsoleKey(console.keys, &key);
+    if (used == 0) {
+      // A lone Escape: no sequence followed it in time.
+      if (escapeTimedOut && !console.keys.empty() && console.keys[0] == 0x1b) {
+        console.keys.erase(0, 1);
+        HandleKey(CONSOLE_KEY_ESCAPE);
+        continue;
+      }
+      return;
+    }
+    console.keys.erase(0, used);
+    if (key != CONSOLE_KEY_NONE) HandleKey(key);
+    if (console.quit) return;
+  }
+}
+
+void EnterRawMode() {
+  if (!console.inputTty || tcgetattr(STDIN_FILENO, &console.savedTerminal) != 0) return;
+  termios raw = console.savedTerminal;
+  raw.c_lflag &= ~(ICANON | ECHO);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) console.rawMode = true;
+  if (console.outputTty) Out("\x1b[?25l");  // no blinking cursor on the status line
+}
+
+void LeaveRawMode() {
+  if (console.outputTty) Out("\x1b[?25h");
+  if (console.rawMode) tcsetattr(STDIN_FILENO, TCSANOW, &console.savedTerminal);
+  console.rawMode = false;
+}
+
+void RunLoop() {
+  // Keys only come from a terminal; piped input is not read, so a script's stdin stays its own.
+  bool stdinOpen = console.inputTty;
+  while (!console.quit) {
+    pollfd fds[4] = {{console.postFd, POLLIN, 0},
+                     {startup.serverOpen ? startup.server.wakeFd : -1, POLLIN, 0},
+                     {signalPipe[0], POLLIN, 0},
+                     {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}};
+    bool pendingEscape = !console.keys.empty() && console.keys[0] == 0x1b;
+    int ready = poll(fds, 4, pendingEscape ? 50 : 250);
+    if (ready < 0 && errno != EINTR) break;
+    if (fds[2].revents & POLLIN) {
+      char drain[16];
+      ssize_t ignored = read(signalPipe[0], drain, sizeof drain);
+      (void)ignored;
+      ConsoleWindowProc(WM_COMMAND, COMMAND_EXIT, 0);
+      break;
+    }
+    if (fds[0].revents & POLLIN) {
+      uint64_t count = 0;
+      ssize_t ignored = read(console.postFd, &count, sizeof count);
+      (void)ignored;
+      for (;;) {
+        Posted p;
+        {
+          std::lock_guard<std::mutex> hold(console.postLock);
+          if (console.posted.empty()) break;
+          p = console.posted.front();
+          console.posted.pop_front();
+        }
+        ConsoleWindowProc(static_cast<uint32_t>(p.message), static_cast<uint64_t>(p.wParam),
+                          p.lParam);
+        if (console.quit) break;
+      }
+    }
+    if (console.quit) break;
+    if (fds[1].revents & POLLIN) RemoteServerDrain(&startup.server, HandleRemoteRequest);
+    if (console.quit) break;
+    if (fds[3].revents & (POLLIN | POLLHUP)) {
+      char buf[256];
+      ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+      if (n <= 0) {
+        stdinOpen = false;
+      } else {
+        console.keys.append(buf, static_cast<size_t>(n));
+      }
+    }
+    ReadKeys(ready == 0 && pendingEscape);
+    if (!console.quit) ShowStatusLine();
+  }
+}
+
+}  // namespace
+
+int RunConsoleFrontend(const std::vector<std::string>& names) {
+  console.inputTty = isatty(STDIN_FILENO) != 0;
+  console.outputTty = isatty(STDOUT_FILENO) != 0;
+  console.postFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (pipe(signalPipe) != 0) signalPipe[0] = signalPipe[1] = -1;
+  InstallConsoleHooks();
+
+  // Step 5: the settings; the first run prints its notice and opens no windows.
+  StartupLoadSettings([] { PrintMessage(FIRST_RUN_NOTICE, "Notice:"); });
+  // Steps 8 to 10 have no window here; the remote channel stands in for its class.
+  WirePlayerLink();
+  remoteControlHost = EngineRemoteControlHost();
+  remoteControlHost.sendToMain = ConsoleWindowProc;
+  StartupOpenRemote();
+  console.exitAtListEnd = !names.empty();
+  // Step 11, with request 102 as the main window would get it.
+  StartupOpenCommandLine(nullptr, [] { ConsoleWindowProc(WM_USER, 0, 102); });
+  StartupFinish();
+
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+  EnterRawMode();
+  ShowStatusLine();
+  RunLoop();
+  ClearStatusLine();
+  LeaveRawMode();
+  if (!console.quit) Destroy();
+  StartupEnd();
+  return 0;
+}
+
+}  // namespace plovex

@@ -1,0 +1,63 @@
+// The engine and the playlist behind the dispatcher and the remote-control requests.
+#include "shell/player_wiring.h"
+
+#include "engine/audio_output.h"
+#include "engine/playback_control.h"
+#include "engine/shell_hooks.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_add.h"
+#include "playlist/playlist_files.h"
+#include "ui/player_link.h"
+
+namespace plovex {
+
+void WirePlayerLink() {
+  PlayerLink& l = playerLink;
+  l.play = [] { Play(); };
+  l.stop = [] { Stop(); };
+  l.pause = [] { Pause(); };
+  l.unpause = [] { Unpause(); };
+  l.requestSeek = [](int frame) { RequestSeek(frame); };
+  l.outputTimeMs = [] { return GetOutputTime(); };
+  l.setVolume = [](int v) { OutputSetVolume(v); };
+  l.setBalance = [](int b) { OutputSetBalance(b); };
+  l.playing = [] { return PlaybackPlaying(); };
+  l.paused = [] { return PlaybackPaused(); };
+  l.isStream = [] { return PlaybackIsStream(); };
+  l.lengthSeconds = [] { return PlaybackLengthSeconds(); };
+  l.totalFrames = [] { return PlaybackTotalFrames(); };
+  l.seekRequest = [] { return PlaybackSeekRequest(); };
+  l.count = [] { return static_cast<int>(PlaylistCount()); };
+  l.moveCurrent = [](int d) { return static_cast<int>(PlaylistMoveCurrent(d)); };
+  l.setCurrent = [](int i) { PlaylistSetCurrent(i); };
+  l.getCurrent = [] {
+    ShellTexts& t = CurrentShellTexts();
+    PlaylistGetCurrent(&t.currentFile, &t.currentTitle);
+  };
+  l.currentLength = [] { return static_cast<int>(PlaylistCurrentLength()); };
+  l.shuffleStep = [](int s) { return PlaylistShuffleStep(s); };
+  l.markChanged = [] { PlaylistMarkChanged(); };
+  l.clear = [] { PlaylistClear(); };
+  l.addDirectory = [](const std::string& p) { PlaylistAddDirectory(p); };
+  l.addAny = [](const std::string& n, int mode, int resolve) {
+    PlaylistAddAny(n, mode, resolve != 0);
+  };
+  l.addFile = [](const std::string& n) { PlaylistAddFile(n); };
+  l.loadM3u = [](const std::string& n, int mode) { PlaylistLoadM3u(n, mode); };
+  l.loadPls = [](const std::string& n, int mode) { PlaylistLoadPls(n, mode); };
+}
+
+RemoteControlHost EngineRemoteControlHost() {
+  RemoteControlHost h;
+  h.playing = [] { return PlaybackPlaying() != 0; };
+  h.paused = [] { return PlaybackPaused() != 0; };
+  h.isStream = [] { return PlaybackIsStream() != 0; };
+  h.outputTime = [] { return static_cast<int32_t>(GetOutputTime()); };
+  h.totalFrames = [] { return static_cast<int32_t>(PlaybackTotalFrames()); };
+  h.lengthSeconds = [] { return static_cast<int32_t>(PlaybackLengthSeconds()); };
+  h.requestSeek = [](int32_t frame) { RequestSeek(frame); };
+  h.play = [] { Play(); };
+  return h;
+}
+
+}  // namespace plovex

@@ -1,0 +1,149 @@
+// plovex-remote against a player: the real program talks through the real channel to this test,
+// which answers on its own "UI thread" with the real engine (on the simulated device, which plays
+// in real time), playlist and dispatcher.
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "engine/headless_host.h"
+#include "engine/playback_control.h"
+#include "platform/audio_device_sim.h"
+#include "platform/remote_channel.h"
+#include "platform/window_messages.h"
+#include "playlist/playlist.h"
+#include "settings/settings.h"
+#include "shell/player_wiring.h"
+#include "shell/remote_control.h"
+#include "tests/shell/test_process.h"
+#include "tests/shell/test_runtime_dir.h"
+#include "ui/command_dispatch.h"
+
+namespace plovex {
+namespace {
+
+const std::string REMOTE = PLOVEX_BINARY_DIR "/tools/plovex-remote";
+
+class RemotePlayerTest : public ::testing::Test {
+ protected:
+  TestRuntimeDir runtime;
+  RemoteServer server;
+  std::atomic<bool> stop{false};
+  std::thread ui;
+  std::filesystem::path dir;
+  std::filesystem::path savedCwd = std::filesystem::current_path();
+
+  void SetUp() override {
+    if (access(REMOTE.c_str(), X_OK) != 0) GTEST_SKIP() << "plovex-remote not built";
+    settings = DefaultSettings();
+    UseSimAudio(false);
+    InstallHeadlessHost();
+    WirePlayerLink();
+    commandHost = CommandHost();
+    remoteControlState = RemoteControlState();
+    remoteControlHost = EngineRemoteControlHost();
+    remoteControlHost.sendToMain = [](uint32_t message, uint64_t wParam, int64_t) -> int32_t {
+      if (message == WM_COMMAND) DispatchCommand(static_cast<int>(wParam & 0xffff));
+      return 0;
+    };
+    PlaylistClear();
+    ASSERT_EQ(RemoteServerOpen(&server), 0);
+    ui = std::thread([this] {
+      while (!stop) {
+        pollfd p{server.wakeFd, POLLIN, 0};
+        if (poll(&p, 1, 10) > 0) RemoteServerDrain(&server, HandleRemoteRequest);
+        // Messages the engine posted to the main window (the end of a track).
+        for (const HeadlessPosted& m : HeadlessTakePosted())
+          if (m.message == WM_END_OF_TRACK) HandleEndOfTrack();
+      }
+      if (PlaybackPlaying()) Stop();
+    });
+    dir = runtime.path + "/music";
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override {
+    stop = true;
+    if (ui.joinable()) ui.join();
+    RemoteServerClose(&server);
+    PlaylistClear();
+    std::filesystem::current_path(savedCwd);  // record 103 moved it
+  }
+  // Runs plovex-remote; returns its printed answer as a number (or -9999 when it printed none).
+  static int Remote(const std::string& args, int* exitCode = nullptr) {
+    std::string out;
+    int rc = RunCommand(REMOTE + " " + args + " 2>/dev/null", &out);
+    if (exitCode != nullptr) *exitCode = rc;
+    return out.empty() ? -9999 : std::atoi(out.c_str());
+  }
+};
+
+TEST_F(RemotePlayerTest, StatusPositionSeekAndTheList) {
+  EXPECT_EQ(Remote("version"), 5890);
+  EXPECT_EQ(Remote("status"), 0) << "stopped";
+  EXPECT_EQ(Remote("position"), -1) << "nothing plays";
+  EXPECT_EQ(Remote("seek 1000"), -1) << "nothing plays";
+  EXPECT_EQ(Remote("clear"), 0) << "empty list";
+
+  // Twenty seconds of silence, its name sent one character at a time, then the zero.
+  std::string song = (dir / "song.mp3").string();
+  WriteSilentMp3(song, 770);
+  for (char c : song) ASSERT_EQ(Remote("raw 1024 " + std::to_string(c) + " 100"), 1);
+  EXPECT_EQ(PlaylistCount(), 0) << "nothing before the zero";
+  EXPECT_EQ(Remote("raw 1024 0 100"), 1);
+  ASSERT_EQ(PlaylistCount(), 1);
+
+  EXPECT_EQ(Remote("play-first"), 1);
+  EXPECT_EQ(Remote("status"), 1) << "playing";
+  EXPECT_GE(Remote("position"), 0);
+  EXPECT_EQ(Remote("length"), 20);
+  EXPECT_EQ(Remote("seek 10000"), 0);
+  EXPECT_TRUE(WaitFor([] { return Remote("position") >= 10000; }, 3000)) << "the seek landed";
+  EXPECT_EQ(Remote("command pause"), 0);
+  EXPECT_EQ(Remote("status"), 3) << "paused";
+  EXPECT_EQ(Remote("command 40046"), 0);
+  EXPECT_EQ(Remote("status"), 1) << "resumed";
+  Remote("command stop");
+  EXPECT_EQ(Remote("status"), 0);
+  EXPECT_EQ(Remote("position"), -1);
+  EXPECT_EQ(Remote("clear"), 1) << "the list had an entry";
+  EXPECT_EQ(PlaylistCount(), 0);
+}
+
+TEST_F(RemotePlayerTest, AddResolvesRelativeNamesInTheSendersDirectory) {
+  WriteSilentMp3((dir / "a.mp3").string(), 10);
+  WriteSilentMp3((dir / "b.mp3").string(), 10);
+  int rc = -1;
+  std::string out;
+  rc = RunCommand(
+      "cd '" + dir.string() + "' && " + REMOTE + " add a.mp3 " + (dir / "b.mp3").string(), &out);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(out, "1\n1\n");
+  ASSERT_EQ(PlaylistCount(), 2);
+  std::string file, title;
+  PlaylistGetEntry(0, &file, &title);
+  EXPECT_EQ(file, (dir / "a.mp3").string());
+}
+
+TEST_F(RemotePlayerTest, IdentityIsTheProgramFileInAnyLetterCase) {
+  std::string own = OwnProgramFile();
+  std::string other = own;
+  for (char& c : other) c = static_cast<char>(std::isupper(c) ? std::tolower(c) : std::toupper(c));
+  EXPECT_EQ(Remote("raw 1024 0 666"), 1) << "no record 109 yet";
+  EXPECT_EQ(Remote("identity '" + other + "'"), 0);
+  EXPECT_NE(Remote("identity /usr/bin/true"), 0);
+}
+
+TEST(RemoteClient, NoPlayerRunning) {
+  if (access(REMOTE.c_str(), X_OK) != 0) GTEST_SKIP() << "plovex-remote not built";
+  TestRuntimeDir runtime;
+  std::string err;
+  int rc = RunCommand(REMOTE + " status 2>&1", &err);
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(err, "plovex-remote: no player is running\n");
+  EXPECT_EQ(RunCommand(REMOTE + " frobnicate 2>/dev/null"), 2);
+}
+
+}  // namespace
+}  // namespace plovex
