@@ -1,0 +1,235 @@
+// Layer III Huffman tables against the standard's code lists, and the decoding of a granule's
+// regions: linbits, the count1 region's last quadruple, stuffing, and the limits on bad input.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "decoder/decoder_state.h"
+#include "decoder/layer3_bands.h"
+#include "decoder/layer3_huffman.h"
+
+namespace plovex {
+namespace {
+
+struct Code {
+  std::string bits;
+  int value;  // x << 4 | y, or the quadruple's vwxy << 4
+};
+
+struct TextTable {
+  int linbits = -1;
+  int sameAs = -1;
+  std::vector<Code> codes;
+};
+
+// huffman.txt: 'table N linbits L ...', optional 'same-as M', then 'bits x y' (or 'bits vwxy').
+std::vector<TextTable> ReadTextTables() {
+  std::ifstream in(std::string(PLOVEX_TABLES_DIR) + "/huffman.txt");
+  std::vector<TextTable> tables;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    std::string first;
+    words >> first;
+    if (first == "table") {
+      int number;
+      std::string key;
+      tables.emplace_back();
+      words >> number >> key >> tables.back().linbits;
+    } else if (first == "same-as") {
+      words >> tables.back().sameAs;
+    } else {
+      int a = 0;
+      int b = 0;
+      words >> a;
+      const bool quad = tables.size() > 32;
+      if (!quad) words >> b;
+      tables.back().codes.push_back({first, quad ? a << 4 : (a << 4) | b});
+    }
+  }
+  return tables;
+}
+
+uint32_t LeftAligned(const std::string& bits, uint32_t tail) {
+  uint32_t w = 0;
+  for (char c : bits) w = (w << 1) | static_cast<uint32_t>(c == '1');
+  const int n = static_cast<int>(bits.size());
+  // The bits after the codeword are arbitrary.
+  return n == 0 ? tail : (w << (32 - n)) | (tail >> n);
+}
+
+TEST(Layer3Huffman, EveryCodeOfTheStandardDecodesToItsValueAndLength) {
+  const std::vector<TextTable> text = ReadTextTables();
+  if (text.empty()) GTEST_SKIP() << "no huffman.txt in " << PLOVEX_TABLES_DIR;
+  ASSERT_EQ(text.size(), 34u);
+  const uint32_t tails[] = {0u, 0xFFFFFFFFu, 0x5A5A5A5Au, 0xA5C3F00Fu};
+  for (int t = 1; t < 34; ++t) {
+    SCOPED_TRACE("table " + std::to_string(t));
+    if (t == 4 || t == 14) {
+      // Undefined in the standard: the codes of 5 and 15 without linbits.
+      EXPECT_EQ(HUFFMAN_TABLES[t].codes, HUFFMAN_TABLES[t + 1].codes);
+      EXPECT_EQ(HUFFMAN_TABLES[t].linbits, 0);
+      continue;
+    }
+    EXPECT_EQ(HUFFMAN_TABLES[t].linbits, text[t].linbits);
+    const TextTable& source = text[t].sameAs >= 0 ? text[text[t].sameAs] : text[t];
+    ASSERT_EQ(HUFFMAN_TABLES[t].count, static_cast<int>(source.codes.size()));
+    for (const Code& code : source.codes) {
+      for (uint32_t tail : tails) {
+        const uint32_t e = LookupHuffmanCode(HUFFMAN_TABLES[t], LeftAligned(code.bits, tail));
+        ASSERT_EQ(static_cast<int>((e >> 8) & 31), static_cast<int>(code.bits.size())) << code.bits;
+        ASSERT_EQ(static_cast<int>(e & 0xFF), code.value) << code.bits;
+      }
+    }
+  }
+  // Table 0 matches anything and takes no bits.
+  EXPECT_EQ(LookupHuffmanCode(HUFFMAN_TABLES[0], 0xDEADBEEFu), 0u);
+}
+
+// Writes bits into the reservoir from bit 0.
+struct BitWriter {
+  DecoderState& state;
+  int pos = 0;
+  void Put(const std::string& bits) {
+    for (char c : bits) {
+      if (c == '1') state.mainDataReservoir[pos >> 3] |= static_cast<uint8_t>(0x80 >> (pos & 7));
+      ++pos;
+    }
+  }
+};
+
+std::string CodeOf(int table, int value) {
+  static const std::vector<TextTable> text = ReadTextTables();
+  const TextTable& t = text[table].sameAs >= 0 ? text[text[table].sameAs] : text[table];
+  for (const Code& c : t.codes) {
+    if (c.value == value) return c.bits;
+  }
+  ADD_FAILURE() << "no code for " << value << " in table " << table;
+  return "";
+}
+
+class HuffmanGranule : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (ReadTextTables().empty()) GTEST_SKIP() << "no huffman.txt in " << PLOVEX_TABLES_DIR;
+    state = std::make_unique<DecoderState>();
+    state->longBandRow = LONG_BAND_ENDS[9];  // 44.1 kHz
+    state->shortBandRow = SHORT_BAND_ENDS[9];
+    // Leftovers from an earlier granule must be overwritten.
+    for (int i = 0; i < 578; ++i) state->quantized[0][i] = 99;
+  }
+  SideInfo& si() { return state->sideInfo; }
+  void Mirror() {
+    std::memcpy(state->mainDataReservoir + RESERVOIR_RING, state->mainDataReservoir, 4);
+  }
+
+  std::unique_ptr<DecoderState> state;
+};
+
+TEST_F(HuffmanGranule, NoBigValuesAndNoCount1BitsGiveSilence) {
+  si().part2_3_length[0][0] = 0;
+  si().big_values[0][0] = 0;
+  DecodeHuffman(*state, 0, 0, 0);
+  EXPECT_EQ(state->decodedLines[0], 0);
+  for (int i = 0; i < 576; ++i) ASSERT_EQ(state->quantized[0][i], 0) << i;
+  EXPECT_EQ(state->mainBitPos, 0);
+}
+
+TEST_F(HuffmanGranule, LinbitsExtendAnEscapedValueBeforeItsSign) {
+  // Table 24 (linbits 4): x = 15 escaped with 1010 is 25, negative; y = 1 positive. Region 0 runs
+  // to line 20 at 44.1 kHz (region0_count 4), past bigEnd = 2, so table 24 decodes everything.
+  BitWriter w{*state};
+  w.Put(CodeOf(24, 15 << 4 | 1));
+  w.Put("1010");  // linbits of x
+  w.Put("1");     // sign of x: negative
+  w.Put("0");     // sign of y
+  Mirror();
+  si().big_values[0][0] = 1;
+  si().table_select[0][0][0] = 24;
+  si().region0_count[0][0] = 4;
+  si().region1_count[0][0] = 0;
+  si().part2_3_length[0][0] = w.pos;
+  DecodeHuffman(*state, 0, 0, 0);
+  EXPECT_EQ(state->quantized[0][0], -25);
+  EXPECT_EQ(state->quantized[0][1], 1);
+  EXPECT_EQ(state->decodedLines[0], 2);
+  EXPECT_EQ(state->mainBitPos, w.pos);
+}
+
+TEST_F(HuffmanGranule, TheLastQuadrupleMayPassTheLimitAndTheNextChannelStartsAtTheLimit) {
+  // Count1 table B codes are four bits each: vwxy = 1000 is "0111" plus one sign bit.
+  BitWriter w{*state};
+  w.Put(CodeOf(33, 8 << 4));
+  w.Put("0");
+  w.Put(CodeOf(33, 8 << 4));
+  w.Put("1");
+  Mirror();
+  si().big_values[0][0] = 0;
+  si().count1table_select[0][0] = 1;
+  si().part2_3_length[0][0] = w.pos - 3;  // the second quadruple ends 3 bits past the limit
+  DecodeHuffman(*state, 0, 0, 0);
+  EXPECT_EQ(state->quantized[0][0], 1);
+  EXPECT_EQ(state->quantized[0][4], -1);
+  EXPECT_EQ(state->decodedLines[0], 8);
+  EXPECT_EQ(state->mainBitPos, w.pos - 3);
+  for (int i = 8; i < 576; ++i) ASSERT_EQ(state->quantized[0][i], 0) << i;
+}
+
+TEST_F(HuffmanGranule, StuffingAfterLine576IsSkipped) {
+  // 144 quadruples of zeros ("1111" in table B) fill lines 0..575; 37 bits of stuffing follow.
+  BitWriter w{*state};
+  for (int i = 0; i < 144; ++i) w.Put(CodeOf(33, 0));
+  w.Put(std::string(37, '1'));
+  Mirror();
+  si().big_values[0][0] = 0;
+  si().count1table_select[0][0] = 1;
+  si().part2_3_length[0][0] = w.pos + 20;  // 20 bits of scale factors were read before
+  DecodeHuffman(*state, 0, 0, 20);
+  EXPECT_EQ(state->decodedLines[0], 576);
+  EXPECT_EQ(state->mainBitPos, w.pos);
+}
+
+TEST_F(HuffmanGranule, TableZeroTakesNoBitsAndTooManyBigValuesStopAtLine576) {
+  // big_values 300 (more than the 288 pairs of a granule) with table 0 everywhere.
+  BitWriter w{*state};
+  w.Put("1");
+  Mirror();
+  si().big_values[0][0] = 300;
+  si().region0_count[0][0] = 15;
+  si().region1_count[0][0] = 7;
+  si().part2_3_length[0][0] = 0;
+  DecodeHuffman(*state, 0, 0, 0);
+  EXPECT_EQ(state->decodedLines[0], 576);
+  EXPECT_EQ(state->mainBitPos, 0);
+  for (int i = 0; i < 576; ++i) ASSERT_EQ(state->quantized[0][i], 0) << i;
+  EXPECT_EQ(state->quantized[0][576], 99);  // the spare entries were not needed
+}
+
+TEST_F(HuffmanGranule, ReadingWrapsAroundTheRing) {
+  // The granule starts 4 bits before the end of the ring; its code straddles the wrap.
+  const std::string code = CodeOf(15, 3 << 4 | 5);
+  std::string bits = code + "0" + "1";
+  state->mainBitPos = RESERVOIR_RING * 8 - 4;
+  for (size_t i = 0; i < bits.size(); ++i) {
+    const int p = (state->mainBitPos + static_cast<int>(i)) % (RESERVOIR_RING * 8);
+    if (bits[i] == '1') state->mainDataReservoir[p >> 3] |= static_cast<uint8_t>(0x80 >> (p & 7));
+  }
+  Mirror();
+  si().big_values[0][0] = 1;
+  si().table_select[0][0][0] = 15;
+  si().region0_count[0][0] = 4;
+  si().part2_3_length[0][0] = static_cast<int>(bits.size());
+  DecodeHuffman(*state, 0, 0, 0);
+  EXPECT_EQ(state->quantized[0][0], 3);
+  EXPECT_EQ(state->quantized[0][1], -5);
+  EXPECT_EQ(state->mainBitPos, static_cast<int>(bits.size()) - 4);
+}
+
+}  // namespace
+}  // namespace plovex
