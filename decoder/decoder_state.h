@@ -110,7 +110,10 @@ struct DecoderState {
 
   // Synthesis.
   alignas(32) float synthesisInput[32][18] = {};
-  alignas(32) float synthesisHistory[2][2][16][32] = {};
+  // Per channel and row m of the 32-point cosine transform of each slot: the values of the last
+  // 15 slots, oldest first, with room behind them for the 18 slots of the next granule (and the
+  // vector lanes that pad them).
+  alignas(32) float synthesisHistory[2][32][40] = {};
   int32_t historyIndex[2] = {};
   int32_t historyPhase[2] = {};
   uint8_t latchedQuality = 0;

@@ -10,7 +10,7 @@ namespace {
 
 constexpr int SLOTS = 18;
 
-struct DirectTable {
+struct alignas(32) DirectTable {
   float w[16][32];
 };
 
@@ -32,7 +32,7 @@ constexpr DirectTable DIRECT = MakeDirectTable();
 // for every n that is not a multiple of 64, so outputs 17..31 reuse the coefficients of outputs
 // 15..1 with the taps in reverse order and alternating signs. Row m, column j (1..15) holds the
 // coefficient of the slot 15 - m steps back for output 32 - j.
-struct FoldedTable {
+struct alignas(32) FoldedTable {
   float w[16][16];
 };
 
@@ -65,90 +65,160 @@ constexpr const float* DctFactors() {
   return DCT_FACTORS_2;
 }
 
-// out[m] = sum over k of x[k] cos(m (2k + 1) pi / 2N), for all 18 slots side by side (the slot is
-// the inner index, so every step is a plain loop over 18 floats). Lee's recursion: the even
-// outputs are the half-size transform of x[k] + x[N-1-k], the odd ones sums of neighbours of the
-// half-size transform of (x[k] - x[N-1-k]) / (2 cos((2k + 1) pi / 2N)).
+// The compiler's portable vectors: eight floats, lowered to whatever the target has (two SSE
+// registers on plain x86-64). Every lane is computed in the same order whatever the width, so
+// the samples do not depend on the instruction set.
+typedef float V8 __attribute__((vector_size(32)));
+typedef int32_t V8i __attribute__((vector_size(32)));
+
+inline V8 Load(const float* p) {
+  V8 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void Store(float* p, V8 v) {
+  std::memcpy(p, &v, sizeof v);
+}
+inline V8 Splat(float x) {
+  return V8{x, x, x, x, x, x, x, x};
+}
+
+// The 18 slots of a call side by side, padded to 24 lanes.
+struct Lanes {
+  V8 v[3];
+};
+
+// out[m] = sum over k of x[k] cos(m (2k + 1) pi / 2N), for all slots at once. Lee's recursion:
+// the even outputs are the half-size transform of x[k] + x[N-1-k], the odd ones sums of
+// neighbours of the half-size transform of (x[k] - x[N-1-k]) / (2 cos((2k + 1) pi / 2N)).
 template <int N>
-inline void Dct(const float (*x)[SLOTS], float (*out)[SLOTS]) {
+inline void Dct(const Lanes* x, Lanes* out) {
   constexpr int H = N / 2;
   const float* c = DctFactors<N>();
   if constexpr (N == 2) {
-    for (int t = 0; t < SLOTS; ++t) {
-      const float a = x[0][t], b = x[1][t];
-      out[0][t] = a + b;
-      out[1][t] = (a - b) * c[0];
+    const V8 f = Splat(c[0]);
+    for (int l = 0; l < 3; ++l) {
+      const V8 a = x[0].v[l], b = x[1].v[l];
+      out[0].v[l] = a + b;
+      out[1].v[l] = (a - b) * f;
     }
   } else {
-    float e[H][SLOTS], o[H][SLOTS], E[H][SLOTS], O[H][SLOTS];
+    Lanes e[H], o[H], E[H], O[H];
     for (int k = 0; k < H; ++k) {
-      for (int t = 0; t < SLOTS; ++t) {
-        const float a = x[k][t], b = x[N - 1 - k][t];
-        e[k][t] = a + b;
-        o[k][t] = (a - b) * c[k];
+      const V8 f = Splat(c[k]);
+      for (int l = 0; l < 3; ++l) {
+        const V8 a = x[k].v[l], b = x[N - 1 - k].v[l];
+        e[k].v[l] = a + b;
+        o[k].v[l] = (a - b) * f;
       }
     }
     Dct<H>(e, E);
     Dct<H>(o, O);
     for (int r = 0; r < H; ++r) {
-      for (int t = 0; t < SLOTS; ++t) {
-        out[2 * r][t] = E[r][t];
-        out[2 * r + 1][t] = r + 1 < H ? O[r][t] + O[r + 1][t] : O[r][t];
+      for (int l = 0; l < 3; ++l) {
+        out[2 * r].v[l] = E[r].v[l];
+        out[2 * r + 1].v[l] = r + 1 < H ? O[r].v[l] + O[r + 1].v[l] : O[r].v[l];
       }
     }
   }
 }
 
-// One history row: twice the standard's V[0..63], built from the cosine transform A[0..31] with
-// V[i] = A[16 + i] (i < 16), V[16] = 0, V[i] = -A[48 - i] (17..47), V[i] = -A[i - 48] (48..63).
-inline void StoreRow(float* row, const float (*a)[SLOTS], int t) {
-  for (int i = 0; i < 16; ++i) row[i] = 2.0f * a[16 + i][t];
-  row[16] = 0.0f;
-  for (int i = 17; i < 48; ++i) row[i] = -2.0f * a[48 - i][t];
-  for (int i = 48; i < 64; ++i) row[i] = -2.0f * a[i - 48][t];
+// The windowing reads the cosine transform A[0..31] of past slots directly. The standard's
+// matrixed values are V[i] = A[16 + i] (i < 16), V[16] = 0, V[i] = -A[48 - i] (17..47) and
+// V[i] = -A[i - 48] (48..63); output j takes V[j] from the slots an even number of steps back
+// and V[32 + j] from the others. So each (output, tap) pair reads one row of A with a sign,
+// and the sign, the factor of two and the window coefficient make one constant. Outputs j and
+// 32 - j read the same row.
+struct alignas(32) TapTable {
+  float coef[32][16];  // [output j][tap k]
+  uint8_t row[32][16];
+};
+
+constexpr TapTable MakeTapTable() {
+  TapTable t{};
+  for (int j = 0; j < 32; ++j) {
+    for (int k = 0; k < 16; ++k) {
+      const float w = 2.0f * DIRECT.w[k][j];
+      if ((k & 1) == 0) {
+        if (j < 16) {
+          t.row[j][k] = static_cast<uint8_t>(16 + j);
+          t.coef[j][k] = w;
+        } else if (j == 16) {
+          t.row[j][k] = 0;  // V[16] = 0: this tap adds nothing
+          t.coef[j][k] = 0.0f;
+        } else {
+          t.row[j][k] = static_cast<uint8_t>(48 - j);
+          t.coef[j][k] = -w;
+        }
+      } else {
+        t.row[j][k] = static_cast<uint8_t>(j <= 16 ? 16 - j : j - 16);
+        t.coef[j][k] = -w;
+      }
+    }
+  }
+  return t;
 }
 
-inline void WriteSamples(int16_t* out, int stride, const float* s, int count) {
-  for (int i = 0; i < count; ++i) out[i * stride] = ToPcm16(s[i]);
+constexpr TapTable TAPS = MakeTapTable();
+
+// The transform values of the last 15 slots of the previous call (the history) and of the 18
+// slots of this one, oldest first, per row of A: slot t of this call is at HISTORY_SLOTS + t.
+constexpr int HISTORY_SLOTS = 15;
+using TimeRows = float[32][40];
+
+// Rounds (ties to even), clips and converts eight sums.
+inline V8i ToPcmLanes(V8 x) {
+  const V8 lo = Splat(-32768.0f), hi = Splat(32767.0f), magic = Splat(12582912.0f);
+  x = x > lo ? x : lo;  // NaN ends up at the low end
+  x = x < hi ? x : hi;
+  x = (x + magic) - magic;
+  return __builtin_convertvector(x, V8i);
 }
 
-// S_j = sum over k of window[k][j] * U_k[j], U_k being the slot k steps back: its first half
-// for even k, its second half for odd k.
-inline void WindowDirect(float (*ring)[64], int idx, float* s) {
-  float acc[32] = {};
-  for (int k = 0; k < 16; ++k) {
-    const float* u = ring[(idx + k) & 15] + (k & 1) * 32;
-    const float* w = DIRECT.w[k];
-    for (int j = 0; j < 32; ++j) acc[j] += w[j] * u[j];
+// Output j of all 18 slots: frame (32 t + j) of the granule, or (16 t + j / 2) at half rate.
+inline void WriteOutput(int16_t* out, int stride, int perSlot, int frame, const V8 sums[3]) {
+  for (int l = 0; l < 3; ++l) {
+    const V8i n = ToPcmLanes(sums[l]);
+    const int last = l == 2 ? SLOTS - 16 : 8;
+    for (int i = 0; i < last; ++i) {
+      out[((8 * l + i) * perSlot + frame) * stride] = static_cast<int16_t>(n[i]);
+    }
   }
-  std::memcpy(s, acc, sizeof acc);
 }
 
-// Outputs 0..15 as in the direct form; output 16 from its eight non-zero taps; outputs 17..31
-// from the coefficients of outputs 15..1, oldest slot first.
-inline void WindowFolded(float (*ring)[64], int idx, float* s) {
-  float p[16] = {};
-  float q[16] = {};
-  float mid = 0.0f;
-  for (int k = 0; k < 16; ++k) {
-    const float* u = ring[(idx + k) & 15] + (k & 1) * 32;
-    const float* w = DIRECT.w[k];
-    for (int j = 0; j < 16; ++j) p[j] += w[j] * u[j];
-    if (k & 1) mid += w[16] * u[16];
+// Taps k = first, first + step, ... (16 of them or, with step 2, 8) of output j, in that order.
+template <int FIRST, int STEP, bool DESCENDING>
+inline void Accumulate(const TimeRows& rows, int j, V8 acc[3]) {
+  constexpr int COUNT = (16 - FIRST + STEP - 1) / STEP;
+  V8 a0 = {}, a1 = {}, a2 = {};
+  const float* coef = TAPS.coef[j];
+  const uint8_t* row = TAPS.row[j];
+#pragma GCC unroll 16
+  for (int n = 0; n < COUNT; ++n) {
+    const int k = DESCENDING ? 15 - n : FIRST + STEP * n;
+    const V8 c = Splat(coef[k]);
+    const float* r = &rows[row[k]][HISTORY_SLOTS - k];
+    a0 += c * Load(r);
+    a1 += c * Load(r + 8);
+    a2 += c * Load(r + 16);
   }
-  for (int m = 0; m < 16; ++m) {
-    const int k = 15 - m;
-    const float* u = ring[(idx + k) & 15] + (k & 1) * 32;
-    const float* w = FOLDED.w[m];
-    for (int j = 0; j < 16; ++j) q[j] += w[j] * u[j];
-  }
-  for (int j = 0; j < 16; ++j) s[j] = p[j];
-  s[16] = mid;
-  for (int j = 17; j < 32; ++j) s[j] = q[32 - j];
+  acc[0] = a0;
+  acc[1] = a1;
+  acc[2] = a2;
 }
 
 }  // namespace
 
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && \
+    !defined(__SANITIZE_ADDRESS__)
+// One build for plain x86-64 and one for AVX2 machines, chosen when the program loads; both
+// compute every sample in the same order, so they give the same samples.
+#define PLOVEX_SYNTHESIS_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define PLOVEX_SYNTHESIS_CLONES
+#endif
+
+PLOVEX_SYNTHESIS_CLONES
 void Synthesize(DecoderState& state, int ch) {
   ch &= 1;
   if (state.latchedQuality != state.lastQuality) {
@@ -158,33 +228,44 @@ void Synthesize(DecoderState& state, int ch) {
   const bool half = state.options.halfRate != 0;
   const bool direct = state.latchedQuality != 0 && !half;
 
-  alignas(32) float a[32][SLOTS];
-  Dct<32>(state.synthesisInput, a);
+  Lanes x[32];
+  for (int sb = 0; sb < 32; ++sb) {
+    const float* in = state.synthesisInput[sb];
+    x[sb].v[0] = Load(in);
+    x[sb].v[1] = Load(in + 8);
+    x[sb].v[2] = V8{in[16], in[17], 0, 0, 0, 0, 0, 0};
+  }
+  Lanes a[32];
+  Dct<32>(x, a);
 
-  float(*ring)[64] = reinterpret_cast<float(*)[64]>(&state.synthesisHistory[ch][0][0][0]);
-  int idx = state.historyIndex[ch];
-  int phase = state.historyPhase[ch];
+  // Each row keeps the last 15 slots, oldest first; this call's slots follow them.
+  auto& rows = state.synthesisHistory[ch];
+  for (int m = 0; m < 32; ++m) {
+    float* r = rows[m];
+    const V8 h0 = Load(r + SLOTS), h1 = Load(r + SLOTS + 8);
+    Store(r, h0);
+    Store(r + 8, h1);
+    for (int l = 0; l < 3; ++l) Store(r + HISTORY_SLOTS + 8 * l, a[m].v[l]);
+  }
+
   const int stride = state.channelCount == 2 ? 2 : 1;
   int16_t* out = state.pcmGranule + (stride == 2 ? (ch ^ (state.options.reverseStereo & 1)) : 0);
   const int perSlot = half ? 16 : 32;
+  const int step = half ? 2 : 1;
 
-  for (int t = 0; t < SLOTS; ++t) {
-    StoreRow(ring[idx], a, t);
-    alignas(32) float s[32];
-    if (direct) {
-      WindowDirect(ring, idx, s);
+  for (int j = 0; j < 32; j += step) {
+    V8 acc[3] = {};
+    if (j == 16) {
+      Accumulate<1, 2, false>(rows, j, acc);  // V[16] = 0 leaves the odd taps only
+    } else if (j < 16 || direct) {
+      Accumulate<0, 1, false>(rows, j, acc);  // newest slot first
     } else {
-      WindowFolded(ring, idx, s);
+      Accumulate<0, 1, true>(rows, j, acc);  // the folded form: oldest slot first
     }
-    if (half) {
-      for (int i = 0; i < 16; ++i) s[i] = s[2 * i];
-    }
-    WriteSamples(out + t * perSlot * stride, stride, s, perSlot);
-    idx = (idx - 1) & 15;
-    phase ^= 1;
+    WriteOutput(out, stride, perSlot, j / step, acc);
   }
-  state.historyIndex[ch] = idx;
-  state.historyPhase[ch] = phase;
+  state.historyIndex[ch] = (state.historyIndex[ch] - SLOTS) & 15;
+  state.historyPhase[ch] ^= SLOTS & 1;
 }
 
 }  // namespace plovex

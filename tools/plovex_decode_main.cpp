@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -100,6 +101,12 @@ struct Sink {
   void Granule(const DecoderState& state) {
     const int16_t* pcm = state.pcmGranule;
     const int have = state.channelCount == 2 ? 2 : 1;
+    if constexpr (std::endian::native == std::endian::little) {
+      if (have == channels) {  // the granule is already the file's byte layout
+        Write(reinterpret_cast<const uint8_t*>(pcm), static_cast<size_t>(frames) * channels * 2);
+        return;
+      }
+    }
     scratch.resize(static_cast<size_t>(frames) * channels * 2);
     uint8_t* o = scratch.data();
     for (int f = 0; f < frames; ++f) {
@@ -117,10 +124,14 @@ struct Sink {
         *o++ = static_cast<uint8_t>(u >> 8);
       }
     }
-    dataBytes += scratch.size();
+    Write(scratch.data(), scratch.size());
+  }
+
+  void Write(const uint8_t* bytes, size_t size) {
+    dataBytes += size;
     if (buffer) {
-      pending.insert(pending.end(), scratch.begin(), scratch.end());
-    } else if (!failed && std::fwrite(scratch.data(), 1, scratch.size(), file) != scratch.size()) {
+      pending.insert(pending.end(), bytes, bytes + size);
+    } else if (!failed && std::fwrite(bytes, 1, size, file) != size) {
       failed = true;
     }
   }

@@ -91,9 +91,6 @@ TEST_P(Conformance, MatchesTheReference) {
     SCOPED_TRACE(hq ? "extra high quality" : "normal quality");
     const Decoded d = DecodeStream(bytes, hq);
     ASSERT_EQ(d.opened, WALK_OPENED);
-    const bool layer3 =
-        name.find("l3") != std::string::npos || name.find("L3") != std::string::npos;
-    if (layer3 && d.pcm.empty()) GTEST_SKIP() << "the Layer III decoder produced nothing yet";
     const size_t n = std::min(d.pcm.size(), reference.size());
     // Some references are cut at their end or padded, with silence or a little more; the decoded
     // samples still reach to within one frame of the reference's last sound.

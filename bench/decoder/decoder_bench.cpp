@@ -1,0 +1,86 @@
+// Decoder speed: whole streams decoded from memory, and the synthesis filterbank alone.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "decoder/decoder.h"
+
+namespace plovex {
+namespace {
+
+std::vector<uint8_t> ReadVector(const std::string& name) {
+  std::ifstream in(std::string(PLOVEX_VECTORS_DIR) + "/" + name, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// Decodes the stream once per iteration and reports the audio decoded per second of CPU.
+void DecodeStream(benchmark::State& bench, const std::string& name) {
+  const std::vector<uint8_t> bytes = ReadVector(name);
+  if (bytes.empty()) {
+    bench.SkipWithError(("no " + name + " in " PLOVEX_VECTORS_DIR).c_str());
+    return;
+  }
+  auto state = std::make_unique<DecoderState>();
+  int64_t frames = 0;
+  int32_t rate = 1;
+  for (auto _ : bench) {
+    StreamWalk walk;
+    if (OpenStreamWalk(*state, walk, bytes.data(), static_cast<int32_t>(bytes.size())) !=
+        WALK_OPENED) {
+      bench.SkipWithError("refused");
+      return;
+    }
+    ApplyWalkSettings(*state, walk, WalkSettings{});
+    rate = WalkOutputRate(*state, walk);
+    state->hooks.context = &frames;
+    state->hooks.emitGranule = [](void* c, DecoderState& s, int, int) {
+      *static_cast<int64_t*>(c) += 576;
+      benchmark::DoNotOptimize(s.pcmGranule[0]);
+    };
+    while (WalkStep(*state, walk) == 0) {
+    }
+  }
+  bench.counters["audio_s_per_s"] =
+      benchmark::Counter(static_cast<double>(frames) / rate, benchmark::Counter::kIsRate);
+  bench.SetBytesProcessed(static_cast<int64_t>(bytes.size()) * bench.iterations());
+}
+
+void BM_DecodeLayer3(benchmark::State& s) {
+  DecodeStream(s, "l3-he_44khz.bit");
+}
+void BM_DecodeLayer3JointStereo(benchmark::State& s) {
+  DecodeStream(s, "l3-sin1k0db.bit");
+}
+void BM_DecodeLayer2(benchmark::State& s) {
+  DecodeStream(s, "l2-fl16.bit");
+}
+BENCHMARK(BM_DecodeLayer3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeLayer3JointStereo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeLayer2)->Unit(benchmark::kMillisecond);
+
+// One granule of one channel through the filterbank; arg 1 = extra high quality (direct form).
+void BM_Synthesize(benchmark::State& bench) {
+  auto state = std::make_unique<DecoderState>();
+  state->channelCount = 2;
+  state->latchedQuality = static_cast<uint8_t>(bench.range(0));
+  std::mt19937 rng(1);
+  std::uniform_real_distribution<float> dist(-0.2f, 0.2f);
+  for (auto& row : state->synthesisInput)
+    for (float& x : row) x = dist(rng);
+  for (auto _ : bench) {
+    Synthesize(*state, 0);
+    benchmark::DoNotOptimize(state->pcmGranule[0]);
+  }
+}
+BENCHMARK(BM_Synthesize)->Arg(0)->Arg(1);
+
+}  // namespace
+}  // namespace plovex
+
+BENCHMARK_MAIN();
