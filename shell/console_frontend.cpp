@@ -96,6 +96,11 @@ void ShowStatusLine() {
   bool playing = (PlaybackPlaying() != 0);
   s.state = playing ? ((PlaybackPaused() != 0) ? 3 : 1) : 0;
   s.title = CurrentShellTexts().currentTitle;
+  if (!playing) {
+    // Stopped, the line names the entry that would play next (the list may have changed).
+    std::string file;
+    PlaylistGetCurrent(&file, &s.title);
+  }
   if (s.title.empty()) s.title = "(empty playlist)";
   s.elapsedSeconds = playing ? GetOutputTime() / 1000 : 0;
   s.totalSeconds = playing ? PlaybackLengthSeconds() : PlaylistCurrentLength();
@@ -186,8 +191,17 @@ void Destroy() {
   console.quit = true;
 }
 
+// Commands run with the window code's copy of the settings in step with the record.
+void Dispatch(int id) {
+  SyncUiSettings(true);
+  DispatchCommand(id);
+  SyncUiSettings(false);
+}
+
 void EndOfTrack() {
+  SyncUiSettings(true);
   HandleEndOfTrack();
+  SyncUiSettings(false);
   // With names given and repeat off, the end of the list ends the program.
   if (!(PlaybackPlaying() != 0) && console.exitAtListEnd && !settings.repeat) Destroy();
 }
@@ -197,10 +211,10 @@ int32_t ConsoleWindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
     case WM_USER:
       return RemoteUserRequest(wParam, lParam);
     case WM_COMMAND:
-      DispatchCommand(static_cast<int>(wParam & 0xffff));
+      Dispatch(static_cast<int>(wParam & 0xffff));
       return 0;
     case WM_SYSCOMMAND:
-      DispatchCommand(static_cast<int>(wParam));
+      Dispatch(static_cast<int>(wParam));
       return 0;
     case WM_END_OF_TRACK:
       EndOfTrack();
@@ -374,6 +388,7 @@ int RunConsoleFrontend(const std::vector<std::string>& names) {
 
   // Step 5: the settings; the first run prints its notice and opens no windows.
   StartupLoadSettings([] { PrintMessage(FIRST_RUN_NOTICE, "Notice:"); });
+  SyncUiSettings(true);
   // Steps 8 to 10 have no window here; the remote channel stands in for its class.
   WirePlayerLink();
   remoteControlHost = EngineRemoteControlHost();

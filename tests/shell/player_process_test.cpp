@@ -1,0 +1,288 @@
+// The real player as separate processes: one player per program file, the hand-over of a second
+// start, the terminal front end playing to the end and obeying its keys, the first run.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "settings/settings.h"
+#include "tests/shell/test_process.h"
+#include "tests/shell/test_runtime_dir.h"
+
+extern char** environ;
+
+namespace plovex {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::string PLAYER = PLOVEX_BINARY_DIR "/plovex";
+const std::string REMOTE = PLOVEX_BINARY_DIR "/tools/plovex-remote";
+
+// A copy of the player in a folder of its own, with a configuration that writes WAV files.
+struct Installation {
+  fs::path dir;
+  fs::path program;
+  fs::path wavDir;
+};
+
+Installation Install(const fs::path& dir, const fs::path& wavDir, bool withConfig = true) {
+  Installation inst{dir, dir / "plovex", wavDir};
+  fs::create_directories(dir);
+  fs::create_directories(wavDir);
+  fs::copy_file(PLAYER, inst.program, fs::copy_options::overwrite_existing);
+  if (withConfig) {
+    settings = DefaultSettings();
+    settings.outputDevice = -2;
+    SetSettingsText(settings.wavOutputDir, wavDir.string() + "/");
+    settingsFiles = SettingsFileNamesFor((dir / "Plovex.").string());
+    EXPECT_EQ(SettingsSave(false), 0);
+  }
+  return inst;
+}
+
+struct Child {
+  pid_t pid = -1;
+  int exitCode = -1;
+};
+
+// Starts a program with stdin from /dev/null and stdout and stderr into `log`.
+Child Spawn(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& log) {
+  Child c;
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  c.pid = pid;
+  return c;
+}
+
+// Waits for the child to end; false when it did not within the time (it is then killed).
+bool Wait(Child* c, int timeoutMs) {
+  auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    int status = 0;
+    pid_t r = waitpid(c->pid, &status, WNOHANG);
+    if (r == c->pid) {
+      c->exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return true;
+    }
+    if (Clock::now() > until) {
+      kill(c->pid, SIGKILL);
+      waitpid(c->pid, &status, 0);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// Runs a program to its end; returns its exit code and the time it took.
+int RunTimed(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& log,
+             double* ms) {
+  auto start = Clock::now();
+  Child c = Spawn(args, cwd, log);
+  bool ended = Wait(&c, 20000);
+  *ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  return ended ? c.exitCode : -1;
+}
+
+int Remote(const std::string& args) {
+  std::string out;
+  if (RunCommand(REMOTE + " " + args + " 2>/dev/null", &out) != 0) return -9999;
+  return std::atoi(out.c_str());
+}
+
+// The saved playlist a player writes on request 120.
+std::string SavedList(const Installation& inst) {
+  if (Remote("save-playlist") == -9999) return "(no answer)";
+  return ReadFile((inst.dir / "Plovex.pl").string());
+}
+
+class PlayerProcessTest : public ::testing::Test {
+ protected:
+  TestRuntimeDir runtime;
+  fs::path music;
+  fs::path log;
+  void SetUp() override {
+    if (access(PLAYER.c_str(), X_OK) != 0 || access(REMOTE.c_str(), X_OK) != 0)
+      GTEST_SKIP() << "plovex or plovex-remote not built";
+    music = runtime.path + "/music dir";
+    fs::create_directories(music);
+    // Two seconds each.
+    for (const char* name : {"a.mp3", "b.mp3", "old.mp3"})
+      WriteSilentMp3((music / name).string(), 77);
+    log = runtime.path + "/log.txt";
+  }
+  void TearDown() override {
+    if (HasFailure()) std::cerr << "player output:\n" << ReadFile(log.string()) << "\n";
+  }
+};
+
+TEST_F(PlayerProcessTest, FirstStartWithNamesPlaysThemNotTheSavedListAndEnds) {
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  std::ofstream((inst.dir / "Plovex.pl").string()) << (music / "old.mp3").string() << "\r\n";
+  double ms = 0;
+  EXPECT_EQ(RunTimed({inst.program.string(), "--console", "a.mp3", "b.mp3"}, music, log, &ms), 0);
+  EXPECT_TRUE(fs::exists(inst.wavDir / "01- a.wav"));
+  EXPECT_TRUE(fs::exists(inst.wavDir / "02- b.wav"));
+  EXPECT_FALSE(fs::exists(inst.wavDir / "01- old.wav")) << "the saved playlist was not loaded";
+  EXPECT_GT(fs::file_size(inst.wavDir / "02- b.wav"), 44u + 77u * 1152u * 2u - 4608u);
+  // The exit wrote the saved playlist, now holding what the command line added.
+  std::string saved = ReadFile((inst.dir / "Plovex.pl").string());
+  EXPECT_NE(saved.find("a.mp3"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("b.mp3"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("old.mp3"), std::string::npos) << saved;
+}
+
+TEST_F(PlayerProcessTest, SecondStartsHandTheirNamesToTheRunningPlayer) {
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  Child first = Spawn({inst.program.string(), "--console"}, runtime.path, log);
+  ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 5000)) << "the player came up";
+  EXPECT_EQ(Remote("add '" + (music / "old.mp3").string() + "'"), 1);
+
+  // Without names: the first player comes to the front; this copy ends with 1.
+  double ms = 0;
+  EXPECT_EQ(RunTimed({inst.program.string()}, runtime.path, log, &ms), 1);
+  EXPECT_LT(ms, 1000) << "no settling wait without names";
+
+  // One relative name: the list is cleared, the name added as this copy saw it, and it plays
+  // about a second after the hand-over.
+  EXPECT_EQ(RunTimed({inst.program.string(), "a.mp3"}, music, log, &ms), 1);
+  std::cout << "hand-over with one name: " << ms << " ms in all\n";
+  EXPECT_GE(ms, 1200) << "200 ms, then 100 + 900 ms without a busy sender";
+  std::string list = SavedList(inst);
+  EXPECT_NE(list.find((music / "a.mp3").string()), std::string::npos) << list;
+  EXPECT_EQ(list.find("old.mp3"), std::string::npos) << "cleared first: " << list;
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "01- a.wav"); }, 3000)) << "played";
+
+  // "/ADD" only adds: the list keeps a, gains b, and nothing starts playing.
+  EXPECT_EQ(
+      RunTimed({inst.program.string(), "/ADD", (music / "b.mp3").string()}, runtime.path, log, &ms),
+      1);
+  list = SavedList(inst);
+  EXPECT_NE(list.find("a.mp3"), std::string::npos) << list;
+  EXPECT_NE(list.find("b.mp3"), std::string::npos) << list;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(fs::exists(inst.wavDir / "02- b.wav")) << "an added name does not start playback";
+
+  // A copy of the program elsewhere is another player: it plays its own name and ends with 0.
+  Installation other = Install(runtime.path + "/other", runtime.path + "/wav2");
+  EXPECT_EQ(RunTimed({other.program.string(), "--console", "b.mp3"}, music, log, &ms), 0);
+  EXPECT_TRUE(fs::exists(other.wavDir / "01- b.wav"));
+  list = SavedList(inst);
+  EXPECT_NE(list.find("a.mp3"), std::string::npos) << "the first player is untouched: " << list;
+
+  Remote("command exit");
+  ASSERT_TRUE(Wait(&first, 5000));
+  EXPECT_EQ(first.exitCode, 0);
+  EXPECT_NE(Remote("version"), 5890) << "gone, its socket with it";
+}
+
+TEST_F(PlayerProcessTest, FirstRunInTheTerminalPrintsTheNotice) {
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav", false);
+  Child player = Spawn({inst.program.string(), "--console"}, runtime.path, log);
+  ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 5000));
+  Remote("command exit");
+  ASSERT_TRUE(Wait(&player, 5000));
+  EXPECT_EQ(player.exitCode, 0);
+  std::string out = ReadFile(log.string());
+  EXPECT_NE(out.find("Notice: Since this is the first time running\nPlovex, some dialogs will "
+                     "appear to\nget you started. Enjoy!"),
+            std::string::npos)
+      << out;
+  EXPECT_TRUE(fs::exists(inst.dir / "Plovex.cf")) << "the configuration file was written";
+}
+
+// The terminal front end in a real terminal (a pty): its status line and its keys.
+TEST_F(PlayerProcessTest, TerminalFrontEndShowsItsStatusAndObeysKeys) {
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  int master = -1;
+  winsize size{};
+  size.ws_col = 100;
+  size.ws_row = 30;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(runtime.path.c_str()) != 0) _exit(126);
+    execl(inst.program.c_str(), inst.program.c_str(), "--console", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::mutex lock;
+  std::string screen;
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    char buf[4096];
+    while (!done) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      std::lock_guard<std::mutex> hold(lock);
+      screen.append(buf, static_cast<size_t>(n));
+    }
+  });
+  auto shows = [&](const std::string& text) {
+    return WaitFor(
+        [&] {
+          std::lock_guard<std::mutex> hold(lock);
+          return screen.find(text) != std::string::npos;
+        },
+        5000);
+  };
+  auto type = [&](const std::string& keys) {
+    ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  };
+  EXPECT_TRUE(shows("Stopped  (empty playlist)"));
+  ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 5000));
+  EXPECT_EQ(Remote("add '" + (music / "a.mp3").string() + "' '" + (music / "b.mp3").string() + "'"),
+            1);
+  type("j");
+  EXPECT_TRUE(shows("1. a"));
+  EXPECT_TRUE(shows("2. b"));
+  EXPECT_TRUE(shows("Jump to entry (1-2)"));
+  type("2\r");
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "02- b.wav"); }, 5000)) << "b played";
+  EXPECT_TRUE(shows("Stopped  2. b"));
+  type("r");  // repeat on, saved at the exit
+  type("q");
+  int status = 0;
+  bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 5000);
+  done = true;
+  reader.join();
+  close(master);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::string config = ReadFile((inst.dir / "Plovex.cf").string());
+  ASSERT_EQ(config.size(), SETTINGS_FILE_SIZE);
+  EXPECT_EQ(config[65], 1) << "repeat, switched on by r";
+  if (HasFailure()) std::cerr << "terminal:\n" << screen << "\n";
+}
+
+}  // namespace
+}  // namespace plovex
