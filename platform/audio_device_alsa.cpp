@@ -24,7 +24,19 @@ struct HintEntry {
   std::string description;
 };
 
+// ALSA reports every failed lookup on standard error; the player reports failures itself.
+void QuietErrors(const char*, int, const char*, int, const char*, ...) {}
+
+void Quiet() {
+  static const bool once = [] {
+    snd_lib_error_set_handler(QuietErrors);
+    return true;
+  }();
+  (void)once;
+}
+
 std::vector<HintEntry> PlaybackHints() {
+  Quiet();
   std::vector<HintEntry> out;
   void** hints = nullptr;
   if (snd_device_name_hint(-1, "pcm", &hints) < 0 || !hints) return out;
@@ -225,6 +237,7 @@ int AlsaOpen(AudioDevice** out, int id, const AudioFormat& format) {
   } else if (id != -1) {
     return AUDIO_BAD_DEVICE_ID;
   }
+  Quiet();
   auto* a = new (std::nothrow) AlsaDevice;
   if (!a) return AUDIO_NO_MEMORY;
   a->format = format;

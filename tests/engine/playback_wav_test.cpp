@@ -100,6 +100,27 @@ TEST(PlaybackWav, EveryAcceptedVectorGivesThePlovexDecodeSamples) {
   }
 }
 
+TEST(PlaybackWav, EqualizerChangesTheSamplesOnlyWhenOn) {
+  const std::string file = std::string(PLOVEX_VECTORS_DIR) + "/l2-fl10.bit";
+  if (!fs::exists(file)) GTEST_SKIP() << "no conformance vectors";
+  const std::vector<uint8_t> want = DecodeWithTool(file, "");
+  for (int on = 0; on < 2; ++on) {
+    std::string wav;
+    ResetEngineForTest();
+    settings.outputDevice = OUTPUT_DEVICE_WAV;
+    SetSettingsText(settings.wavOutputDir, TestTempDir() + "/");
+    settings.eqOn = on;
+    for (auto& b : settings.eqBands) b = 0;
+    PlayEntry(file);
+    ASSERT_TRUE(WaitFor([] { return EndOfTrackPosts() > 0; }, 60000));
+    wav = WavFilePath(CurrentShellTexts().currentTitle, TestTempDir());
+    Stop();
+    const auto bytes = ReadWholeFile(wav);
+    ASSERT_EQ(bytes.size(), 44 + want.size());
+    EXPECT_EQ(std::equal(want.begin(), want.end(), bytes.begin() + 44), on == 0) << on;
+  }
+}
+
 TEST(PlaybackWav, EightBitOutputIsTheHighByteWithItsTopBitFlipped) {
   const std::string file = std::string(PLOVEX_VECTORS_DIR) + "/l3-he_48khz.bit";
   if (!fs::exists(file)) GTEST_SKIP() << "no conformance vectors";

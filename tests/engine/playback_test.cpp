@@ -1,0 +1,260 @@
+// Playback control and the file decode thread with the simulated device: the end of a track, the
+// whole-file limit, seeking, pausing during a seek, the ten-retries rule, a growing mapped file,
+// output failures and the thread that misses its stop limit.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "engine/audio_output.h"
+#include "engine/builtin_clip.h"
+#include "engine/headless_host.h"
+#include "engine/playback_control.h"
+#include "engine/plugin_hooks.h"
+#include "engine/shell_hooks.h"
+#include "platform/audio_device_sim.h"
+#include "playlist/playlist.h"
+#include "settings/settings.h"
+#include "tests/engine/engine_test_util.h"
+
+namespace plovex {
+namespace {
+
+class Playing : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetEngineForTest(true); }
+  void TearDown() override {
+    Stop();
+    SetPluginHooks(PluginHooks{});
+  }
+  std::string MakeFile(const std::string& name, size_t bytes) {
+    const std::string path = TestTempDir() + "/" + name;
+    WriteWholeFile(path, ClipFrames(bytes));
+    return path;
+  }
+};
+
+TEST_F(Playing, BuiltInClipPlaysToTheEndAndPostsTheEndOnce) {
+  PlayEntry(std::string("/no/such/dir/") + BUILTIN_CLIP_TITLE);
+  ASSERT_TRUE(PlaybackPlaying());
+  auto rec = HeadlessSnapshot();
+  EXPECT_EQ(rec.captions.back(), CurrentShellTexts().currentTitle + " - Plovex");
+  EXPECT_EQ(rec.lastIndicator, PLAY_INDICATOR_PLAYING);
+  EXPECT_EQ(rec.timers, std::vector<int>{TIMER_PLAY_TIME});
+  EXPECT_EQ(rec.channels, 1);
+  EXPECT_EQ(rec.kbps, 64);
+  EXPECT_EQ(rec.khz, 44);
+  EXPECT_EQ(rec.visTimerMode, 1);
+  EXPECT_EQ(PlaybackLengthSeconds(), 1);  // 15,464 bytes at 64 kbit/s: 1.93 s
+  EXPECT_EQ(playlist.entries[0].length, 1);
+  ASSERT_TRUE(WaitFor([] { return EndOfTrackPosts() > 0; }, 10000, 20));
+  WaitFor([] { return false; }, 200, 20);
+  EXPECT_EQ(EndOfTrackPosts(), 1);
+  EXPECT_GE(SimAudioGetStats().playedBytes, 80000u);  // about 1.9 s of 16-bit mono
+  Stop();
+  rec = HeadlessSnapshot();
+  EXPECT_TRUE(rec.timers.empty());
+  EXPECT_EQ(rec.visTimerMode, 0);
+  EXPECT_EQ(rec.captions.back(), CurrentShellTexts().currentTitle + " - Plovex [Stopped]");
+  EXPECT_EQ(rec.lastIndicator, PLAY_INDICATOR_STOPPED);
+  EXPECT_EQ(SimAudioGetStats().openDevices, 0);
+}
+
+TEST_F(Playing, WholeFileLimitDecidesBetweenReadingAndMapping) {
+  for (const auto& [bytes, mapped] : {std::pair{132095u, 0}, std::pair{132096u, 1}}) {
+    PlayEntry(MakeFile("size" + std::to_string(bytes) + ".mp3", bytes));
+    ASSERT_TRUE(PlaybackPlaying());
+    ASSERT_TRUE(Playback().current);
+    EXPECT_EQ(Playback().current->isMapped, mapped) << bytes;
+    Stop();
+  }
+}
+
+TEST_F(Playing, SeekLandsOnTheRequestedFrame) {
+  PlayEntry(MakeFile("seek.mp3", 200000));
+  ASSERT_TRUE(PlaybackPlaying());
+  // The clock stands still: the output fills and the decoder idles.
+  WaitFor([] { return !OutputCanWrite(); }, 3000);
+  const int total = PlaybackTotalFrames();
+  const int length = PlaybackLengthSeconds();
+  ASSERT_GT(total, 500);
+  RequestSeek(400);
+  EXPECT_EQ(PlaybackFrameCounter(), 400);
+  ASSERT_TRUE(WaitFor([] { return PlaybackSeekRequest() == -1; }, 3000));
+  const int targetMs = 400 * 1000 / total * length;
+  WaitFor([] { return !OutputCanWrite(); }, 3000);
+  EXPECT_GE(PlaybackFrameCounter(), 400);
+  EXPECT_GE(GetWrittenTime(), targetMs);
+  EXPECT_EQ(GetOutputTime(), targetMs + 200);
+  // The byte position follows the frame: the frames decoded since equal the audio written since.
+  const int decoded = PlaybackFrameCounter() - 400;
+  EXPECT_NEAR(GetWrittenTime() - targetMs, decoded * 1152 * 1000 / 44100, 60);
+  RequestSeek(-5);
+  EXPECT_EQ(PlaybackFrameCounter(), 0) << "negative frames are taken as 0";
+}
+
+TEST_F(Playing, SeekPastTheEndEndsTheTrackAtOnce) {
+  PlayEntry(MakeFile("past.mp3", 60000));
+  ASSERT_TRUE(PlaybackPlaying());
+  WaitFor([] { return !OutputCanWrite(); }, 3000);
+  RequestSeek(PlaybackTotalFrames() + 10);
+  EXPECT_TRUE(WaitFor([] { return EndOfTrackPosts() == 1; }, 1000))
+      << "without the output playing out";
+}
+
+TEST_F(Playing, PauseDuringSeekLeavesOutputPausedAndShowsPaused) {
+  PlayEntry(MakeFile("pause.mp3", 100000));
+  ASSERT_TRUE(PlaybackPlaying());
+  WaitFor([] { return !OutputCanWrite(); }, 3000);
+  Pause();
+  EXPECT_EQ(HeadlessSnapshot().captions.back(),
+            CurrentShellTexts().currentTitle + " - Plovex [Paused]");
+  HeadlessClear();
+  RequestSeek(200);
+  ASSERT_TRUE(WaitFor([] { return PlaybackSeekRequest() == -1; }, 3000));
+  EXPECT_TRUE(
+      WaitFor([] { return HeadlessSnapshot().lastIndicator == PLAY_INDICATOR_PAUSED; }, 3000));
+  EXPECT_TRUE(SimAudioGetStats().paused);
+  const int before = GetOutputTime();
+  SimAudioAdvance(500);
+  EXPECT_EQ(GetOutputTime(), before) << "the device stays paused";
+  Unpause();
+  EXPECT_FALSE(SimAudioGetStats().paused);
+  EXPECT_EQ(HeadlessSnapshot().lastIndicator, PLAY_INDICATOR_PLAYING);
+}
+
+// The shell's answer to message 1026 for these tests: the next entry, played.
+int RunShellUntilQuiet() {
+  int handled = 0;
+  for (int rounds = 0; rounds < 50; ++rounds) {
+    auto posted = HeadlessTakePosted();
+    if (posted.empty()) break;
+    for (const auto& m : posted) {
+      if (m.message != MSG_END_OF_TRACK) continue;
+      ++handled;
+      if (PlaylistAdvanceAtEnd()) Play();
+    }
+  }
+  return handled;
+}
+
+TEST_F(Playing, TenUnplayableEntriesInARowStopPlayback) {
+  for (int i = 0; i < 12; ++i)
+    PlaylistAppend(TestTempDir() + "/missing" + std::to_string(i) + ".mp3", "m", -1);
+  PlaylistSetCurrent(0);
+  Play();
+  EXPECT_EQ(RunShellUntilQuiet(), 9) << "nine are skipped";
+  EXPECT_FALSE(PlaybackPlaying());
+  EXPECT_EQ(playlist.current, 9);
+  EXPECT_EQ(Playback().startRetriesLeft, 10);
+  EXPECT_GE(HeadlessSnapshot().stoppedShown, 1);
+  EXPECT_TRUE(HeadlessSnapshot().boxes.empty()) << "unopenable files are skipped silently";
+}
+
+TEST_F(Playing, UnplayableFileSkipsWithItsMessage) {
+  const std::string path = TestTempDir() + "/noise.mp3";
+  WriteWholeFile(path, std::vector<uint8_t>(5000, 0x11));
+  PlayEntry(path);
+  const auto rec = HeadlessSnapshot();
+  ASSERT_EQ(rec.boxes.size(), 1u);
+  EXPECT_EQ(rec.boxes[0].text, "Error: not a valid MPEG file");
+  EXPECT_EQ(rec.boxes[0].icon, MESSAGE_ICON_WARNING);
+  EXPECT_EQ(rec.endOfTrackPosts, 1);
+}
+
+TEST_F(Playing, OutputFailuresShowTheirMessagesAndStop) {
+  const std::string file = MakeFile("fail.mp3", 20000);
+  const std::pair<int, const char*> cases[] = {
+      {2, "Could not initialize audio:\n  No sound driver found\n"},
+      {6, "Could not initialize audio:\n  No sound driver found\n"},
+      {4, "Could not initialize audio:\n  Audio device already in use\n"},
+      {7,
+       "Could not initialize audio:\n  Insufficient memory\n (Try freeing up some memory or\n"
+       "  reducing the number of buffers\n  in options->buffering)"},
+      {32, "Could not initialize audio:\n  Audio device unable to output this format\n"},
+      {1, "Could not initialize audio:\n  Unknown error\n"},
+  };
+  for (const auto& [code, text] : cases) {
+    HeadlessClear();
+    SimAudioFailOpen(code);
+    PlayEntry(file);
+    const auto rec = HeadlessSnapshot();
+    ASSERT_EQ(rec.boxes.size(), 1u) << code;
+    EXPECT_EQ(rec.boxes[0].text, text);
+    EXPECT_EQ(rec.boxes[0].caption, "Error");
+    EXPECT_EQ(rec.endOfTrackPosts, 0);
+    EXPECT_FALSE(PlaybackPlaying());
+    EXPECT_GE(rec.stoppedShown, 1);
+  }
+  SimAudioFailOpen(0);
+  settings.outputDevice = OUTPUT_DEVICE_WAV;
+  SetSettingsText(settings.wavOutputDir, TestTempDir() + "/no/such/dir/");
+  HeadlessClear();
+  PlayEntry(file);
+  ASSERT_EQ(HeadlessSnapshot().boxes.size(), 1u);
+  EXPECT_EQ(HeadlessSnapshot().boxes[0].text, "  Couldn't create .WAV file\n");
+}
+
+TEST_F(Playing, MappedFileThatGrowsIsFollowedPastItsOldEnd) {
+  const std::string path = TestTempDir() + "/grow.mp3";
+  const std::vector<uint8_t> all = ClipFrames(300000);
+  WriteWholeFile(path, std::vector<uint8_t>(all.begin(), all.begin() + 140000));
+  PlayEntry(path);
+  ASSERT_TRUE(PlaybackPlaying());
+  ASSERT_EQ(Playback().current->isMapped, 1);
+  const int oldTotal = PlaybackTotalFrames();
+  const int oldLength = PlaybackLengthSeconds();
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out.write(reinterpret_cast<const char*>(all.data() + 140000), 160000);
+  }
+  ASSERT_TRUE(WaitFor([&] { return PlaybackTotalFrames() > oldTotal; }, 20000, 10));
+  EXPECT_GT(PlaybackLengthSeconds(), oldLength);
+  ASSERT_TRUE(WaitFor([] { return EndOfTrackPosts() > 0; }, 30000, 50));
+  EXPECT_GT(PlaybackFrameCounter(), oldTotal + 300);
+}
+
+TEST_F(Playing, LengthBelowOneSecondIsOne) {
+  PlayEntry(MakeFile("short.mp3", 3000));
+  ASSERT_TRUE(PlaybackPlaying());
+  EXPECT_EQ(PlaybackLengthSeconds(), 1);
+}
+
+// A thread that misses the stop limit (here: stuck in a DSP hook) is abandoned; when it comes
+// back it finds the gate closed and never reaches the closed output or the freed delay line.
+std::atomic<int> g_hookBlocks{0};
+std::atomic<int> g_hookCalls{0};
+void SlowHook(void*, int16_t*, int, int) {
+  g_hookCalls++;
+  if (g_hookBlocks.exchange(0)) std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+}
+
+TEST_F(Playing, ThreadThatMissesItsLimitIsAbandonedSafely) {
+  PluginHooks hooks;
+  hooks.dspSampleHook = SlowHook;
+  SetPluginHooks(hooks);
+  PlayEntry(MakeFile("stuck.mp3", 60000));
+  ASSERT_TRUE(PlaybackPlaying());
+  ASSERT_TRUE(WaitFor([] { return g_hookCalls.load() > 3; }, 3000, 5));
+  g_hookBlocks = 1;
+  ASSERT_TRUE(WaitFor([] { return g_hookBlocks.load() == 0; }, 3000, 5));
+  const auto start = std::chrono::steady_clock::now();
+  Stop();
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(1900));
+  EXPECT_LT(waited, std::chrono::milliseconds(2500));
+  EXPECT_FALSE(OutputIsOpen());
+  const uint64_t writes = SimAudioGetStats().writes;
+  // A new track starts while the old thread still sleeps.
+  SetPluginHooks(PluginHooks{});
+  PlayEntry(MakeFile("next.mp3", 60000));
+  ASSERT_TRUE(PlaybackPlaying());
+  std::this_thread::sleep_for(std::chrono::milliseconds(900));  // the old thread wakes, leaves
+  Stop();
+  EXPECT_GE(SimAudioGetStats().writes, writes);
+  EXPECT_EQ(SimAudioGetStats().openDevices, 0);
+}
+
+}  // namespace
+}  // namespace plovex
