@@ -114,11 +114,10 @@ void ShowStatusLine() {
   } else {
     // Piped output gets a line only when something other than the time changed.
     s.elapsedSeconds = 0;
-    std::string key = FormatStatusLine(s, 79);
-    if (key == console.lastLine) return;
     line = FormatStatusLine(s, 79);
+    if (line == console.lastLine) return;
     Out(line + "\n");
-    console.lastLine = key;
+    console.lastLine = line;
     return;
   }
   console.lastLine = line;
