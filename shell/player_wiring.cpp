@@ -11,7 +11,10 @@
 #include "playlist/playlist_files.h"
 #include "settings/settings.h"
 #include "ui/player_link.h"
+#if __has_include("ui/ui_settings.h")
 #include "ui/ui_settings.h"
+#define PLOVEX_HAVE_UI_SETTINGS 1
+#endif
 
 namespace plovex {
 
@@ -51,7 +54,8 @@ void WirePlayerLink() {
   l.loadPls = [](const std::string& n, int mode) { PlaylistLoadPls(n, mode); };
 }
 
-void SyncUiSettings(bool toUi) {
+void SyncUiSettings([[maybe_unused]] bool toUi) {
+#ifdef PLOVEX_HAVE_UI_SETTINGS
   auto sync = [toUi](auto& own, int& ui) {
     if (toUi)
       ui = own;
@@ -82,6 +86,7 @@ void SyncUiSettings(bool toUi) {
   sync(s.mainY, u.mainY);
   sync(s.alwaysShowClutterbar, u.alwaysShowClutterbar);
   sync(s.priorities, u.priorities);
+#endif
 }
 
 RemoteControlHost EngineRemoteControlHost() {
