@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -198,6 +199,30 @@ TEST_F(PlayerProcessTest, SecondStartsHandTheirNamesToTheRunningPlayer) {
   ASSERT_TRUE(Wait(&first, 5000));
   EXPECT_EQ(first.exitCode, 0);
   EXPECT_NE(Remote("version"), 5890) << "gone, its socket with it";
+}
+
+// The desktop starts one copy per selected file: all their names arrive, none is lost, and the
+// list is cleared only once, before the first of them.
+TEST_F(PlayerProcessTest, CopiesStartedTogetherAllAddTheirNames) {
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  Child first = Spawn({inst.program.string(), "--console"}, runtime.path, log);
+  ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 5000));
+  EXPECT_EQ(Remote("add '" + (music / "old.mp3").string() + "'"), 1);
+  std::vector<Child> copies;
+  for (const char* name : {"a.mp3", "b.mp3", "old.mp3"})
+    copies.push_back(Spawn({inst.program.string(), name}, music, log));
+  for (Child& c : copies) {
+    ASSERT_TRUE(Wait(&c, 15000));
+    EXPECT_EQ(c.exitCode, 1);
+  }
+  std::string list = SavedList(inst);
+  for (const char* name : {"a.mp3", "b.mp3", "old.mp3"})
+    EXPECT_NE(list.find(name), std::string::npos) << name << " in " << list;
+  size_t lines = std::count(list.begin(), list.end(), '\n');
+  EXPECT_EQ(lines, 3u) << "the old entry was cleared, each name added once: " << list;
+  Remote("command exit");
+  ASSERT_TRUE(Wait(&first, 5000));
+  EXPECT_EQ(first.exitCode, 0);
 }
 
 TEST_F(PlayerProcessTest, FirstRunInTheTerminalPrintsTheNotice) {
