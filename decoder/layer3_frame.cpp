@@ -40,7 +40,7 @@ void CopyChannelSideInfo(SideInfo& si) {
   }
 }
 
-// IMDCT of one channel's granule into SynthesisInput, then the synthesis.
+// IMDCT of one channel's granule into SynthesisInput.
 void TransformChannel(DecoderState& state, int gr, int ch) {
   const SideInfo& si = state.sideInfo;
   const bool switching = si.window_switching_flag[gr][ch] != 0;
@@ -59,7 +59,26 @@ void TransformChannel(DecoderState& state, int gr, int ch) {
   n = std::min(n, halfRate ? 16 : 32);
   for (int sb = 2; sb < n; ++sb) ImdctSubband(state, blockType, sb, ch);
   for (int sb = std::max(2, n); sb < 32; ++sb) PassOverlap(state, sb, ch);
-  Synthesize(state, ch);
+}
+
+// A downmix of two channels with different block types: both are transformed, each with the
+// mixed overlap of the granule before, and their subband samples and new overlaps are averaged,
+// so overlapBuffer[0] keeps holding the mono tail.
+void TransformAndMix(DecoderState& state, int gr) {
+  std::memcpy(state.overlapBuffer[1], state.overlapBuffer[0], sizeof(state.overlapBuffer[0]));
+  alignas(32) float first[32][18];
+  ReduceAliasing(state, gr, 0);
+  TransformChannel(state, gr, 0);
+  std::memcpy(first, state.synthesisInput, sizeof(first));
+  ReduceAliasing(state, gr, 1);
+  TransformChannel(state, gr, 1);
+  for (int sb = 0; sb < 32; ++sb) {
+    for (int i = 0; i < 18; ++i) {
+      state.synthesisInput[sb][i] = (state.synthesisInput[sb][i] + first[sb][i]) * 0.5f;
+      state.overlapBuffer[0][sb][i] =
+          (state.overlapBuffer[0][sb][i] + state.overlapBuffer[1][sb][i]) * 0.5f;
+    }
+  }
 }
 
 }  // namespace
@@ -118,9 +137,10 @@ int DecodeLayer3Frame(DecoderState& state, const FrameHeader& header, int frameN
       const int part2 = ReadScaleFactors(state, gr, ch);
       DecodeHuffman(state, gr, ch, part2);
     }
+    bool mixAfterTransform = false;
     if (downmix) {
-      ProcessDownmix(state, gr);
-      state.channelCount = 1;
+      mixAfterTransform = !ProcessDownmix(state, gr);
+      state.channelCount = mixAfterTransform ? 2 : 1;
     } else if (frameChannels == 2 && header.mode == 1 && header.modeExtension != 0) {
       ProcessJointStereo(state, gr);
     } else {
@@ -137,9 +157,16 @@ int DecodeLayer3Frame(DecoderState& state, const FrameHeader& header, int frameN
       hooks.applyEqualizer(hooks.context, state, 3);
     }
 
-    for (int ch = 0; ch < state.channelCount; ++ch) {
-      ReduceAliasing(state, gr, ch);
-      TransformChannel(state, gr, ch);
+    if (mixAfterTransform) {
+      TransformAndMix(state, gr);
+      state.channelCount = 1;
+      Synthesize(state, 0);
+    } else {
+      for (int ch = 0; ch < state.channelCount; ++ch) {
+        ReduceAliasing(state, gr, ch);
+        TransformChannel(state, gr, ch);
+        Synthesize(state, ch);
+      }
     }
     if (state.inSync && hooks.emitGranule != nullptr)
       hooks.emitGranule(hooks.context, state, 3, gr);

@@ -330,14 +330,23 @@ void ProcessJointStereo(DecoderState& state, int gr) {
   DecodeStereoPair(state, gr, true);
 }
 
-void ProcessDownmix(DecoderState& state, int gr) {
+bool ProcessDownmix(DecoderState& state, int gr) {
   // Middle/side and intensity follow modeExtension whatever the mode.
   DecodeStereoPair(state, gr, state.header.modeExtension != 0);
+  const SideInfo& si = state.sideInfo;
+  auto kind = [&](int ch) {
+    if (!si.window_switching_flag[gr][ch]) return 0;
+    return si.block_type[gr][ch] * 2 + (si.mixed_block_flag[gr][ch] ? 1 : 0) + 1;
+  };
+  // Spectra of different block kinds are ordered and windowed differently: they are mixed only
+  // after their transforms.
+  if (kind(0) != kind(1)) return false;
   float* mono = state.spectrum[0];
   const float* other = state.spectrum[1];
   const int lines = 18 * state.subbandCount[0];
   for (int i = 0; i < lines; ++i) mono[i] = (mono[i] + other[i]) * 0.5f;
   for (int i = lines; i < 576; ++i) mono[i] = 0.0f;
+  return true;
 }
 
 void ReduceAliasing(DecoderState& state, int gr, int ch) {

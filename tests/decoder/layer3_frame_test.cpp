@@ -2,6 +2,8 @@
 // channel count the stream opened with when frames change between one and two channels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -59,6 +61,96 @@ Granules Decode(const std::vector<uint8_t>& bytes, int channelMode, bool eqOn) {
   while (WalkStep(*state, walk) == 0) {
   }
   return g;
+}
+
+// Appends one MPEG-1 Layer III stereo frame at 44.1 kHz and 128 kbit/s (417 bytes) whose left
+// channel is a long block and whose right channel a short block (or a long one): eight lines of
+// +-1 coded with table 1 in each granule and channel.
+void AppendFrame(std::vector<uint8_t>& out, bool rightShort) {
+  std::vector<uint8_t> frame(417, 0);
+  int pos = 0;
+  auto put = [&](int bits, uint32_t value) {
+    for (int i = bits - 1; i >= 0; --i, ++pos) {
+      if ((value >> i) & 1) frame[pos >> 3] |= static_cast<uint8_t>(0x80 >> (pos & 7));
+    }
+  };
+  put(12, 0xFFF);
+  put(1, 1);  // MPEG-1
+  put(2, 1);  // Layer III
+  put(1, 1);  // no CRC
+  put(4, 9);  // 128 kbit/s
+  put(2, 0);  // 44.1 kHz
+  put(4, 0);  // padding, private, mode 0 (stereo)
+  put(6, 0);  // mode extension, copyright, original, emphasis
+  put(9, 0);  // main_data_begin
+  put(3, 0);  // private bits
+  put(8, 0);  // scfsi
+  for (int gr = 0; gr < 2; ++gr) {
+    for (int ch = 0; ch < 2; ++ch) {
+      put(12, 24);  // part2_3_length: 8 pairs of 3 bits
+      put(9, 8);    // big_values
+      put(8, 185);  // global_gain
+      put(4, 0);    // scalefac_compress: no scale factor bits
+      const bool shortBlock = ch == 1 && rightShort;
+      put(1, shortBlock);
+      if (shortBlock) {
+        put(2, 2);
+        put(1, 0);
+        put(10, 1 << 5);  // table_select 1, 0
+        put(9, 0);        // subblock gains
+      } else {
+        put(15, 1 << 10 | 1 << 5 | 1);  // table_select 1, 1, 1
+        put(4, 15);
+        put(3, 7);
+      }
+      put(3, 0);  // preflag, scalefac_scale, count1table_select
+    }
+  }
+  EXPECT_EQ(pos, 36 * 8);
+  for (int gr = 0; gr < 2; ++gr) {
+    for (int ch = 0; ch < 2; ++ch) {
+      for (int pair = 0; pair < 8; ++pair) put(3, (pair + ch + gr) % 3 == 0 ? 0b011 : 0b010);
+    }
+  }
+  out.insert(out.end(), frame.begin(), frame.end());
+}
+
+std::vector<int16_t> DecodePcm(const std::vector<uint8_t>& bytes, int channelMode) {
+  auto state = std::make_unique<DecoderState>();
+  StreamWalk walk;
+  EXPECT_EQ(OpenStreamWalk(*state, walk, bytes.data(), static_cast<int32_t>(bytes.size())),
+            WALK_OPENED);
+  WalkSettings settings;
+  settings.channelMode = channelMode;
+  ApplyWalkSettings(*state, walk, settings);
+  std::vector<int16_t> pcm;
+  state->hooks.context = &pcm;
+  state->hooks.emitGranule = [](void* c, DecoderState& s, int, int) {
+    auto* out = static_cast<std::vector<int16_t>*>(c);
+    out->insert(out->end(), s.pcmGranule, s.pcmGranule + 576 * s.channelCount);
+  };
+  while (WalkStep(*state, walk) == 0) {
+  }
+  return pcm;
+}
+
+TEST(Layer3Downmix, ChannelsWithDifferentBlockTypesAreMixedAfterTheirTransforms) {
+  for (bool rightShort : {false, true}) {
+    SCOPED_TRACE(rightShort ? "long and short blocks" : "long blocks");
+    std::vector<uint8_t> stream;
+    for (int i = 0; i < 12; ++i) AppendFrame(stream, rightShort && i % 3 != 0);
+    const std::vector<int16_t> stereo = DecodePcm(stream, 0);
+    const std::vector<int16_t> mono = DecodePcm(stream, 1);
+    ASSERT_EQ(stereo.size(), 2 * mono.size());
+    ASSERT_GT(mono.size(), 576u * 16);
+    int loudest = 0;
+    for (size_t i = 0; i < mono.size(); ++i) {
+      const double mean = (stereo[2 * i] + stereo[2 * i + 1]) / 2.0;
+      ASSERT_LE(std::abs(mono[i] - mean), 1.0) << "sample " << i;
+      loudest = std::max(loudest, std::abs(static_cast<int>(mono[i])));
+    }
+    EXPECT_GT(loudest, 100);
+  }
 }
 
 class Layer3Frames : public ::testing::Test {
