@@ -237,21 +237,43 @@ std::string_view SortKey(const PlaylistEntry& e, int key) {
   return e.file;
 }
 
-// The keys folded once (A-Z as a-z), so each comparison is a plain byte compare; then the
-// entries are moved once into their sorted order. May throw std::bad_alloc.
+// The keys are folded once (A-Z as a-z) into one buffer, each with its first eight bytes as a
+// big-endian number, so most comparisons are one integer compare and the rest a byte compare;
+// then the entries are moved once into their sorted order. May throw std::bad_alloc.
+struct FoldedKey {
+  uint64_t head;
+  uint32_t offset, length;
+  int32_t index;
+};
+
 void SortByFoldedKeys(std::vector<PlaylistEntry>& entries, int key) {
-  std::vector<std::string> keys(entries.size());
+  size_t total = 0;
+  for (const auto& e : entries) total += SortKey(e, key).size();
+  std::string text;
+  text.reserve(total);
+  std::vector<FoldedKey> keys(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
     const std::string_view k = SortKey(entries[i], key);
-    keys[i].resize(k.size());
-    std::transform(k.begin(), k.end(), keys[i].begin(), AsciiLower);
+    FoldedKey& f = keys[i];
+    f.offset = static_cast<uint32_t>(text.size());
+    f.length = static_cast<uint32_t>(k.size());
+    f.index = static_cast<int32_t>(i);
+    f.head = 0;
+    for (size_t j = 0; j < k.size(); ++j) {
+      const char c = AsciiLower(k[j]);
+      text += c;
+      if (j < 8) f.head |= uint64_t{static_cast<unsigned char>(c)} << (56 - 8 * j);
+    }
   }
-  std::vector<int32_t> order(entries.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int32_t>(i);
-  std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return keys[a] < keys[b]; });
+  const char* base = text.data();
+  std::sort(keys.begin(), keys.end(), [base](const FoldedKey& a, const FoldedKey& b) {
+    if (a.head != b.head) return a.head < b.head;
+    return std::string_view(base + a.offset, a.length) <
+           std::string_view(base + b.offset, b.length);
+  });
   std::vector<PlaylistEntry> sorted;
   sorted.reserve(static_cast<size_t>(playlist.capacity));  // the same capacity as before
-  for (int32_t i : order) sorted.push_back(std::move(entries[i]));
+  for (const FoldedKey& k : keys) sorted.push_back(std::move(entries[k.index]));
   entries.swap(sorted);
 }
 

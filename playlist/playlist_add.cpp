@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -214,7 +215,9 @@ int ReadTagTitle(std::string_view name, std::string* title, int32_t* length) {
   f.year = tag.year.empty() ? "?" : tag.year;
   f.comment = tag.comment;
   f.genre = std::string(GenreName(tag.genre));
-  *title = FormatTitle(settings.titleFormat, f, name);
+  *title = FormatTitle(std::string_view(settings.titleFormat,
+                                        strnlen(settings.titleFormat, sizeof settings.titleFormat)),
+                       f, name);
   return 0;
 }
 
