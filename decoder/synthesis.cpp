@@ -210,7 +210,7 @@ inline void Accumulate(const TimeRows& rows, int j, V8 acc[3]) {
 }  // namespace
 
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && \
-    !defined(__SANITIZE_ADDRESS__)
+    !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // One build for plain x86-64 and one for AVX2 machines, chosen when the program loads; both
 // compute every sample in the same order, so they give the same samples.
 #define PLOVEX_SYNTHESIS_CLONES __attribute__((target_clones("avx2", "default")))

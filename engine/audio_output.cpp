@@ -159,6 +159,7 @@ void AppendTail(OutputNode*& list, OutputNode* node) {
 
 void WriterThread(WorkerState& self, int generation) {
   AudioOutput& o = O();
+  SetCurrentThreadName("plovex-writer");
   ApplyCurrentThreadPriority(SettingPriorities(), THREAD_WRITER);
   auto running = [&] {
     return o.writerRunning.load() && o.generation.load() == generation && !self.stop.load();

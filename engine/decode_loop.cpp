@@ -76,6 +76,7 @@ int DecodeStep(PlaybackState& track) {
 void FileDecodeThread(WorkerState& self, std::shared_ptr<PlaybackState> keep) {
   PlaybackState& track = *keep;
   DecoderState& d = *track.decoder;
+  SetCurrentThreadName("plovex-decode");
   ApplyCurrentThreadPriority(SettingPriorities(), THREAD_DECODE);
   const int framesPerSecond = track.sampleRate.load() / track.samplesPerFrame;
   int countdown = framesPerSecond;
@@ -164,6 +165,7 @@ void FileDecodeThread(WorkerState& self, std::shared_ptr<PlaybackState> keep) {
 void StreamDecodeThread(WorkerState& self, std::shared_ptr<PlaybackState> keep) {
   PlaybackState& track = *keep;
   StreamRing& ring = *track.ring;
+  SetCurrentThreadName("plovex-decode");
   ApplyCurrentThreadPriority(SettingPriorities(), THREAD_DECODE);
   PlaybackControl& control = Playback();
   while (!self.stop.load() && !track.detached.load()) {

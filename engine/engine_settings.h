@@ -3,12 +3,21 @@
 // (the UI thread may change it meanwhile) and taken once at the point where it is latched.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "eq/equalizer.h"
 
 namespace plovex {
+
+// For the UI thread: changes a settings field that a playing track reads (equalizer values,
+// extra high quality, the visualization mode, volume...) as one atomic store, so the decode and
+// output threads never see it half written.
+template <class T, class V>
+void StoreSetting(T& field, V value) {
+  std::atomic_ref<T>(field).store(static_cast<T>(value), std::memory_order_relaxed);
+}
 
 int SettingOutputDevice();
 std::string SettingWavOutputDir();

@@ -1,5 +1,6 @@
 #include "platform/threads.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -78,6 +79,10 @@ void ApplyCurrentThreadPriority(int priorities, ThreadRole role) {
   if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) != 0) {
     setpriority(PRIO_PROCESS, static_cast<id_t>(tid), ProcessNice(priorities));
   }
+}
+
+void SetCurrentThreadName(const char* name) {
+  pthread_setname_np(pthread_self(), name);
 }
 
 void SleepMs(int ms) {

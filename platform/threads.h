@@ -44,6 +44,9 @@ void ApplyProcessPriority(int priorities);
 enum ThreadRole { THREAD_WRITER = 2, THREAD_DECODE = 4 };
 void ApplyCurrentThreadPriority(int priorities, ThreadRole role);
 
+// Names the calling thread (at most 15 characters show) for tools such as top and the benchmark.
+void SetCurrentThreadName(const char* name);
+
 void SleepMs(int ms);
 // Milliseconds of a steady process clock.
 int64_t ClockMs();

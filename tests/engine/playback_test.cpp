@@ -9,6 +9,7 @@
 
 #include "engine/audio_output.h"
 #include "engine/builtin_clip.h"
+#include "engine/engine_settings.h"
 #include "engine/headless_host.h"
 #include "engine/playback_control.h"
 #include "engine/plugin_hooks.h"
@@ -213,6 +214,21 @@ TEST_F(Playing, MappedFileThatGrowsIsFollowedPastItsOldEnd) {
   EXPECT_GT(PlaybackLengthSeconds(), oldLength);
   ASSERT_TRUE(WaitFor([] { return EndOfTrackPosts() > 0; }, 30000, 50));
   EXPECT_GT(PlaybackFrameCounter(), oldTotal + 300);
+}
+
+TEST_F(Playing, SettingsChangeWhilePlaying) {
+  PlayEntry(MakeFile("live.mp3", 100000));
+  ASSERT_TRUE(PlaybackPlaying());
+  for (int i = 0; i < 200 && EndOfTrackPosts() == 0; ++i) {
+    StoreSetting(settings.eqOn, i % 2);
+    StoreSetting(settings.eqBands[i % 10], i % 64);
+    StoreSetting(settings.extraHighQuality, i % 3 == 0);
+    StoreSetting(settings.visMode, i % 3);
+    StoreSetting(settings.windowShade, i % 5 == 0);
+    SimAudioAdvance(30);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  Stop();
 }
 
 TEST_F(Playing, LengthBelowOneSecondIsOne) {
