@@ -110,7 +110,7 @@ void AddDirectoryTree(const std::string& dir, std::vector<DirectoryId>& walking)
   walking.push_back(id);
   for (const char* ext : {".mp3", ".mp2"}) {
     for (const auto& item : items) {
-      if (!item.isDirectory && item.name.size() > 4 && EndsWithNoCase(item.name, ext)) {
+      if (!item.isDirectory && EndsWithNoCase(item.name, ext)) {
         PlaylistAddFile(JoinPath(dir, item.name));
       }
     }

@@ -116,7 +116,14 @@ int PlaylistSaveM3u(std::string_view name) {
   const std::string absolute = AbsolutePath(name);
   std::string out;
   for (const auto& e : playlist.entries) {
-    out += MakeRelativePath(absolute, e.file);
+    std::string line = MakeRelativePath(absolute, e.file);
+    // A relative name that the reader would take for a comment, skip blanks of, or cut an "ASF "
+    // off is written whole instead, so it reads back as the same file.
+    if (line.size() != e.file.size() &&
+        (line[0] == '#' || line[0] == ' ' || line[0] == '\t' || line.compare(0, 4, "ASF ") == 0)) {
+      line = e.file;
+    }
+    out += line;
     out += "\r\n";
   }
   return ReplaceFile(absolute, out) == 0 ? 0 : -1;

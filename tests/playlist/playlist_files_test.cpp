@@ -92,6 +92,20 @@ TEST_F(PlaylistFiles, M3uRoundTripFromAnotherDirectory) {
   EXPECT_EQ(std::string(getcwd(buf, sizeof buf)), music);  // the reader stays in its directory
 }
 
+// Names whose relative form the reader would skip or change are written whole.
+TEST_F(PlaylistFiles, M3uNamesThatLookLikeCommentsReadBack) {
+  for (const char* name : {"#1 hit.mp3", " lead.mp3", "\ttab.mp3", "ASF name.mp3", "plain.mp3"}) {
+    PlaylistAppend(dir + "/" + name, "x", -1);
+  }
+  const auto before = Files();
+  ASSERT_EQ(PlaylistSaveM3u(dir + "/list.m3u"), 0);
+  EXPECT_EQ(Read("list.m3u"), dir + "/#1 hit.mp3\r\n" + dir + "/ lead.mp3\r\n" + dir +
+                                  "/\ttab.mp3\r\n" + dir + "/ASF name.mp3\r\nplain.mp3\r\n");
+  PlaylistClear();
+  ASSERT_EQ(PlaylistLoadM3u(dir + "/list.m3u", PLAYLIST_APPEND), 0);
+  EXPECT_EQ(Files(), before);
+}
+
 TEST_F(PlaylistFiles, M3uLines) {
   const std::string longName = std::string(1000, 'L') + ".mp3";
   Make("list.m3u",
