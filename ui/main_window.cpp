@@ -1,0 +1,768 @@
+// The main window: the Qt widget, its window procedure, timers, keys, drops, menus and the
+// engine's hooks.
+#include "ui/main_window.h"
+
+#include "engine/shell_hooks.h"
+#include "shell/title_keys.h"
+#include "ui/command_dispatch.h"
+#include "ui/command_table.h"
+#include "ui/main_controls.h"
+#include "ui/player_link.h"
+#include "ui/skin/skin.h"
+#include "ui/skin/skin_draw.h"
+#include "ui/skin/skin_inputs.h"
+#include "ui/ui_settings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QToolTip>
+#include <QWidget>
+#include <QWindow>
+
+#include <atomic>
+#include <map>
+
+namespace plovex {
+
+MainRemoteHandlers mainRemoteHandlers;
+void (*mainCommandObserver)(int id) = nullptr;
+int (*laterWindowHandler)(int id) = nullptr;
+
+namespace {
+
+class MainWidget;
+
+struct MainWindowState {
+  MainWidget* widget = nullptr;
+  QMenu* mainMenu = nullptr;
+  std::multimap<int, QAction*> actions;
+  std::map<int, QTimer*> timers;
+  int focusSeen = 0;
+  std::string captionText;
+  bool waitCursorOn = false;
+  bool droppingMouse = false;
+  bool destroyed = false;
+};
+MainWindowState W;
+QPointer<QWidget> mainWidgetPointer;
+
+int Scale() { return uiSettings.doubleSize ? 2 : 1; }
+
+void SyncSkinInputs() {
+  skinInputs.timeRemaining = uiSettings.timeRemaining;
+  skinInputs.lengthSeconds = LinkLengthSeconds();
+  skinInputs.isStream = LinkIsStream();
+  skinInputs.alwaysShowClutterbar = uiSettings.alwaysShowClutterbar;
+  skinInputs.extraHighQuality = uiSettings.extraHighQuality;
+  skinInputs.volume = uiSettings.volume;
+  skinInputs.windowShade = uiSettings.windowShade;
+  skinInputs.dimTitle = uiSettings.dimTitle;
+  skinInputs.productName = PRODUCT_NAME;
+  skinInputs.versionText = VERSION_TEXT;
+}
+
+bool IsForeground();
+
+int KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+  int k = 0;
+  if (buttons & Qt::LeftButton) k |= MK_LBUTTON;
+  if (buttons & Qt::RightButton) k |= MK_RBUTTON;
+  if (mods & Qt::ShiftModifier) k |= MK_SHIFT;
+  if (mods & Qt::ControlModifier) k |= MK_CONTROL;
+  return k;
+}
+
+// A Qt key as the virtual-key code of the accelerator tables (0 when it has none).
+int VirtualKey(const QKeyEvent* e) {
+  int k = e->key();
+  bool keypad = e->modifiers() & Qt::KeypadModifier;
+  if (k >= Qt::Key_A && k <= Qt::Key_Z) return 'A' + (k - Qt::Key_A);
+  if (k >= Qt::Key_0 && k <= Qt::Key_9) return keypad ? VK_NUMPAD0 + (k - Qt::Key_0) : '0' + (k - Qt::Key_0);
+  switch (k) {
+    case Qt::Key_Period:
+    case Qt::Key_Comma:
+      return keypad ? VK_DECIMAL : 0;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_F1: return VK_F1;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    default: return 0;
+  }
+}
+
+int AccelModifiers(const QKeyEvent* e) {
+  int m = 0;
+  if (e->modifiers() & Qt::ShiftModifier) m |= ACCEL_SHIFT;
+  if (e->modifiers() & Qt::ControlModifier) m |= ACCEL_CONTROL;
+  if (e->modifiers() & Qt::AltModifier) m |= ACCEL_ALT;
+  return m;
+}
+
+// Keys of table 158 pressed in any other window of the player.
+class OtherWindowKeys : public QObject {
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || !W.widget) return false;
+    auto* w = qobject_cast<QWidget*>(object);
+    if (!w || w->window() == reinterpret_cast<QWidget*>(W.widget)) return false;
+    auto* e = static_cast<QKeyEvent*>(event);
+    int id = FindAccelerator(ACCELERATORS_OTHER, 3, VirtualKey(e), AccelModifiers(e));
+    if (!id) return false;
+    SendMainCommand(id);
+    return true;
+  }
+};
+
+class MainWidget : public QWidget {
+ public:
+  MainWidget() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAcceptDrops(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setWindowTitle(PRODUCT_NAME);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QPainter p(this);
+    std::lock_guard<std::recursive_mutex> guard(skin.lock);
+    EnsureSkin();
+    if (uiSettings.doubleSize) {
+      p.drawImage(QRect(0, 0, 2 * SKIN_WIDTH, 2 * SKIN_HEIGHT), skin.backBuffer);
+    } else {
+      QRect r = e->rect();
+      p.drawImage(r.topLeft(), skin.backBuffer, r);
+    }
+  }
+  void mousePressEvent(QMouseEvent* e) override { Mouse(e, e->button() == Qt::LeftButton ? WM_LBUTTONDOWN : 0); }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) Mouse(e, WM_LBUTTONUP);
+    if (e->button() == Qt::RightButton) Mouse(e, WM_RBUTTONUP);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override { Mouse(e, WM_MOUSEMOVE); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) Mouse(e, WM_LBUTTONDBLCLK);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    int vk = VirtualKey(e);
+    if (!vk && e->key() >= 0x20 && e->key() < 0x7F) vk = e->key();
+    if (vk && TitleKeyPressed(vk)) {
+      SyncSkinInputs();
+      DrawTitleBar(1, uiSettings.windowShade, titleKeys.altTitleBar);
+    }
+    int id = FindAccelerator(ACCELERATORS_MAIN, 50, vk, AccelModifiers(e));
+    if (id) {
+      SendMainCommand(id);
+      e->accept();
+    }
+  }
+  bool event(QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::KeyPress: {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {  // Ctrl+Tab, not focus
+          keyPressEvent(k);
+          return true;
+        }
+        break;
+      }
+      case QEvent::WindowActivate:
+        MainWindowProc(WM_SETFOCUS, 0, 0);
+        break;
+      case QEvent::WindowDeactivate:
+        MainWindowProc(WM_KILLFOCUS, 0, 0);
+        break;
+      case QEvent::ToolTip: {
+        auto* h = static_cast<QHelpEvent*>(e);
+        if (h->pos().y() < SKIN_SHADE_HEIGHT * Scale())
+          QToolTip::showText(h->globalPos(), QString::fromStdString(W.captionText.substr(0, 78)), this);
+        else
+          QToolTip::hideText();
+        return true;
+      }
+      default:
+        break;
+    }
+    return QWidget::event(e);
+  }
+  void changeEvent(QEvent* e) override {
+    if (e->type() == QEvent::WindowStateChange) {
+      bool minimized = windowState() & Qt::WindowMinimized;
+      MainWindowProc(WM_SIZE, minimized ? SIZE_MINIMIZED : SIZE_RESTORED, 0);
+    }
+    QWidget::changeEvent(e);
+  }
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();
+    MainWindowProc(WM_CLOSE, 0, 0);
+  }
+  void dragEnterEvent(QDragEnterEvent* e) override {
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* e) override {
+    DroppedFiles files;
+    for (const QUrl& u : e->mimeData()->urls())
+      files.names.push_back((u.isLocalFile() ? u.toLocalFile() : u.toString()).toStdString());
+    bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
+    e->acceptProposedAction();
+    MainWindowProc(WM_DROPFILES, reinterpret_cast<uintptr_t>(&files), shift ? 1 : 0);
+  }
+
+ private:
+  void Mouse(QMouseEvent* e, uint32_t message) {
+    if (!message || W.droppingMouse) return;
+    QPoint p = e->position().toPoint();
+    MainWindowProc(message, KeyFlags(e->buttons(), e->modifiers()), MakeLParam(p.x(), p.y()));
+  }
+};
+
+bool IsForeground() { return W.widget && W.widget->isActiveWindow(); }
+
+void CopyRectToScreen(int x, int y, int w, int h) {
+  QPointer<QWidget> target = mainWidgetPointer;
+  if (!target) return;
+  auto repaint = [target, x, y, w, h] {
+    if (!target) return;
+    int s = Scale();
+    target->update(QRect(x * s, y * s, w * s, h * s));
+  };
+  if (QThread::currentThread() == target->thread())
+    repaint();
+  else
+    QMetaObject::invokeMethod(target, repaint, Qt::QueuedConnection);
+}
+
+void BuildMainMenu(QMenu* menu, const MenuItem* items, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const MenuItem& m = items[i];
+    if (m.submenu) {
+      QMenu* sub = menu->addMenu(QString::fromUtf8(m.text));
+      BuildMainMenu(sub, m.submenu, m.submenuCount);
+    } else if (m.id == 0) {
+      menu->addSeparator();
+    } else {
+      QString text = QString::fromUtf8(FindCommand(m.id)->menuText);
+      QAction* a = menu->addAction(text);
+      a->setData(m.id);
+      a->setCheckable(false);
+      W.actions.emplace(m.id, a);
+      QObject::connect(a, &QAction::triggered, [id = m.id] { SendMainCommand(id); });
+    }
+  }
+}
+
+void SetMenuCheck(int id, int on) {
+  auto range = W.actions.equal_range(id);
+  for (auto it = range.first; it != range.second; ++it) {
+    it->second->setCheckable(true);
+    it->second->setChecked(on != 0);
+  }
+}
+
+// The drawing the dispatcher asks for.
+void HostRefresh(void*, int what) {
+  SyncSkinInputs();
+  switch (what) {
+    case REFRESH_REPEAT: DrawRepeatButton(uiSettings.repeat, 0); break;
+    case REFRESH_SHUFFLE: DrawShuffleButton(uiSettings.shuffle, 0); break;
+    case REFRESH_TITLE: RedrawSongTitle(); break;
+    case REFRESH_TITLEBAR: DrawTitleBar(1, uiSettings.windowShade, 0); break;
+    case REFRESH_INDICATORS: DrawIndicators(-1); break;
+    case REFRESH_VOLUME: DrawVolumeSlider(uiSettings.volume, 0); break;
+    case REFRESH_PLAY_TIME: ShowPlayTime(LinkOutputTimeMs() / 1000, 0); break;
+    case REFRESH_SCROLL_RESET:
+      titleScroll.offset = 0;
+      RedrawSongTitle();
+      break;
+    default: break;
+  }
+}
+
+void ShowMainMenuAtCorner(void*) {
+  if (!W.widget) return;
+  int s = Scale();
+  QPoint p = W.widget->mapToGlobal(QPoint(6 * s, 13 * s));
+  ShowMainPopupAt(p.x(), p.y());
+}
+
+void InstallCommandHost() {
+  commandHost = CommandHost();
+  commandHost.refresh = HostRefresh;
+  commandHost.setCheck = [](void*, int id, int on) { SetMenuCheck(id, on); };
+  commandHost.applyWindowModes = [](void*) { ApplyWindowModes(); };
+  commandHost.showMainMenu = ShowMainMenuAtCorner;
+  commandHost.sendTimer = [](void*, int id) { MainWindowProc(WM_TIMER, id, 0); };
+  commandHost.setTimer = [](void*, int id, int ms) { SetMainTimer(id, ms); };
+  commandHost.killTimer = [](void*, int id) { KillMainTimer(id); };
+  commandHost.destroyWindow = [](void*) { MainWindowProc(WM_DESTROY, 0, 0); };
+  commandHost.openFiles = [](void*) { OpenFilesDialog(1); };
+  commandHost.openLocation = [](void*) { OpenLocationDialog(1); };
+  commandHost.browseFolder = [](void*, std::string* path) { return BrowseForFolder(path); };
+  commandHost.cycleForeground = [](void*) { BringMainToFront(); };
+  commandHost.clearAltTitleBar = [](void*) { titleKeys.altTitleBar = 0; };
+  commandHost.laterWindow = [](void*, int id) { return LaterWindow(id); };
+}
+
+// Every element drawn with the copies held back, then shown at once.
+void DrawWholeWindow() {
+  SyncSkinInputs();
+  HoldScreenCopy(1);
+  BuildSkin();
+  DrawShuffleButton(uiSettings.shuffle, 0);
+  DrawWindowButtons(uiSettings.eqShown, 0, uiSettings.editorShown, 0);
+  DrawRepeatButton(uiSettings.repeat, 0);
+  DrawEjectButton(0);
+  DrawTransportButtons(-1);
+  DrawVolumeSlider(uiSettings.volume, 0);
+  DrawBalanceSlider(uiSettings.balance, 0);
+  int zero = 0;
+  DrawSongTitle("", &zero, 0);
+  DrawPlayIndicator(2);
+  DrawClutterbar(0);
+  DrawIndicators(0);
+  DrawTitleBar(1, uiSettings.windowShade, 0);
+  HoldScreenCopy(0);
+}
+
+void OnCreate() {
+  W.mainMenu = new QMenu(W.widget);
+  BuildMainMenu(W.mainMenu, MAIN_MENU, MAIN_MENU_COUNT);
+  ApplyWindowModes();
+  ApplyTrayMode();
+  SetMenuCheck(CMD_EASYMOVE, uiSettings.easyMove);
+  SetMenuCheck(CMD_SHUFFLE, uiSettings.shuffle);
+  SetMenuCheck(CMD_REPEAT, uiSettings.repeat);
+  SetMenuCheck(CMD_EXTRA_HIGH_QUALITY, uiSettings.extraHighQuality);
+  SetMenuCheck(CMD_TIME_ELAPSED, !uiSettings.timeRemaining);
+  SetMenuCheck(CMD_TIME_REMAINING, uiSettings.timeRemaining);
+  DrawWholeWindow();
+  if (uiSettings.eqShown) {
+    uiSettings.eqShown = 0;
+    LaterWindow(CMD_EQ_WINDOW);
+  }
+  if (uiSettings.editorShown) {
+    uiSettings.editorShown = 0;
+    LaterWindow(CMD_EDITOR_WINDOW);
+  }
+  if (uiSettings.autoScrollTitle) SetMainTimer(TIMER_SCROLL, 200);
+  if (uiSettings.shuffle) LinkShuffleStep(-1000000000);
+}
+
+void OnDestroy() {
+  if (W.destroyed) return;
+  W.destroyed = true;
+  if (visTimerHook) visTimerHook(0);
+  if (LinkPlaying()) LinkStop();
+  for (auto& t : W.timers) t.second->stop();
+  if (mainRemoteHandlers.saveSettings) mainRemoteHandlers.saveSettings();
+  skin.screenCopy = nullptr;
+  ReleaseSkin();
+  LinkShuffleStep(-666);
+  LinkClear();
+  if (W.widget) W.widget->hide();
+  QCoreApplication::exit(0);
+}
+
+void OnTimer(int id) {
+  switch (id) {
+    case TIMER_TIME:
+      if (LinkPlaying() && !uiSettings.minimized) ShowPlayTime(LinkOutputTimeMs() / 1000, 0);
+      break;
+    case TIMER_SCROLL:
+      if (!uiSettings.minimized && !uiSettings.windowShade)
+        TitleScrollTick(titleScroll, mainMouse.clutterbarHeld, TitleScrollBusy(),
+                        CurrentShellTexts().currentTitle, TitleLength());
+      break;
+    case TIMER_MENU:
+      KillMainTimer(TIMER_MENU);
+      SendMainCommand(CMD_MAIN_MENU);
+      break;
+    default:
+      break;
+  }
+}
+
+void OnDisplayChange() {
+  SyncSkinInputs();
+  HoldScreenCopy(1);
+  BuildSkin();
+  DrawClutterbar(0);
+  DrawShuffleButton(uiSettings.shuffle, 0);
+  DrawEjectButton(0);
+  DrawWindowButtons(uiSettings.eqShown, 0, uiSettings.editorShown, 0);
+  DrawRepeatButton(uiSettings.repeat, 0);
+  DrawTransportButtons(-1);
+  DrawVolumeSlider(uiSettings.volume, 0);
+  DrawBalanceSlider(uiSettings.balance, 0);
+  int zero = 0;
+  DrawSongTitle("", &zero, 0);
+  DrawPlayIndicator(!LinkPlaying() ? 2 : LinkPaused() ? 4 : 1);
+  DrawTitleBar(!(uiSettings.dimTitle && !IsForeground()), uiSettings.windowShade,
+               titleKeys.altTitleBar);
+  DrawIndicators(-1);
+  DrawStreamInfo(-1, -1);
+  HoldScreenCopy(0);
+  DrawSongTitle(CurrentShellTexts().currentTitle.c_str(), &titleScroll.offset, LinkLengthSeconds());
+}
+
+}  // namespace
+
+intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  SyncSkinInputs();
+  switch (message) {
+    case WM_CREATE:
+      OnCreate();
+      return 0;
+    case WM_DESTROY:
+      OnDestroy();
+      return 0;
+    case WM_SIZE:
+      if (wParam == SIZE_MINIMIZED) {
+        if (uiSettings.trayMode && W.widget) W.widget->hide();
+        uiSettings.minimized = 1;
+      } else if (wParam == SIZE_RESTORED) {
+        uiSettings.minimized = 0;
+        MainWindowProc(WM_TIMER, TIMER_TIME, 0);
+        BringMainToFront();
+      }
+      return 0;
+    case WM_ACTIVATE:
+      return 0;
+    case WM_SETFOCUS:
+      if (W.focusSeen) DrawTitleBar(1, uiSettings.windowShade, titleKeys.altTitleBar);
+      W.focusSeen = 1;
+      if (uiSettings.windowShade) MainWindowProc(WM_TIMER, TIMER_TIME, 0);
+      return 0;
+    case WM_KILLFOCUS:
+      DrawTitleBar(!uiSettings.dimTitle, uiSettings.windowShade, titleKeys.altTitleBar);
+      if (uiSettings.windowShade) MainWindowProc(WM_TIMER, TIMER_TIME, 0);
+      return 0;
+    case WM_PAINT:
+      if (W.widget) W.widget->update();
+      return 0;
+    case WM_CLOSE:
+      OnDestroy();
+      return 0;
+    case WM_COPYDATA: {
+      auto* record = reinterpret_cast<const CopyDataRecord*>(lParam);
+      if (!record || !mainRemoteHandlers.copyData) return 0;
+      return mainRemoteHandlers.copyData(record->dwData, record->data);
+    }
+    case WM_DISPLAYCHANGE:
+      OnDisplayChange();
+      return 0;
+    case WM_COMMAND: {
+      int id = static_cast<int>(wParam & 0xFFFF);
+      if (mainCommandObserver) mainCommandObserver(id);
+      DispatchCommand(id);
+      return 0;
+    }
+    case WM_SYSCOMMAND:
+      if (mainCommandObserver) mainCommandObserver(static_cast<int>(wParam));
+      DispatchCommand(static_cast<int>(wParam));
+      return 0;
+    case WM_TIMER:
+      OnTimer(static_cast<int>(wParam));
+      return 0;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP: {
+      int wx = static_cast<int16_t>(lParam & 0xFFFF), wy = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
+      mainMouse.windowX = wx;
+      mainMouse.windowY = wy;
+      int x = uiSettings.doubleSize ? wx / 2 : wx, y = uiSettings.doubleSize ? wy / 2 : wy;
+      int action = message == WM_MOUSEMOVE ? 0 : message == WM_LBUTTONDOWN ? 1 : -1;
+      HandleMainMouse(x, y, action, static_cast<int>(wParam));
+      return 0;
+    }
+    case WM_LBUTTONDBLCLK:
+      DoubleClickAction(static_cast<int16_t>(lParam & 0xFFFF),
+                        static_cast<int16_t>((lParam >> 16) & 0xFFFF), static_cast<int>(wParam));
+      return 0;
+    case WM_RBUTTONUP:
+      RightButtonMenu(static_cast<int16_t>(lParam & 0xFFFF),
+                      static_cast<int16_t>((lParam >> 16) & 0xFFFF), static_cast<int>(wParam));
+      return 0;
+    case WM_DROPFILES: {
+      auto* files = reinterpret_cast<const DroppedFiles*>(wParam);
+      if (files) HandleDroppedFiles(files->names, lParam != 0);
+      return 0;
+    }
+    case WM_USER:
+      return mainRemoteHandlers.user ? mainRemoteHandlers.user(wParam, lParam) : 0;
+    case WM_TRAY_NOTIFY:
+      if (mainRemoteHandlers.tray) mainRemoteHandlers.tray(wParam, lParam);
+      return 0;
+    case WM_END_OF_TRACK:
+      HandleEndOfTrack();
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+int CreateMainWindow() {
+  if (W.widget) return 0;
+  W = MainWindowState();
+  InstallCommandHost();
+  auto* w = new MainWidget();
+  W.widget = w;
+  mainWidgetPointer = w;
+  skin.screenCopy = CopyRectToScreen;
+  skinInputs.isForeground = IsForeground;
+  static OtherWindowKeys otherKeys;
+  qApp->installEventFilter(&otherKeys);
+  MainWindowProc(WM_CREATE, 0, 0);
+  w->show();
+  return 0;
+}
+
+QWidget* MainWindowWidget() { return mainWidgetPointer.data(); }
+
+bool MainWindowExists() { return W.widget != nullptr && !W.destroyed; }
+
+void SendMainCommand(int id) { MainWindowProc(WM_COMMAND, static_cast<uintptr_t>(id), 0); }
+
+void PostMainMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  QPointer<QWidget> target = mainWidgetPointer;
+  if (!target) return;
+  QMetaObject::invokeMethod(
+      target, [message, wParam, lParam] { MainWindowProc(message, wParam, lParam); },
+      Qt::QueuedConnection);
+}
+
+void ApplyWindowModes() {
+  if (!W.widget) return;
+  int s = Scale();
+  int w = SKIN_WIDTH * s, h = (uiSettings.windowShade ? SKIN_SHADE_HEIGHT : SKIN_HEIGHT) * s;
+  QRect now = W.widget->geometry();
+  int l, t, r, b;
+  WorkArea(&l, &t, &r, &b);
+  if (uiSettings.snapToViewport && W.widget->isVisible()) {
+    if (now.y() + now.height() == b) uiSettings.mainY = b - h;
+    if (now.x() + now.width() == r) uiSettings.mainX = r - w;
+  }
+  QScreen* screen = W.widget->screen() ? W.widget->screen() : QGuiApplication::primaryScreen();
+  if (screen) {
+    QRect g = screen->geometry();
+    if (uiSettings.mainY > g.height() - 5) uiSettings.mainY = g.height() - 5;
+    if (uiSettings.mainX > g.width() - 5) uiSettings.mainX = g.width() - 5;
+  }
+  bool onTop = W.widget->windowFlags() & Qt::WindowStaysOnTopHint;
+  if (onTop != (uiSettings.alwaysOnTop != 0)) {
+    bool visible = W.widget->isVisible();
+    W.widget->setWindowFlag(Qt::WindowStaysOnTopHint, uiSettings.alwaysOnTop != 0);
+    if (visible) W.widget->show();
+  }
+  W.widget->setFixedSize(w, h);
+  W.widget->move(uiSettings.mainX, uiSettings.mainY);
+  SetMenuCheck(CMD_ALWAYS_ON_TOP, uiSettings.alwaysOnTop);
+  SetMenuCheck(CMD_DOUBLE_SIZE, uiSettings.doubleSize);
+  SetMenuCheck(CMD_WINDOWSHADE, uiSettings.windowShade);
+  W.widget->update();
+}
+
+void ApplyTrayMode() {
+  // The tray icon comes with the tray's own work; the window always has its taskbar button.
+}
+
+void SetCaption(const std::string& text) {
+  W.captionText = text;
+  if (W.widget) W.widget->setWindowTitle(QString::fromStdString(text));
+}
+
+const std::string& CaptionText() { return W.captionText; }
+
+void WaitCursor(int on) {
+  if (on && !W.waitCursorOn) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    W.waitCursorOn = true;
+  } else if (!on && W.waitCursorOn) {
+    QGuiApplication::restoreOverrideCursor();
+    W.waitCursorOn = false;
+  }
+}
+
+void SetMainTimer(int id, int ms) {
+  if (!W.widget) return;
+  QTimer*& t = W.timers[id];
+  if (!t) {
+    t = new QTimer(W.widget);
+    QObject::connect(t, &QTimer::timeout, [id] { MainWindowProc(WM_TIMER, id, 0); });
+  }
+  t->start(ms);
+}
+
+void KillMainTimer(int id) {
+  auto it = W.timers.find(id);
+  if (it != W.timers.end()) it->second->stop();
+}
+
+bool MainTimerRunning(int id) {
+  auto it = W.timers.find(id);
+  return it != W.timers.end() && it->second->isActive();
+}
+
+void MainWindowPosition(int* x, int* y) {
+  QPoint p = W.widget ? W.widget->pos() : QPoint(uiSettings.mainX, uiSettings.mainY);
+  *x = p.x();
+  *y = p.y();
+}
+
+void MoveMainWindow(int x, int y) {
+  if (W.widget) W.widget->move(x, y);
+}
+
+void MainWindowSize(int* w, int* h) {
+  *w = W.widget ? W.widget->width() : SKIN_WIDTH;
+  *h = W.widget ? W.widget->height() : SKIN_HEIGHT;
+}
+
+void WorkArea(int* left, int* top, int* right, int* bottom) {
+  QScreen* s = W.widget && W.widget->screen() ? W.widget->screen() : QGuiApplication::primaryScreen();
+  QRect a = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+  *left = a.x();
+  *top = a.y();
+  *right = a.x() + a.width();
+  *bottom = a.y() + a.height();
+}
+
+void MinimizeMainWindow() {
+  if (W.widget) W.widget->showMinimized();
+}
+
+void BringMainToFront() {
+  if (!W.widget) return;
+  W.widget->raise();
+  W.widget->activateWindow();
+}
+
+void DropPendingMouseEvents() {
+  W.droppingMouse = true;
+  QCoreApplication::processEvents();
+  W.droppingMouse = false;
+}
+
+void ShowMainPopupAt(int screenX, int screenY) {
+  if (W.mainMenu) W.mainMenu->exec(QPoint(screenX, screenY));
+}
+
+void ShowOptionsMenu(int x, int y) {
+  if (!W.mainMenu || !W.widget) return;
+  QList<QAction*> items = W.mainMenu->actions();
+  if (items.size() <= static_cast<int>(MAIN_MENU_OPTIONS_INDEX)) return;
+  QMenu* options = items[MAIN_MENU_OPTIONS_INDEX]->menu();
+  int s = Scale();
+  if (options) options->exec(W.widget->mapToGlobal(QPoint(x * s, y * s)));
+}
+
+int ShowAreaMenu(int area, int screenX, int screenY) {
+  if (area < 0 || area >= AREA_MENU_COUNT) return 0;
+  QMenu menu;
+  const AreaMenuDef& def = AREA_MENUS[area];
+  for (size_t i = 0; i < def.count; ++i) {
+    QAction* a = menu.addAction(QString::fromUtf8(def.items[i].text));
+    a->setData(def.items[i].id);
+    int id = def.items[i].id;
+    int checked = -1;
+    switch (id) {
+      case CMD_AUTOSCROLL: checked = uiSettings.autoScrollTitle; break;
+      case CMD_TIME_ELAPSED: checked = !uiSettings.timeRemaining; break;
+      case CMD_TIME_REMAINING: checked = uiSettings.timeRemaining; break;
+      case CMD_SHUFFLE: checked = uiSettings.shuffle; break;
+      case CMD_REPEAT: checked = uiSettings.repeat; break;
+      case CMD_EQ_WINDOW: checked = uiSettings.eqShown; break;
+      case CMD_EDITOR_WINDOW: checked = uiSettings.editorShown; break;
+      case CMD_EXTRA_HIGH_QUALITY: checked = uiSettings.extraHighQuality; break;
+      default: break;
+    }
+    if (checked >= 0) {
+      a->setCheckable(true);
+      a->setChecked(checked != 0);
+    }
+  }
+  QAction* chosen = menu.exec(QPoint(screenX, screenY));
+  return chosen ? chosen->data().toInt() : 0;
+}
+
+int LaterWindow(int id) { return laterWindowHandler ? laterWindowHandler(id) : -1; }
+
+// The engine's hooks, drawn for real.
+void InstallMainWindowHooks() {
+  ShellHooks h;
+  h.drawPlayIndicator = [](void*, int state) { DrawPlayIndicator(state); };
+  h.drawStreamInfo = [](void*, int kbps, int khz) { DrawStreamInfo(kbps, khz); };
+  h.drawIndicators = [](void*, int channels) {
+    SyncSkinInputs();
+    DrawIndicators(channels);
+  };
+  h.drawSongTitle = [](void*, int seconds) {
+    DrawSongTitle(CurrentShellTexts().currentTitle.c_str(), &titleScroll.offset, seconds);
+  };
+  h.resetPositionSlider = [](void*) {
+    SyncSkinInputs();
+    DrawPositionSlider(0, 0);
+  };
+  h.showStopped = [](void*) {
+    SyncSkinInputs();
+    HoldScreenCopy(1);
+    ResetBackground();
+    DrawShuffleButton(uiSettings.shuffle, 0);
+    DrawRepeatButton(uiSettings.repeat, 0);
+    DrawWindowButtons(uiSettings.eqShown, 0, uiSettings.editorShown, 0);
+    DrawEjectButton(0);
+    DrawTransportButtons(-1);
+    DrawVolumeSlider(uiSettings.volume, 0);
+    DrawBalanceSlider(uiSettings.balance, 0);
+    DrawClutterbar(0);
+    DrawIndicators(0);
+    DrawSongTitle(CurrentShellTexts().currentTitle.c_str(), &titleScroll.offset,
+                  LinkCurrentLength());
+    HoldScreenCopy(0);
+  };
+  h.setCaption = [](void*, const char* text) { SetCaption(text ? text : ""); };
+  h.waitCursor = [](void*, int on) { WaitCursor(on); };
+  h.messageBox = [](void*, const char* text, const char* caption, int icon, int ownedByMain) {
+    QMessageBox box(icon == MESSAGE_ICON_ERROR     ? QMessageBox::Critical
+                    : icon == MESSAGE_ICON_WARNING ? QMessageBox::Warning
+                                                   : QMessageBox::Information,
+                    QString::fromUtf8(caption ? caption : ""), QString::fromUtf8(text ? text : ""),
+                    QMessageBox::Ok, ownedByMain ? W.widget : nullptr);
+    box.exec();
+  };
+  h.postMessage = [](void*, int message, intptr_t wParam, intptr_t lParam) {
+    PostMainMessage(static_cast<uint32_t>(message), static_cast<uintptr_t>(wParam), lParam);
+  };
+  h.setTimer = [](void*, int id, int ms) { SetMainTimer(id, ms); };
+  h.killTimer = [](void*, int id) { KillMainTimer(id); };
+  h.setVisTimer = [](void*, int mode) {
+    if (visTimerHook) visTimerHook(mode);
+  };
+  h.refreshPlaylistEditor = [](void*) { LinkRefillEditor(); };
+  h.pollEscape = [](void*) {
+    QCoreApplication::processEvents();
+    return 0;
+  };
+  SetShellHooks(h);
+}
+
+}  // namespace plovex

@@ -1,0 +1,117 @@
+// The open dialogs of the main window: files, a location, and a directory to play.
+#include "ui/command_table.h"
+#include "ui/main_window.h"
+#include "ui/player_link.h"
+#include "ui/ui_settings.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace plovex {
+
+namespace {
+
+QWidget* MainWidgetOrNull() { return MainWindowWidget(); }
+
+// The text after the last dot that follows the last '/', lower-cased; the whole name without one.
+std::string Extension(const std::string& name) {
+  size_t slash = name.rfind('/');
+  size_t dot = name.rfind('.');
+  std::string ext = (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+                        ? name
+                        : name.substr(dot + 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return ext;
+}
+
+void AddChosen(const std::string& name) {
+  std::string ext = Extension(name);
+  if (ext == "m3u")
+    LinkLoadM3u(name, 1);
+  else if (ext == "pls")
+    LinkLoadPls(name, 1);
+  else
+    LinkAddFile(name);
+}
+
+void StartFirst() {
+  LinkSetCurrent(0);
+  if (uiSettings.shuffle) LinkShuffleStep(-1000000000);
+  LinkGetCurrent();
+  LinkPlay();
+}
+
+bool filesShowing = false;
+bool locationShowing = false;
+std::string lastLocation;
+
+}  // namespace
+
+void OpenFilesDialog(int open) {
+  if (filesShowing) return;
+  filesShowing = true;
+  QStringList names = QFileDialog::getOpenFileNames(
+      MainWidgetOrNull(), open ? "Open file(s)" : "Add file(s) to playlist", QString(),
+      "MPx or Playlist File (*.MP2 *.MP3 *.M3U *.PLS *.mp2 *.mp3 *.m3u *.pls);;"
+      "MPx File (*.MP2 *.MP3 *.mp2 *.mp3);;Playlist File (*.M3U *.PLS *.m3u *.pls);;"
+      "All files (*)");
+  if (!names.isEmpty()) {
+    if (open) LinkClear();
+    for (const QString& n : names) AddChosen(n.toStdString());
+    if (open) StartFirst();
+  }
+  DropPendingMouseEvents();
+  filesShowing = false;
+}
+
+void OpenLocationDialog(int open) {
+  if (locationShowing) return;
+  locationShowing = true;
+  QDialog dialog(MainWidgetOrNull());
+  dialog.setWindowTitle("Open Location");
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(new QLabel("Enter a URL to open here:"));
+  layout->addWidget(new QLabel("(for example http://radio.example.net:8000/stream.mp3)"));
+  auto* edit = new QLineEdit(QString::fromStdString(lastLocation));
+  edit->setMaxLength(1023);
+  edit->setMinimumWidth(360);
+  layout->addWidget(edit);
+  auto* buttons = new QDialogButtonBox;
+  QPushButton* ok = buttons->addButton("&Open", QDialogButtonBox::AcceptRole);
+  buttons->addButton("&Cancel", QDialogButtonBox::RejectRole);
+  ok->setDefault(true);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(buttons);
+  if (dialog.exec() == QDialog::Accepted) {
+    std::string text = edit->text().toStdString();
+    lastLocation = text;
+    std::string ext = Extension(text);
+    if (ext == "m3u" || ext == "asx") {
+      LinkLoadM3u(text, open ? 0 : 1);
+    } else {
+      if (open) LinkClear();
+      LinkAddFile(text);
+      if (open) StartFirst();
+    }
+  }
+  DropPendingMouseEvents();
+  locationShowing = false;
+}
+
+int BrowseForFolder(std::string* path) {
+  QString dir = QFileDialog::getExistingDirectory(MainWidgetOrNull(), "Select a directory to play:",
+                                                  QString(), QFileDialog::ShowDirsOnly);
+  if (dir.isEmpty()) return 0;
+  *path = dir.toStdString();
+  return 1;
+}
+
+}  // namespace plovex
