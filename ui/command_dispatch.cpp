@@ -1,9 +1,9 @@
 #include "ui/command_dispatch.h"
 
 #include "engine/shell_hooks.h"
+#include "settings/settings.h"
 #include "ui/command_table.h"
 #include "ui/player_link.h"
-#include "ui/ui_settings.h"
 
 #include <chrono>
 #include <thread>
@@ -11,7 +11,6 @@
 namespace plovex {
 
 CommandHost commandHost;
-UiSettings uiSettings;
 int preferencesStartPage = 0;
 
 namespace {
@@ -74,28 +73,28 @@ void RestartOrRefresh() {
 
 void Previous() {
   int moved = 1;
-  if (!uiSettings.shuffle && LinkMoveCurrent(-1) < 0) {
+  if (!settings.shuffle && LinkMoveCurrent(-1) < 0) {
     moved = 0;
-    if (uiSettings.repeat) {
+    if (settings.repeat) {
       LinkMoveCurrent(1000000000);
       moved = 1;
     }
   }
   if (!moved || LinkCount() == 0) return;
-  if (uiSettings.shuffle && LinkShuffleStep(-1) == 1) return;
+  if (settings.shuffle && LinkShuffleStep(-1) == 1) return;
   RestartOrRefresh();
 }
 
 void Next() {
-  if (!uiSettings.shuffle && LinkMoveCurrent(1) < 0) {
-    if (!uiSettings.repeat) return;
+  if (!settings.shuffle && LinkMoveCurrent(1) < 0) {
+    if (!settings.repeat) return;
     LinkSetCurrent(0);
     RestartOrRefresh();
     return;
   }
   if (LinkCount() == 0) return;
-  if (uiSettings.shuffle && LinkShuffleStep(1) == 1) {
-    if (!uiSettings.repeat) return;
+  if (settings.shuffle && LinkShuffleStep(1) == 1) {
+    if (!settings.repeat) return;
     LinkShuffleStep(-1000000000);
   }
   RestartOrRefresh();
@@ -111,13 +110,13 @@ void PlayOrStop() {
 
 void StartOfList() {
   LinkSetCurrent(0);
-  if (uiSettings.shuffle) LinkShuffleStep(-1000000000);
+  if (settings.shuffle) LinkShuffleStep(-1000000000);
   PlayOrStop();
 }
 
 void EndOfList() {
   LinkSetCurrent(1000000000);
-  if (uiSettings.shuffle) {
+  if (settings.shuffle) {
     LinkShuffleStep(-1000000000);
     LinkShuffleStep(LinkCount() - 1);
   }
@@ -132,8 +131,8 @@ void TenTracks(int id) {
 }
 
 void FadeOut() {
-  double v = uiSettings.volume;
-  double step = uiSettings.volume / 256.0;
+  double v = settings.volume;
+  double step = settings.volume / 256.0;
   for (int i = 0; i < 256; ++i) {
     if (v < 0) v = 0;
     LinkSetVolume(static_cast<int>(v));
@@ -144,7 +143,7 @@ void FadeOut() {
 }
 
 void Volume(int up) {
-  int& v = uiSettings.volume;
+  auto& v = settings.volume;
   if (v == 255) return;
   if (up)
     v = v + 2 > 51 ? 51 : v + 2;
@@ -192,12 +191,13 @@ void PlayDirectory() {
   LinkAddDirectory(path);
   LinkRefillEditor();
   LinkSetCurrent(0);
-  if (uiSettings.shuffle) LinkShuffleStep(-1000000000);
+  if (settings.shuffle) LinkShuffleStep(-1000000000);
   LinkGetCurrent();
   LinkPlay();
 }
 
-void Toggle(int& flag) {
+template <typename T>
+void Toggle(T& flag) {
   flag = !flag;
 }
 
@@ -215,19 +215,19 @@ int DispatchCommand(int id) {
       Later(id);
       break;
     case CMD_ALWAYS_ON_TOP:
-      Toggle(uiSettings.alwaysOnTop);
+      Toggle(settings.alwaysOnTop);
       ApplyModes();
       break;
     case CMD_REPEAT:
-      Toggle(uiSettings.repeat);
-      SetCheck(CMD_REPEAT, uiSettings.repeat);
+      Toggle(settings.repeat);
+      SetCheck(CMD_REPEAT, settings.repeat);
       RefreshHost(REFRESH_REPEAT);
       break;
     case CMD_SHUFFLE:
-      Toggle(uiSettings.shuffle);
-      SetCheck(CMD_SHUFFLE, uiSettings.shuffle);
+      Toggle(settings.shuffle);
+      SetCheck(CMD_SHUFFLE, settings.shuffle);
       RefreshHost(REFRESH_SHUFFLE);
-      if (uiSettings.shuffle) {
+      if (settings.shuffle) {
         LinkMarkChanged();
         if (!LinkPlaying()) {
           LinkShuffleStep(-1000000000);
@@ -242,9 +242,9 @@ int DispatchCommand(int id) {
       break;
     case CMD_TIME_ELAPSED:
     case CMD_TIME_REMAINING:
-      uiSettings.timeRemaining = id == CMD_TIME_REMAINING;
-      SetCheck(CMD_TIME_ELAPSED, !uiSettings.timeRemaining);
-      SetCheck(CMD_TIME_REMAINING, uiSettings.timeRemaining);
+      settings.timeRemaining = id == CMD_TIME_REMAINING;
+      SetCheck(CMD_TIME_ELAPSED, !settings.timeRemaining);
+      SetCheck(CMD_TIME_REMAINING, settings.timeRemaining);
       SendTimer(TIMER_PLAY_TIME);
       break;
     case CMD_MAIN_MENU:
@@ -287,7 +287,7 @@ int DispatchCommand(int id) {
       if (commandHost.cycleForeground) commandHost.cycleForeground(commandHost.context);
       break;
     case CMD_WINDOWSHADE:
-      Toggle(uiSettings.windowShade);
+      Toggle(settings.windowShade);
       ApplyModes();
       RefreshHost(REFRESH_TITLEBAR);
       SendTimer(TIMER_PLAY_TIME);
@@ -309,7 +309,7 @@ int DispatchCommand(int id) {
       EndOfList();
       break;
     case CMD_DOUBLE_SIZE:
-      Toggle(uiSettings.doubleSize);
+      Toggle(settings.doubleSize);
       ApplyModes();
       break;
     case CMD_PLAY_LOCATION:
@@ -317,8 +317,8 @@ int DispatchCommand(int id) {
       LinkRefillEditor();
       break;
     case CMD_EASYMOVE:
-      Toggle(uiSettings.easyMove);
-      SetCheck(CMD_EASYMOVE, uiSettings.easyMove);
+      Toggle(settings.easyMove);
+      SetCheck(CMD_EASYMOVE, settings.easyMove);
       break;
     case CMD_PLAY_DIRECTORY:
       PlayDirectory();
@@ -327,8 +327,8 @@ int DispatchCommand(int id) {
       if (!CurrentFileEmpty()) Later(id);
       break;
     case CMD_AUTOSCROLL:
-      Toggle(uiSettings.autoScrollTitle);
-      if (uiSettings.autoScrollTitle) {
+      Toggle(settings.autoScrollTitle);
+      if (settings.autoScrollTitle) {
         if (commandHost.setTimer) commandHost.setTimer(commandHost.context, 39, 200);
       } else {
         if (commandHost.killTimer) commandHost.killTimer(commandHost.context, 39);
@@ -356,9 +356,9 @@ int DispatchCommand(int id) {
       TenTracks(CMD_PREVIOUS);
       break;
     case CMD_EXTRA_HIGH_QUALITY:
-      Toggle(uiSettings.extraHighQuality);
+      Toggle(settings.extraHighQuality);
       RefreshHost(REFRESH_INDICATORS);
-      SetCheck(CMD_EXTRA_HIGH_QUALITY, uiSettings.extraHighQuality);
+      SetCheck(CMD_EXTRA_HIGH_QUALITY, settings.extraHighQuality);
       break;
     default:
       return 0;
@@ -369,19 +369,19 @@ int DispatchCommand(int id) {
 void HandleEndOfTrack() {
   LinkStop();
   if (LinkCount() == 0) {
-    if (uiSettings.repeat) LinkPlay();
+    if (settings.repeat) LinkPlay();
     return;
   }
-  if (!uiSettings.shuffle) {
+  if (!settings.shuffle) {
     if (LinkMoveCurrent(1) < 0) {
-      if (!uiSettings.repeat) return;
+      if (!settings.repeat) return;
       LinkSetCurrent(0);
     }
     LinkGetCurrent();
     LinkPlay();
     return;
   }
-  if (LinkShuffleStep(1) == 1 && !uiSettings.repeat) return;
+  if (LinkShuffleStep(1) == 1 && !settings.repeat) return;
   LinkGetCurrent();
   LinkPlay();
 }
@@ -394,7 +394,7 @@ void HandleDroppedFiles(const std::vector<std::string>& names, bool shift) {
   }
   for (const std::string& n : names) LinkAddAny(n, 1, 1);
   if (replace) {
-    if (uiSettings.shuffle)
+    if (settings.shuffle)
       LinkShuffleStep(-1000000000);
     else
       LinkSetCurrent(0);

@@ -1,13 +1,13 @@
 // HandleMainMouse and ShowPlayTime: the hit rectangles, the order they are tried in, the drags and
 // their texts.
 #include "engine/shell_hooks.h"
+#include "settings/settings.h"
 #include "ui/command_table.h"
 #include "ui/main_controls.h"
 #include "ui/main_window.h"
 #include "ui/player_link.h"
 #include "ui/skin/skin_draw.h"
 #include "ui/skin/skin_inputs.h"
-#include "ui/ui_settings.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,11 +23,21 @@ namespace {
 
 MainMouse& M = mainMouse;
 
-bool In(int x0, int x1, int y0, int y1) { return M.x >= x0 && M.x <= x1 && M.y >= y0 && M.y <= y1; }
-bool Held() { return (M.keys & MK_LBUTTON) != 0; }
-bool Press() { return M.action == 1; }
-bool Release() { return M.action == -1; }
-bool Shade() { return uiSettings.windowShade != 0; }
+bool In(int x0, int x1, int y0, int y1) {
+  return M.x >= x0 && M.x <= x1 && M.y >= y0 && M.y <= y1;
+}
+bool Held() {
+  return (M.keys & MK_LBUTTON) != 0;
+}
+bool Press() {
+  return M.action == 1;
+}
+bool Release() {
+  return M.action == -1;
+}
+bool Shade() {
+  return settings.windowShade != 0;
+}
 
 void ShowText(const char* text) {
   int zero = 0;
@@ -87,10 +97,11 @@ bool PositionSlider() {
     if (Shade()) {
       M.seekGrab = 0;
     } else {
-      int t = LinkTotalFrames() == 0 || length <= 0
-                  ? 0
-                  : static_cast<int>(static_cast<long long>(LinkOutputTimeMs()) * 218 / length /
-                                     1000) + 18;
+      int t =
+          LinkTotalFrames() == 0 || length <= 0
+              ? 0
+              : static_cast<int>(static_cast<long long>(LinkOutputTimeMs()) * 218 / length / 1000) +
+                    18;
       M.seekGrab = (M.x >= t - 1 && M.x <= t + 29) ? M.x - t : 14;
     }
   }
@@ -108,23 +119,23 @@ bool PositionSlider() {
 }
 
 bool VolumeSlider() {
-  if (uiSettings.volume == 255) return false;
+  if (settings.volume == 255) return false;
   if (Release() && M.volumeDragging) {
     M.volumeDragging = 0;
     M.volumeGrab = 7;
-    DrawVolumeSlider(uiSettings.volume, 0);
-    LinkSetVolume(uiSettings.volume);
+    DrawVolumeSlider(settings.volume, 0);
+    LinkSetVolume(settings.volume);
     RedrawSongTitle();
     return true;
   }
   if (Press() && In(107, 175, 58, 66)) {
     M.volumeDragging = 1;
-    int v = uiSettings.volume;
+    int v = settings.volume;
     M.volumeGrab = (M.x >= v + 107 && M.x < v + 122) ? M.x - v - 107 : 7;
   }
   if (!M.volumeDragging) return false;
   int v = std::clamp(M.x - M.volumeGrab - 107, 0, 51);
-  uiSettings.volume = v;
+  settings.volume = v;
   DrawVolumeSlider(v, 1);
   LinkSetVolume(v);
   char text[40];
@@ -134,8 +145,8 @@ bool VolumeSlider() {
 }
 
 bool BalanceSlider() {
-  if (uiSettings.volume == 255) return false;
-  int& b = uiSettings.balance;
+  if (settings.volume == 255) return false;
+  auto& b = settings.balance;
   if (Release() && M.balanceDragging) {
     M.balanceDragging = 0;
     M.balanceGrab = 7;
@@ -195,14 +206,23 @@ constexpr Letter LETTERS[5] = {{24, 31, "Options Menu"},
 
 void LetterAction(int letter) {
   switch (letter) {
-    case 0: ShowOptionsMenu(12, 25); break;
-    case 1: SendMainCommand(CMD_PREFERENCES); break;
+    case 0:
+      ShowOptionsMenu(12, 25);
+      break;
+    case 1:
+      SendMainCommand(CMD_PREFERENCES);
+      break;
     case 2:
       if (!CurrentShellTexts().currentFile.empty()) SendMainCommand(CMD_FILE_INFO);
       break;
-    case 3: PostMainMessage(WM_COMMAND, CMD_DOUBLE_SIZE, 0); break;
-    case 4: PostMainMessage(WM_COMMAND, CMD_VIS_PLUGIN, 0); break;
-    default: break;
+    case 3:
+      PostMainMessage(WM_COMMAND, CMD_DOUBLE_SIZE, 0);
+      break;
+    case 4:
+      PostMainMessage(WM_COMMAND, CMD_VIS_PLUGIN, 0);
+      break;
+    default:
+      break;
   }
 }
 
@@ -229,23 +249,23 @@ bool Clutterbar() {
 }
 
 void SetVis(int mode) {
-  uiSettings.visMode = mode;
+  settings.visMode = mode;
   if (visTimerHook) visTimerHook(mode != 0);
 }
 
 bool TimeVisShade() {
   if (!Press()) return false;
   if ((!Shade() && In(36, 96, 26, 39)) || (Shade() && In(129, 157, 3, 9))) {
-    SendMainCommand(uiSettings.timeRemaining ? CMD_TIME_ELAPSED : CMD_TIME_REMAINING);
+    SendMainCommand(settings.timeRemaining ? CMD_TIME_ELAPSED : CMD_TIME_REMAINING);
     return true;
   }
   if (!Shade() && LinkPlaying() && In(27, 99, 40, 61)) {
-    SetVis(uiSettings.visMode >= 2 ? 0 : uiSettings.visMode + 1);
+    SetVis(settings.visMode >= 2 ? 0 : settings.visMode + 1);
     return true;
   }
   if (!Shade()) return false;
   if (In(78, 116, 4, 11)) {
-    SetVis(uiSettings.visMode == 0 ? 1 : 0);
+    SetVis(settings.visMode == 0 ? 1 : 0);
     return true;
   }
   if (In(168, 224, 2, 11)) {
@@ -278,14 +298,17 @@ bool TitleButtons() {
       draw(0);
     }
   };
-  simple(In(254, 262, 3, 12), M.shadePressed, [](int p) { DrawTitleButtons(-1, -1, -1, p); },
-         [] { PostMainMessage(WM_COMMAND, CMD_WINDOWSHADE, 0); });
+  simple(
+      In(254, 262, 3, 12), M.shadePressed, [](int p) { DrawTitleButtons(-1, -1, -1, p); },
+      [] { PostMainMessage(WM_COMMAND, CMD_WINDOWSHADE, 0); });
   if (handled) return true;
-  simple(In(244, 253, 3, 12), M.minimizePressed, [](int p) { DrawTitleButtons(-1, p, -1, -1); },
-         [] { MinimizeMainWindow(); });
+  simple(
+      In(244, 253, 3, 12), M.minimizePressed, [](int p) { DrawTitleButtons(-1, p, -1, -1); },
+      [] { MinimizeMainWindow(); });
   if (handled) return true;
-  simple(In(264, 272, 3, 12), M.closePressed, [](int p) { DrawTitleButtons(-1, -1, p, -1); },
-         [] { MainWindowProc(WM_DESTROY, 0, 0); });
+  simple(
+      In(264, 272, 3, 12), M.closePressed, [](int p) { DrawTitleButtons(-1, -1, p, -1); },
+      [] { MainWindowProc(WM_DESTROY, 0, 0); });
   if (handled) return true;
   if (In(5, 17, 3, 13)) {
     if (Held() && !M.menuPressed) {
@@ -307,13 +330,13 @@ bool TitleButtons() {
 }
 
 void PlaceWindow(int x, int y) {
-  uiSettings.mainX = x;
-  uiSettings.mainY = y;
+  settings.mainX = x;
+  settings.mainY = y;
   MoveMainWindow(x, y);
 }
 
 bool WindowMove() {
-  if (!M.windowDragging && !uiSettings.easyMove && M.y > 13) return false;
+  if (!M.windowDragging && !settings.easyMove && M.y > 13) return false;
   int wx, wy;
   MainWindowPosition(&wx, &wy);
   int px = wx + M.windowX, py = wy + M.windowY;
@@ -328,7 +351,7 @@ bool WindowMove() {
   if (Release()) {
     M.windowDragging = 0;
     int sx = x, sy = y;
-    if (uiSettings.snapToViewport && !(M.keys & MK_SHIFT)) {
+    if (settings.snapToViewport && !(M.keys & MK_SHIFT)) {
       int l, t, r, b, w, h;
       WorkArea(&l, &t, &r, &b);
       MainWindowSize(&w, &h);
@@ -346,7 +369,9 @@ bool WindowMove() {
 
 }  // namespace
 
-int TitleLength() { return LinkPlaying() ? LinkLengthSeconds() : LinkCurrentLength(); }
+int TitleLength() {
+  return LinkPlaying() ? LinkLengthSeconds() : LinkCurrentLength();
+}
 
 void RedrawSongTitle() {
   DrawSongTitle(CurrentShellTexts().currentTitle.c_str(), &titleScroll.offset, TitleLength());
@@ -369,10 +394,11 @@ void HandleMainMouse(int x, int y, int action, int keys) {
     if (logo && Release()) SendMainCommand(CMD_ABOUT);
     inArea |= logo;
     inArea |= ButtonRule(
-        In(165, 209, 90, 102), M.shufflePressed, [](int p) { DrawShuffleButton(uiSettings.shuffle, p); },
+        In(165, 209, 90, 102), M.shufflePressed,
+        [](int p) { DrawShuffleButton(settings.shuffle, p); },
         [] { SendMainCommand(CMD_SHUFFLE); });
     inArea |= ButtonRule(
-        In(210, 239, 90, 102), M.repeatPressed, [](int p) { DrawRepeatButton(uiSettings.repeat, p); },
+        In(210, 239, 90, 102), M.repeatPressed, [](int p) { DrawRepeatButton(settings.repeat, p); },
         [] { SendMainCommand(CMD_REPEAT); });
     static constexpr int EDGES[5] = {37, 59, 83, 106, 130};
     int index = 0;
@@ -381,21 +407,22 @@ void HandleMainMouse(int x, int y, int action, int keys) {
         In(15, 130, 87, 106), M.transportPressed,
         [index](int p) { DrawTransportButtons(p ? index : -1); },
         [index] { SendMainCommand(ShiftCtrlCommand(CMD_PREVIOUS + index)); });
-    inArea |= ButtonRule(In(136, 158, 89, 105), M.ejectPressed, [](int p) { DrawEjectButton(p); },
-                         [] { SendMainCommand(EjectCommand()); });
+    inArea |= ButtonRule(
+        In(136, 158, 89, 105), M.ejectPressed, [](int p) { DrawEjectButton(p); },
+        [] { SendMainCommand(EjectCommand()); });
     bool handled = false;
     bool eq = !Shade() && In(219, 242, 58, 70);
     bool editor = !Shade() && !eq && In(242, 265, 58, 70);
     ButtonRule(
         eq, M.eqPressed,
-        [](int p) { DrawWindowButtons(uiSettings.eqShown, p, uiSettings.editorShown, 0); },
+        [](int p) { DrawWindowButtons(settings.eqShown, p, settings.editorShown, 0); },
         [] {
           SendMainCommand(CMD_EQ_WINDOW);
           BringMainToFront();
         });
     ButtonRule(
         editor, M.editorPressed,
-        [](int p) { DrawWindowButtons(uiSettings.eqShown, 0, uiSettings.editorShown, p); },
+        [](int p) { DrawWindowButtons(settings.eqShown, 0, settings.editorShown, p); },
         [] {
           SendMainCommand(CMD_EDITOR_WINDOW);
           BringMainToFront();

@@ -1,9 +1,9 @@
 // The right-button menus of the main window's areas and the left double-click actions.
+#include "settings/settings.h"
 #include "ui/command_table.h"
 #include "ui/main_controls.h"
 #include "ui/main_window.h"
 #include "ui/player_link.h"
-#include "ui/ui_settings.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -21,7 +21,7 @@ bool In(int x, int y, int x0, int x1, int y0, int y1) {
 }  // namespace
 
 int RightButtonArea(int x, int y) {
-  bool shade = uiSettings.windowShade != 0;
+  bool shade = settings.windowShade != 0;
   auto area = [&](int x0, int x1, int y0, int y1) { return In(x, y, x0, x1, y0, y1); };
   if (area(106, 266, 25, 35)) return AREA_MENU_TITLE;
   if (area(36, 96, 26, 39) || (shade && area(129, 157, 3, 9))) return AREA_MENU_TIME;
@@ -45,7 +45,7 @@ void RightButtonMenu(int windowX, int windowY, int keys) {
   if (keys & MK_LBUTTON) return;
   QPoint cursor = QCursor::pos();
   int x = windowX, y = windowY;
-  if (uiSettings.doubleSize) {
+  if (settings.doubleSize) {
     x /= 2;
     y /= 2;
   }
@@ -60,12 +60,14 @@ void RightButtonMenu(int windowX, int windowY, int keys) {
 
 void DoubleClickAction(int windowX, int windowY, int keys) {
   int x = windowX, y = windowY;
-  if (uiSettings.doubleSize) {
+  if (settings.doubleSize) {
     x /= 2;
     y /= 2;
   }
-  auto in = [&](int x0, int x1, int y0, int y1) { return x >= x0 && x <= x1 && y >= y0 && y <= y1; };
-  bool shade = uiSettings.windowShade != 0;
+  auto in = [&](int x0, int x1, int y0, int y1) {
+    return x >= x0 && x <= x1 && y >= y0 && y <= y1;
+  };
+  bool shade = settings.windowShade != 0;
   if (in(6, 16, 4, 12)) {
     KillMainTimer(TIMER_MENU);
     MainWindowProc(WM_DESTROY, 0, 0);
@@ -82,8 +84,8 @@ void DoubleClickAction(int windowX, int windowY, int keys) {
     return;
   }
   if (in(24, 99, 43, 58) || (shade && in(79, 116, 5, 9))) {
-    uiSettings.visMode = shade ? (uiSettings.visMode == 0 ? 1 : 0) : (uiSettings.visMode + 2) % 3;
-    if (visTimerHook) visTimerHook(uiSettings.visMode != 0);
+    settings.visMode = shade ? (settings.visMode == 0 ? 1 : 0) : (settings.visMode + 2) % 3;
+    if (visTimerHook) visTimerHook(settings.visMode != 0);
     if (visPluginToggleHook) visPluginToggleHook();
     return;
   }

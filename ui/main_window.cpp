@@ -3,6 +3,7 @@
 #include "ui/main_window.h"
 
 #include "engine/shell_hooks.h"
+#include "settings/settings.h"
 #include "shell/title_keys.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_table.h"
@@ -11,7 +12,6 @@
 #include "ui/skin/skin.h"
 #include "ui/skin/skin_draw.h"
 #include "ui/skin/skin_inputs.h"
-#include "ui/ui_settings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -60,17 +60,19 @@ struct MainWindowState {
 MainWindowState W;
 QPointer<QWidget> mainWidgetPointer;
 
-int Scale() { return uiSettings.doubleSize ? 2 : 1; }
+int Scale() {
+  return settings.doubleSize ? 2 : 1;
+}
 
 void SyncSkinInputs() {
-  skinInputs.timeRemaining = uiSettings.timeRemaining;
+  skinInputs.timeRemaining = settings.timeRemaining;
   skinInputs.lengthSeconds = LinkLengthSeconds();
   skinInputs.isStream = LinkIsStream();
-  skinInputs.alwaysShowClutterbar = uiSettings.alwaysShowClutterbar;
-  skinInputs.extraHighQuality = uiSettings.extraHighQuality;
-  skinInputs.volume = uiSettings.volume;
-  skinInputs.windowShade = uiSettings.windowShade;
-  skinInputs.dimTitle = uiSettings.dimTitle;
+  skinInputs.alwaysShowClutterbar = settings.alwaysShowClutterbar;
+  skinInputs.extraHighQuality = settings.extraHighQuality;
+  skinInputs.volume = settings.volume;
+  skinInputs.windowShade = settings.windowShade;
+  skinInputs.dimTitle = settings.dimTitle;
   skinInputs.productName = PRODUCT_NAME;
   skinInputs.versionText = VERSION_TEXT;
 }
@@ -91,20 +93,29 @@ int VirtualKey(const QKeyEvent* e) {
   int k = e->key();
   bool keypad = e->modifiers() & Qt::KeypadModifier;
   if (k >= Qt::Key_A && k <= Qt::Key_Z) return 'A' + (k - Qt::Key_A);
-  if (k >= Qt::Key_0 && k <= Qt::Key_9) return keypad ? VK_NUMPAD0 + (k - Qt::Key_0) : '0' + (k - Qt::Key_0);
+  if (k >= Qt::Key_0 && k <= Qt::Key_9)
+    return keypad ? VK_NUMPAD0 + (k - Qt::Key_0) : '0' + (k - Qt::Key_0);
   switch (k) {
     case Qt::Key_Period:
     case Qt::Key_Comma:
       return keypad ? VK_DECIMAL : 0;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Insert: return VK_INSERT;
-    case Qt::Key_F1: return VK_F1;
+    case Qt::Key_Left:
+      return VK_LEFT;
+    case Qt::Key_Right:
+      return VK_RIGHT;
+    case Qt::Key_Up:
+      return VK_UP;
+    case Qt::Key_Down:
+      return VK_DOWN;
+    case Qt::Key_Insert:
+      return VK_INSERT;
+    case Qt::Key_F1:
+      return VK_F1;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return VK_TAB;
-    default: return 0;
+    case Qt::Key_Backtab:
+      return VK_TAB;
+    default:
+      return 0;
   }
 }
 
@@ -146,14 +157,16 @@ class MainWidget : public QWidget {
     QPainter p(this);
     std::lock_guard<std::recursive_mutex> guard(skin.lock);
     EnsureSkin();
-    if (uiSettings.doubleSize) {
+    if (settings.doubleSize) {
       p.drawImage(QRect(0, 0, 2 * SKIN_WIDTH, 2 * SKIN_HEIGHT), skin.backBuffer);
     } else {
       QRect r = e->rect();
       p.drawImage(r.topLeft(), skin.backBuffer, r);
     }
   }
-  void mousePressEvent(QMouseEvent* e) override { Mouse(e, e->button() == Qt::LeftButton ? WM_LBUTTONDOWN : 0); }
+  void mousePressEvent(QMouseEvent* e) override {
+    Mouse(e, e->button() == Qt::LeftButton ? WM_LBUTTONDOWN : 0);
+  }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton) Mouse(e, WM_LBUTTONUP);
     if (e->button() == Qt::RightButton) Mouse(e, WM_RBUTTONUP);
@@ -167,7 +180,7 @@ class MainWidget : public QWidget {
     if (!vk && e->key() >= 0x20 && e->key() < 0x7F) vk = e->key();
     if (vk && TitleKeyPressed(vk)) {
       SyncSkinInputs();
-      DrawTitleBar(1, uiSettings.windowShade, titleKeys.altTitleBar);
+      DrawTitleBar(1, settings.windowShade, titleKeys.altTitleBar);
     }
     int id = FindAccelerator(ACCELERATORS_MAIN, 50, vk, AccelModifiers(e));
     if (id) {
@@ -194,7 +207,8 @@ class MainWidget : public QWidget {
       case QEvent::ToolTip: {
         auto* h = static_cast<QHelpEvent*>(e);
         if (h->pos().y() < SKIN_SHADE_HEIGHT * Scale())
-          QToolTip::showText(h->globalPos(), QString::fromStdString(W.captionText.substr(0, 78)), this);
+          QToolTip::showText(h->globalPos(), QString::fromStdString(W.captionText.substr(0, 78)),
+                             this);
         else
           QToolTip::hideText();
         return true;
@@ -235,7 +249,9 @@ class MainWidget : public QWidget {
   }
 };
 
-bool IsForeground() { return W.widget && W.widget->isActiveWindow(); }
+bool IsForeground() {
+  return W.widget && W.widget->isActiveWindow();
+}
 
 void CopyRectToScreen(int x, int y, int w, int h) {
   QPointer<QWidget> target = mainWidgetPointer;
@@ -282,18 +298,33 @@ void SetMenuCheck(int id, int on) {
 void HostRefresh(void*, int what) {
   SyncSkinInputs();
   switch (what) {
-    case REFRESH_REPEAT: DrawRepeatButton(uiSettings.repeat, 0); break;
-    case REFRESH_SHUFFLE: DrawShuffleButton(uiSettings.shuffle, 0); break;
-    case REFRESH_TITLE: RedrawSongTitle(); break;
-    case REFRESH_TITLEBAR: DrawTitleBar(1, uiSettings.windowShade, 0); break;
-    case REFRESH_INDICATORS: DrawIndicators(-1); break;
-    case REFRESH_VOLUME: DrawVolumeSlider(uiSettings.volume, 0); break;
-    case REFRESH_PLAY_TIME: ShowPlayTime(LinkOutputTimeMs() / 1000, 0); break;
+    case REFRESH_REPEAT:
+      DrawRepeatButton(settings.repeat, 0);
+      break;
+    case REFRESH_SHUFFLE:
+      DrawShuffleButton(settings.shuffle, 0);
+      break;
+    case REFRESH_TITLE:
+      RedrawSongTitle();
+      break;
+    case REFRESH_TITLEBAR:
+      DrawTitleBar(1, settings.windowShade, 0);
+      break;
+    case REFRESH_INDICATORS:
+      DrawIndicators(-1);
+      break;
+    case REFRESH_VOLUME:
+      DrawVolumeSlider(settings.volume, 0);
+      break;
+    case REFRESH_PLAY_TIME:
+      ShowPlayTime(LinkOutputTimeMs() / 1000, 0);
+      break;
     case REFRESH_SCROLL_RESET:
       titleScroll.offset = 0;
       RedrawSongTitle();
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -327,19 +358,19 @@ void DrawWholeWindow() {
   SyncSkinInputs();
   HoldScreenCopy(1);
   BuildSkin();
-  DrawShuffleButton(uiSettings.shuffle, 0);
-  DrawWindowButtons(uiSettings.eqShown, 0, uiSettings.editorShown, 0);
-  DrawRepeatButton(uiSettings.repeat, 0);
+  DrawShuffleButton(settings.shuffle, 0);
+  DrawWindowButtons(settings.eqShown, 0, settings.editorShown, 0);
+  DrawRepeatButton(settings.repeat, 0);
   DrawEjectButton(0);
   DrawTransportButtons(-1);
-  DrawVolumeSlider(uiSettings.volume, 0);
-  DrawBalanceSlider(uiSettings.balance, 0);
+  DrawVolumeSlider(settings.volume, 0);
+  DrawBalanceSlider(settings.balance, 0);
   int zero = 0;
   DrawSongTitle("", &zero, 0);
   DrawPlayIndicator(2);
   DrawClutterbar(0);
   DrawIndicators(0);
-  DrawTitleBar(1, uiSettings.windowShade, 0);
+  DrawTitleBar(1, settings.windowShade, 0);
   HoldScreenCopy(0);
 }
 
@@ -348,23 +379,23 @@ void OnCreate() {
   BuildMainMenu(W.mainMenu, MAIN_MENU, MAIN_MENU_COUNT);
   ApplyWindowModes();
   ApplyTrayMode();
-  SetMenuCheck(CMD_EASYMOVE, uiSettings.easyMove);
-  SetMenuCheck(CMD_SHUFFLE, uiSettings.shuffle);
-  SetMenuCheck(CMD_REPEAT, uiSettings.repeat);
-  SetMenuCheck(CMD_EXTRA_HIGH_QUALITY, uiSettings.extraHighQuality);
-  SetMenuCheck(CMD_TIME_ELAPSED, !uiSettings.timeRemaining);
-  SetMenuCheck(CMD_TIME_REMAINING, uiSettings.timeRemaining);
+  SetMenuCheck(CMD_EASYMOVE, settings.easyMove);
+  SetMenuCheck(CMD_SHUFFLE, settings.shuffle);
+  SetMenuCheck(CMD_REPEAT, settings.repeat);
+  SetMenuCheck(CMD_EXTRA_HIGH_QUALITY, settings.extraHighQuality);
+  SetMenuCheck(CMD_TIME_ELAPSED, !settings.timeRemaining);
+  SetMenuCheck(CMD_TIME_REMAINING, settings.timeRemaining);
   DrawWholeWindow();
-  if (uiSettings.eqShown) {
-    uiSettings.eqShown = 0;
+  if (settings.eqShown) {
+    settings.eqShown = 0;
     LaterWindow(CMD_EQ_WINDOW);
   }
-  if (uiSettings.editorShown) {
-    uiSettings.editorShown = 0;
+  if (settings.editorShown) {
+    settings.editorShown = 0;
     LaterWindow(CMD_EDITOR_WINDOW);
   }
-  if (uiSettings.autoScrollTitle) SetMainTimer(TIMER_SCROLL, 200);
-  if (uiSettings.shuffle) LinkShuffleStep(-1000000000);
+  if (settings.autoScrollTitle) SetMainTimer(TIMER_SCROLL, 200);
+  if (settings.shuffle) LinkShuffleStep(-1000000000);
 }
 
 void OnDestroy() {
@@ -385,10 +416,10 @@ void OnDestroy() {
 void OnTimer(int id) {
   switch (id) {
     case TIMER_TIME:
-      if (LinkPlaying() && !uiSettings.minimized) ShowPlayTime(LinkOutputTimeMs() / 1000, 0);
+      if (LinkPlaying() && !settings.minimized) ShowPlayTime(LinkOutputTimeMs() / 1000, 0);
       break;
     case TIMER_SCROLL:
-      if (!uiSettings.minimized && !uiSettings.windowShade)
+      if (!settings.minimized && !settings.windowShade)
         TitleScrollTick(titleScroll, mainMouse.clutterbarHeld, TitleScrollBusy(),
                         CurrentShellTexts().currentTitle, TitleLength());
       break;
@@ -406,17 +437,17 @@ void OnDisplayChange() {
   HoldScreenCopy(1);
   BuildSkin();
   DrawClutterbar(0);
-  DrawShuffleButton(uiSettings.shuffle, 0);
+  DrawShuffleButton(settings.shuffle, 0);
   DrawEjectButton(0);
-  DrawWindowButtons(uiSettings.eqShown, 0, uiSettings.editorShown, 0);
-  DrawRepeatButton(uiSettings.repeat, 0);
+  DrawWindowButtons(settings.eqShown, 0, settings.editorShown, 0);
+  DrawRepeatButton(settings.repeat, 0);
   DrawTransportButtons(-1);
-  DrawVolumeSlider(uiSettings.volume, 0);
-  DrawBalanceSlider(uiSettings.balance, 0);
+  DrawVolumeSlider(settings.volume, 0);
+  DrawBalanceSlider(settings.balance, 0);
   int zero = 0;
   DrawSongTitle("", &zero, 0);
   DrawPlayIndicator(!LinkPlaying() ? 2 : LinkPaused() ? 4 : 1);
-  DrawTitleBar(!(uiSettings.dimTitle && !IsForeground()), uiSettings.windowShade,
+  DrawTitleBar(!(settings.dimTitle && !IsForeground()), settings.windowShade,
                titleKeys.altTitleBar);
   DrawIndicators(-1);
   DrawStreamInfo(-1, -1);
@@ -437,10 +468,10 @@ intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
       return 0;
     case WM_SIZE:
       if (wParam == SIZE_MINIMIZED) {
-        if (uiSettings.trayMode && W.widget) W.widget->hide();
-        uiSettings.minimized = 1;
+        if (settings.trayMode && W.widget) W.widget->hide();
+        settings.minimized = 1;
       } else if (wParam == SIZE_RESTORED) {
-        uiSettings.minimized = 0;
+        settings.minimized = 0;
         MainWindowProc(WM_TIMER, TIMER_TIME, 0);
         BringMainToFront();
       }
@@ -448,13 +479,13 @@ intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     case WM_ACTIVATE:
       return 0;
     case WM_SETFOCUS:
-      if (W.focusSeen) DrawTitleBar(1, uiSettings.windowShade, titleKeys.altTitleBar);
+      if (W.focusSeen) DrawTitleBar(1, settings.windowShade, titleKeys.altTitleBar);
       W.focusSeen = 1;
-      if (uiSettings.windowShade) MainWindowProc(WM_TIMER, TIMER_TIME, 0);
+      if (settings.windowShade) MainWindowProc(WM_TIMER, TIMER_TIME, 0);
       return 0;
     case WM_KILLFOCUS:
-      DrawTitleBar(!uiSettings.dimTitle, uiSettings.windowShade, titleKeys.altTitleBar);
-      if (uiSettings.windowShade) MainWindowProc(WM_TIMER, TIMER_TIME, 0);
+      DrawTitleBar(!settings.dimTitle, settings.windowShade, titleKeys.altTitleBar);
+      if (settings.windowShade) MainWindowProc(WM_TIMER, TIMER_TIME, 0);
       return 0;
     case WM_PAINT:
       if (W.widget) W.widget->update();
@@ -486,10 +517,11 @@ intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP: {
-      int wx = static_cast<int16_t>(lParam & 0xFFFF), wy = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
+      int wx = static_cast<int16_t>(lParam & 0xFFFF),
+          wy = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
       mainMouse.windowX = wx;
       mainMouse.windowY = wy;
-      int x = uiSettings.doubleSize ? wx / 2 : wx, y = uiSettings.doubleSize ? wy / 2 : wy;
+      int x = settings.doubleSize ? wx / 2 : wx, y = settings.doubleSize ? wy / 2 : wy;
       int action = message == WM_MOUSEMOVE ? 0 : message == WM_LBUTTONDOWN ? 1 : -1;
       HandleMainMouse(x, y, action, static_cast<int>(wParam));
       return 0;
@@ -536,11 +568,17 @@ int CreateMainWindow() {
   return 0;
 }
 
-QWidget* MainWindowWidget() { return mainWidgetPointer.data(); }
+QWidget* MainWindowWidget() {
+  return mainWidgetPointer.data();
+}
 
-bool MainWindowExists() { return W.widget != nullptr && !W.destroyed; }
+bool MainWindowExists() {
+  return W.widget != nullptr && !W.destroyed;
+}
 
-void SendMainCommand(int id) { MainWindowProc(WM_COMMAND, static_cast<uintptr_t>(id), 0); }
+void SendMainCommand(int id) {
+  MainWindowProc(WM_COMMAND, static_cast<uintptr_t>(id), 0);
+}
 
 void PostMainMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
   QPointer<QWidget> target = mainWidgetPointer;
@@ -553,31 +591,31 @@ void PostMainMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
 void ApplyWindowModes() {
   if (!W.widget) return;
   int s = Scale();
-  int w = SKIN_WIDTH * s, h = (uiSettings.windowShade ? SKIN_SHADE_HEIGHT : SKIN_HEIGHT) * s;
+  int w = SKIN_WIDTH * s, h = (settings.windowShade ? SKIN_SHADE_HEIGHT : SKIN_HEIGHT) * s;
   QRect now = W.widget->geometry();
   int l, t, r, b;
   WorkArea(&l, &t, &r, &b);
-  if (uiSettings.snapToViewport && W.widget->isVisible()) {
-    if (now.y() + now.height() == b) uiSettings.mainY = b - h;
-    if (now.x() + now.width() == r) uiSettings.mainX = r - w;
+  if (settings.snapToViewport && W.widget->isVisible()) {
+    if (now.y() + now.height() == b) settings.mainY = b - h;
+    if (now.x() + now.width() == r) settings.mainX = r - w;
   }
   QScreen* screen = W.widget->screen() ? W.widget->screen() : QGuiApplication::primaryScreen();
   if (screen) {
     QRect g = screen->geometry();
-    if (uiSettings.mainY > g.height() - 5) uiSettings.mainY = g.height() - 5;
-    if (uiSettings.mainX > g.width() - 5) uiSettings.mainX = g.width() - 5;
+    if (settings.mainY > g.height() - 5) settings.mainY = g.height() - 5;
+    if (settings.mainX > g.width() - 5) settings.mainX = g.width() - 5;
   }
   bool onTop = W.widget->windowFlags() & Qt::WindowStaysOnTopHint;
-  if (onTop != (uiSettings.alwaysOnTop != 0)) {
+  if (onTop != (settings.alwaysOnTop != 0)) {
     bool visible = W.widget->isVisible();
-    W.widget->setWindowFlag(Qt::WindowStaysOnTopHint, uiSettings.alwaysOnTop != 0);
+    W.widget->setWindowFlag(Qt::WindowStaysOnTopHint, settings.alwaysOnTop != 0);
     if (visible) W.widget->show();
   }
   W.widget->setFixedSize(w, h);
-  W.widget->move(uiSettings.mainX, uiSettings.mainY);
-  SetMenuCheck(CMD_ALWAYS_ON_TOP, uiSettings.alwaysOnTop);
-  SetMenuCheck(CMD_DOUBLE_SIZE, uiSettings.doubleSize);
-  SetMenuCheck(CMD_WINDOWSHADE, uiSettings.windowShade);
+  W.widget->move(settings.mainX, settings.mainY);
+  SetMenuCheck(CMD_ALWAYS_ON_TOP, settings.alwaysOnTop);
+  SetMenuCheck(CMD_DOUBLE_SIZE, settings.doubleSize);
+  SetMenuCheck(CMD_WINDOWSHADE, settings.windowShade);
   W.widget->update();
 }
 
@@ -590,7 +628,9 @@ void SetCaption(const std::string& text) {
   if (W.widget) W.widget->setWindowTitle(QString::fromStdString(text));
 }
 
-const std::string& CaptionText() { return W.captionText; }
+const std::string& CaptionText() {
+  return W.captionText;
+}
 
 void WaitCursor(int on) {
   if (on && !W.waitCursorOn) {
@@ -623,7 +663,7 @@ bool MainTimerRunning(int id) {
 }
 
 void MainWindowPosition(int* x, int* y) {
-  QPoint p = W.widget ? W.widget->pos() : QPoint(uiSettings.mainX, uiSettings.mainY);
+  QPoint p = W.widget ? W.widget->pos() : QPoint(settings.mainX, settings.mainY);
   *x = p.x();
   *y = p.y();
 }
@@ -638,7 +678,8 @@ void MainWindowSize(int* w, int* h) {
 }
 
 void WorkArea(int* left, int* top, int* right, int* bottom) {
-  QScreen* s = W.widget && W.widget->screen() ? W.widget->screen() : QGuiApplication::primaryScreen();
+  QScreen* s =
+      W.widget && W.widget->screen() ? W.widget->screen() : QGuiApplication::primaryScreen();
   QRect a = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
   *left = a.x();
   *top = a.y();
@@ -685,15 +726,32 @@ int ShowAreaMenu(int area, int screenX, int screenY) {
     int id = def.items[i].id;
     int checked = -1;
     switch (id) {
-      case CMD_AUTOSCROLL: checked = uiSettings.autoScrollTitle; break;
-      case CMD_TIME_ELAPSED: checked = !uiSettings.timeRemaining; break;
-      case CMD_TIME_REMAINING: checked = uiSettings.timeRemaining; break;
-      case CMD_SHUFFLE: checked = uiSettings.shuffle; break;
-      case CMD_REPEAT: checked = uiSettings.repeat; break;
-      case CMD_EQ_WINDOW: checked = uiSettings.eqShown; break;
-      case CMD_EDITOR_WINDOW: checked = uiSettings.editorShown; break;
-      case CMD_EXTRA_HIGH_QUALITY: checked = uiSettings.extraHighQuality; break;
-      default: break;
+      case CMD_AUTOSCROLL:
+        checked = settings.autoScrollTitle;
+        break;
+      case CMD_TIME_ELAPSED:
+        checked = !settings.timeRemaining;
+        break;
+      case CMD_TIME_REMAINING:
+        checked = settings.timeRemaining;
+        break;
+      case CMD_SHUFFLE:
+        checked = settings.shuffle;
+        break;
+      case CMD_REPEAT:
+        checked = settings.repeat;
+        break;
+      case CMD_EQ_WINDOW:
+        checked = settings.eqShown;
+        break;
+      case CMD_EDITOR_WINDOW:
+        checked = settings.editorShown;
+        break;
+      case CMD_EXTRA_HIGH_QUALITY:
+        checked = settings.extraHighQuality;
+        break;
+      default:
+        break;
     }
     if (checked >= 0) {
       a->setCheckable(true);
@@ -704,7 +762,9 @@ int ShowAreaMenu(int area, int screenX, int screenY) {
   return chosen ? chosen->data().toInt() : 0;
 }
 
-int LaterWindow(int id) { return laterWindowHandler ? laterWindowHandler(id) : -1; }
+int LaterWindow(int id) {
+  return laterWindowHandler ? laterWindowHandler(id) : -1;
+}
 
 // The engine's hooks, drawn for real.
 void InstallMainWindowHooks() {
@@ -726,13 +786,13 @@ void InstallMainWindowHooks() {
     SyncSkinInputs();
     HoldScreenCopy(1);
     ResetBackground();
-    DrawShuffleButton(uiSettings.shuffle, 0);
-    DrawRepeatButton(uiSettings.repeat, 0);
-    DrawWindowButtons(uiSettings.eqShown, 0, uiSettings.editorShown, 0);
+    DrawShuffleButton(settings.shuffle, 0);
+    DrawRepeatButton(settings.repeat, 0);
+    DrawWindowButtons(settings.eqShown, 0, settings.editorShown, 0);
     DrawEjectButton(0);
     DrawTransportButtons(-1);
-    DrawVolumeSlider(uiSettings.volume, 0);
-    DrawBalanceSlider(uiSettings.balance, 0);
+    DrawVolumeSlider(settings.volume, 0);
+    DrawBalanceSlider(settings.balance, 0);
     DrawClutterbar(0);
     DrawIndicators(0);
     DrawSongTitle(CurrentShellTexts().currentTitle.c_str(), &titleScroll.offset,

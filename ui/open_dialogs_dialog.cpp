@@ -1,8 +1,8 @@
 // The open dialogs of the main window: files, a location, and a directory to play.
+#include "settings/settings.h"
 #include "ui/command_table.h"
 #include "ui/main_window.h"
 #include "ui/player_link.h"
-#include "ui/ui_settings.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -18,7 +18,9 @@ namespace plovex {
 
 namespace {
 
-QWidget* MainWidgetOrNull() { return MainWindowWidget(); }
+QWidget* MainWidgetOrNull() {
+  return MainWindowWidget();
+}
 
 // The text after the last dot that follows the last '/', lower-cased; the whole name without one.
 std::string Extension(const std::string& name) {
@@ -27,7 +29,8 @@ std::string Extension(const std::string& name) {
   std::string ext = (dot == std::string::npos || (slash != std::string::npos && dot < slash))
                         ? name
                         : name.substr(dot + 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return ext;
 }
 
@@ -43,7 +46,7 @@ void AddChosen(const std::string& name) {
 
 void StartFirst() {
   LinkSetCurrent(0);
-  if (uiSettings.shuffle) LinkShuffleStep(-1000000000);
+  if (settings.shuffle) LinkShuffleStep(-1000000000);
   LinkGetCurrent();
   LinkPlay();
 }
@@ -107,8 +110,8 @@ void OpenLocationDialog(int open) {
 }
 
 int BrowseForFolder(std::string* path) {
-  QString dir = QFileDialog::getExistingDirectory(MainWidgetOrNull(), "Select a directory to play:",
-                                                  QString(), QFileDialog::ShowDirsOnly);
+  QString dir = QFileDialog::getExistingDirectory(
+      MainWidgetOrNull(), "Select a directory to play:", QString(), QFileDialog::ShowDirsOnly);
   if (dir.isEmpty()) return 0;
   *path = dir.toStdString();
   return 1;

@@ -43,6 +43,9 @@ struct PlayerLink {
 
 extern PlayerLink playerLink;
 
+// Fills playerLink with the real engine and playlist (ui/player_link_real.cpp).
+void LinkRealPlayer();
+
 // Calls that skip empty pointers.
 void LinkPlay();
 void LinkStop();

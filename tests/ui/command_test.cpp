@@ -1,10 +1,10 @@
 // The command table, the accelerator tables, the main menu and the dispatcher's rules, against a
 // small playlist and engine of the test's own.
 #include "engine/shell_hooks.h"
+#include "settings/settings.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_table.h"
 #include "ui/player_link.h"
-#include "ui/ui_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +85,7 @@ class CommandTest : public ::testing::Test {
   void SetUp() override {
     fake = FakePlayer();
     fake.entries = {"a.mp3", "b.mp3", "c.mp3"};
-    uiSettings = UiSettings();
+    settings = DefaultSettings();
     commandHost = CommandHost();
     CurrentShellTexts().currentFile.clear();
     Wire();
@@ -156,7 +156,7 @@ TEST_F(CommandTest, NextAndPreviousAtTheEndsOfTheList) {
   fake.current = 2;
   DispatchCommand(CMD_NEXT);
   EXPECT_TRUE(fake.log.empty());  // repeat off: nothing
-  uiSettings.repeat = 1;
+  settings.repeat = 1;
   DispatchCommand(CMD_NEXT);
   EXPECT_EQ(fake.current, 0);
   EXPECT_EQ(fake.log, std::vector<std::string>{"stop"});  // not playing: only the refresh
@@ -186,17 +186,17 @@ TEST_F(CommandTest, PlayOpensFilesWhenTheListIsEmpty) {
 }
 
 TEST_F(CommandTest, VolumeStepsStopAtTheirEnds) {
-  uiSettings.volume = 50;
+  settings.volume = 50;
   DispatchCommand(CMD_VOLUME_UP);
-  EXPECT_EQ(uiSettings.volume, 51);
+  EXPECT_EQ(settings.volume, 51);
   EXPECT_EQ(fake.volumeSet, 51);
-  uiSettings.volume = 1;
+  settings.volume = 1;
   DispatchCommand(CMD_VOLUME_DOWN);
-  EXPECT_EQ(uiSettings.volume, 0);
-  uiSettings.volume = 255;
+  EXPECT_EQ(settings.volume, 0);
+  settings.volume = 255;
   fake.volumeSet = -1;
   DispatchCommand(CMD_VOLUME_UP);
-  EXPECT_EQ(uiSettings.volume, 255);
+  EXPECT_EQ(settings.volume, 255);
   EXPECT_EQ(fake.volumeSet, -1);
 }
 
@@ -216,7 +216,7 @@ TEST_F(CommandTest, EndOfTrackInAOneEntryList) {
   fake.playing = 1;
   HandleEndOfTrack();
   EXPECT_EQ(fake.log, std::vector<std::string>{"stop"});
-  uiSettings.repeat = 1;
+  settings.repeat = 1;
   fake.log.clear();
   HandleEndOfTrack();
   EXPECT_EQ(fake.log, (std::vector<std::string>{"stop", "play only.mp3"}));
@@ -247,7 +247,7 @@ TEST_F(CommandTest, TogglesSetTheirChecks) {
                                                       {CMD_TIME_REMAINING, 1},
                                                       {CMD_EXTRA_HIGH_QUALITY, 1}}));
   EXPECT_EQ(refreshes, (std::vector<int>{REFRESH_REPEAT, REFRESH_INDICATORS}));
-  EXPECT_EQ(uiSettings.timeRemaining, 1);
+  EXPECT_EQ(settings.timeRemaining, 1);
 }
 
 TEST_F(CommandTest, LaterWindowsGoToOnePlace) {
