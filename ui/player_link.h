@@ -43,8 +43,6 @@ struct PlayerLink {
 
 extern PlayerLink playerLink;
 
-// Fills playerLink with the real engine and playlist (ui/player_link_real.cpp).
-void LinkRealPlayer();
 
 // Calls that skip empty pointers.
 void LinkPlay();
