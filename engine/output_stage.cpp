@@ -108,7 +108,7 @@ void EmitGranule(void* context, DecoderState& state, int layout, int half) {
     t = GetWrittenTime();
   }
   const PluginHooks& plugins = CurrentPluginHooks();
-  if (plugins.dspSampleHook) {
+  if (plugins.dspSampleHook && !track.detached.load()) {
     plugins.dspSampleHook(plugins.context, state.pcmGranule, halfRate ? 288 : 576,
                           state.channelCount == 2 ? 2 : 1);
   }

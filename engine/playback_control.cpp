@@ -35,27 +35,31 @@ bool IsStreamName(const std::string& name) {
          strncasecmp(name.c_str(), "mms://", 6) == 0;
 }
 
-// Decoder hooks: the context is the track.
+// Decoder hooks: the context is the track. A track that Stop abandoned calls nothing outside
+// itself any more: it reads neither the settings nor the plug-in host.
+bool Abandoned(void* c) {
+  return static_cast<PlaybackState*>(c)->detached.load();
+}
 void HookEmit(void* c, DecoderState& s, int layout, int half) {
   EmitGranule(c, s, layout, half);
 }
-void HookDspSpectrum(void*, DecoderState& s) {
+void HookDspSpectrum(void* c, DecoderState& s) {
   const PluginHooks& p = CurrentPluginHooks();
-  if (p.dspSpectrumHook) p.dspSpectrumHook(p.context, s);
+  if (!Abandoned(c) && p.dspSpectrumHook) p.dspSpectrumHook(p.context, s);
 }
-void HookDspSubband(void*, DecoderState& s) {
+void HookDspSubband(void* c, DecoderState& s) {
   const PluginHooks& p = CurrentPluginHooks();
-  if (p.dspSubbandHook) p.dspSubbandHook(p.context, s);
+  if (!Abandoned(c) && p.dspSubbandHook) p.dspSubbandHook(p.context, s);
 }
 void HookEqualizer(void* c, DecoderState& s, int layout) {
   const PlaybackState& track = *static_cast<PlaybackState*>(c);
-  ApplyEqualizer(s, SettingEq(), track.sampleRate.load(), layout);
+  if (!Abandoned(c)) ApplyEqualizer(s, SettingEq(), track.sampleRate.load(), layout);
 }
-bool HookEqOn(void*) {
-  return SettingEq().eqOn != 0;
+bool HookEqOn(void* c) {
+  return !Abandoned(c) && SettingEq().eqOn != 0;
 }
-bool HookQuality(void*) {
-  return SettingExtraHighQuality() != 0;
+bool HookQuality(void* c) {
+  return !Abandoned(c) && SettingExtraHighQuality() != 0;
 }
 void HookSync(void* c, int inSync) {
   TrackIndicator(*static_cast<PlaybackState*>(c),
@@ -137,7 +141,7 @@ int OpenLocal(PlaybackState& track, const std::string& name) {
 
 void StopThreads() {
   PlaybackControl& control = Playback();
-  std::shared_ptr<PlaybackState> track = control.current;
+  std::shared_ptr<PlaybackState> track = std::move(control.current);
   if (track) {
     // A thread waiting for a full output gives up at once.
     if (WorkerRunning(control.decodeThread)) control.decodeThread.state->stop = 1;
@@ -160,12 +164,11 @@ void StopThreads() {
   OutputClose();
   if (track) {
     // An abandoned thread may still be reading the source: only a track no thread holds is
-    // released here; otherwise its last owner frees it.
-    if (track.use_count() <= 1) ReleaseSource(*track);
+    // released here; otherwise its last owner releases it (~PlaybackState).
+    if (track.use_count() == 1) ReleaseSource(*track);
     track->lengthSeconds = 0;
     track->draining = 0;
   }
-  control.current.reset();
   FreeVisDelayLine();
 }
 

@@ -1,5 +1,7 @@
 #include "engine/playback_state.h"
 
+#include "engine/stream_source.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -7,6 +9,10 @@ namespace plovex {
 
 PlaybackState::~PlaybackState() {
   // The last owner of a track (Stop, or a decode thread that outlived it) releases its source.
+  if (ring && ring->connection) {
+    const StreamSourceHooks& net = CurrentStreamSourceHooks();
+    if (net.close) net.close(*ring);
+  }
   if (mapping) munmap(const_cast<uint8_t*>(mapping), mappingLength);
   if (fileHandle >= 0) close(fileHandle);
 }
