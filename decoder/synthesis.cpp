@@ -28,23 +28,6 @@ constexpr DirectTable MakeDirectTable() {
 
 constexpr DirectTable DIRECT = MakeDirectTable();
 
-// The folded form's window: the window is antisymmetric about its centre, D[512 - n] = -D[n]
-// for every n that is not a multiple of 64, so outputs 17..31 reuse the coefficients of outputs
-// 15..1 with the taps in reverse order and alternating signs. Row m, column j (1..15) holds the
-// coefficient of the slot 15 - m steps back for output 32 - j.
-struct alignas(32) FoldedTable {
-  float w[16][16];
-};
-
-constexpr FoldedTable MakeFoldedTable() {
-  FoldedTable t{};
-  for (int m = 0; m < 16; ++m)
-    for (int j = 0; j < 16; ++j) t.w[m][j] = (m & 1) ? DIRECT.w[m][j] : -DIRECT.w[m][j];
-  return t;
-}
-
-constexpr FoldedTable FOLDED = MakeFoldedTable();
-
 // 1 / (2 cos((2k + 1) pi / 2N)): the odd-half factors of the recursive cosine transform.
 constexpr float DCT_FACTORS_32[16] = {0.50060302f,  0.505470932f, 0.515447319f, 0.531042576f,
                                       0.553103924f, 0.582934976f, 0.622504115f, 0.674808323f,
@@ -92,7 +75,7 @@ struct Lanes {
 // the even outputs are the half-size transform of x[k] + x[N-1-k], the odd ones sums of
 // neighbours of the half-size transform of (x[k] - x[N-1-k]) / (2 cos((2k + 1) pi / 2N)).
 template <int N>
-inline void Dct(const Lanes* x, Lanes* out) {
+__attribute__((always_inline)) inline void Dct(const Lanes* x, Lanes* out, int stride) {
   constexpr int H = N / 2;
   const float* c = DctFactors<N>();
   if constexpr (N == 2) {
@@ -100,10 +83,10 @@ inline void Dct(const Lanes* x, Lanes* out) {
     for (int l = 0; l < 3; ++l) {
       const V8 a = x[0].v[l], b = x[1].v[l];
       out[0].v[l] = a + b;
-      out[1].v[l] = (a - b) * f;
+      out[stride].v[l] = (a - b) * f;
     }
   } else {
-    Lanes e[H], o[H], E[H], O[H];
+    Lanes e[H], o[H], O[H];
     for (int k = 0; k < H; ++k) {
       const V8 f = Splat(c[k]);
       for (int l = 0; l < 3; ++l) {
@@ -112,12 +95,12 @@ inline void Dct(const Lanes* x, Lanes* out) {
         o[k].v[l] = (a - b) * f;
       }
     }
-    Dct<H>(e, E);
-    Dct<H>(o, O);
+    // The even outputs go straight to their places; the odd ones are sums of neighbours.
+    Dct<H>(e, out, 2 * stride);
+    Dct<H>(o, O, 1);
     for (int r = 0; r < H; ++r) {
       for (int l = 0; l < 3; ++l) {
-        out[2 * r].v[l] = E[r].v[l];
-        out[2 * r + 1].v[l] = r + 1 < H ? O[r].v[l] + O[r + 1].v[l] : O[r].v[l];
+        out[(2 * r + 1) * stride].v[l] = r + 1 < H ? O[r].v[l] + O[r + 1].v[l] : O[r].v[l];
       }
     }
   }
@@ -236,7 +219,7 @@ void Synthesize(DecoderState& state, int ch) {
     x[sb].v[2] = V8{in[16], in[17], 0, 0, 0, 0, 0, 0};
   }
   Lanes a[32];
-  Dct<32>(x, a);
+  Dct<32>(x, a, 1);
 
   // Each row keeps the last 15 slots, oldest first; this call's slots follow them.
   auto& rows = state.synthesisHistory[ch];
