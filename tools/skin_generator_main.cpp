@@ -617,6 +617,12 @@ QImage Background() {
   DrawText(img, 21, 65, "", TEXT_LIGHT);
   // position groove socket
   Bevel(img, 15, 71, 250, 12, FACE_DARK, FACE_LIGHT);
+  {
+    // the empty position groove, as the position slider draws it without its thumb
+    QImage groove = PositionBar();
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 248; ++x) img.setPixel(16 + x, 72 + y, groove.pixel(x, y));
+  }
   // button wells
   Bevel(img, 15, 87, 116, 20, FACE_DARK, FACE_LIGHT);
   Bevel(img, 135, 88, 24, 18, FACE_DARK, FACE_LIGHT);
