@@ -2,11 +2,13 @@
 // the short-block order, on hand-set quantized values.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "decoder/decoder_state.h"
 #include "decoder/layer3_bands.h"
 #include "decoder/layer3_frame.h"
+#include "decoder/layer3_requantize.h"
 #include "decoder/layer3_stereo.h"
 
 namespace plovex {
@@ -195,6 +197,21 @@ TEST_F(Stereo, AliasReductionSkipsPureShortBlocksAndTouchesOnlySubbands0And1OfMi
       EXPECT_NEAR(x[18], 0.8574929f - 0.51449573f, 1e-6);
     }
   }
+}
+
+TEST(Layer3Requantize, GainsAndPowersFollowTheirDefinitions) {
+  auto state = std::make_unique<DecoderState>();
+  InitLayer3Tables(*state);
+  for (int e = -140; e <= 45; ++e) {
+    const double expected = e < -127 ? 0.0 : std::pow(2.0, e / 4.0);
+    EXPECT_NEAR(BandGain(e), expected, expected * 1e-6) << e;
+  }
+  EXPECT_EQ(BandGain(-128), 0.0f);
+  // Magnitudes up to 15 + 8191 (linbits 13) have powers; the table holds k^(4/3).
+  for (int k : {0, 1, 2, 15, 8191, 8192, 8206}) {
+    EXPECT_NEAR(state->powerTable[k], std::pow(k, 4.0 / 3.0), std::pow(k, 4.0 / 3.0) * 1e-6) << k;
+  }
+  EXPECT_FLOAT_EQ(Requantize(*state, -8206, 4), -2.0f * state->powerTable[8206]);
 }
 
 }  // namespace
