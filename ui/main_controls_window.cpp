@@ -82,7 +82,11 @@ int SeekPosition() {
 }
 
 bool PositionSlider() {
-  if (!LinkPlaying() || LinkIsStream()) return false;
+  if (!LinkPlaying() || LinkIsStream()) {
+    // A track that ended during a drag must not leave the drag open.
+    if (Release()) M.seekDragging = 0;
+    return false;
+  }
   int length = LinkLengthSeconds();
   if (Release() && M.seekDragging) {
     M.seekDragging = 0;

@@ -6,7 +6,6 @@
 #include "ui/player_link.h"
 
 #include <QCursor>
-#include <QGuiApplication>
 #include <QThread>
 
 namespace plovex {
@@ -91,9 +90,9 @@ void DoubleClickAction(int windowX, int windowY, int keys) {
   }
   if (y < 15 && x < 244) {
     SendMainCommand(CMD_WINDOWSHADE);
-    // The second click must not act on the resized window: take the pending mouse events now
-    // and drop them.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Show the new size at once, then drop the mouse events that arrived meanwhile, so the
+    // second click's release does not act on the resized window.
+    RepaintMainWindow();
     QThread::msleep(200);
     mainMouse.windowDragging = 0;
     DropPendingMouseEvents();

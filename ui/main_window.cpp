@@ -3,6 +3,7 @@
 #include "ui/main_window.h"
 
 #include "engine/shell_hooks.h"
+#include "platform/threads.h"
 #include "settings/settings.h"
 #include "shell/title_keys.h"
 #include "ui/command_dispatch.h"
@@ -56,6 +57,7 @@ struct MainWindowState {
   bool waitCursorOn = false;
   bool droppingMouse = false;
   bool destroyed = false;
+  bool escapePressed = false;  // for the engine's wait while a stream fills
 };
 MainWindowState W;
 QPointer<QWidget> mainWidgetPointer;
@@ -176,6 +178,7 @@ class MainWidget : public QWidget {
     if (e->button() == Qt::LeftButton) Mouse(e, WM_LBUTTONDBLCLK);
   }
   void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Escape) W.escapePressed = true;
     int vk = VirtualKey(e);
     if (!vk && e->key() >= 0x20 && e->key() < 0x7F) vk = e->key();
     if (vk && TitleKeyPressed(vk)) {
@@ -386,6 +389,7 @@ void OnCreate() {
   SetMenuCheck(CMD_TIME_ELAPSED, !settings.timeRemaining);
   SetMenuCheck(CMD_TIME_REMAINING, settings.timeRemaining);
   DrawWholeWindow();
+  ApplyProcessPriority(settings.priorities);
   if (settings.eqShown) {
     settings.eqShown = 0;
     LaterWindow(CMD_EQ_WINDOW);
@@ -403,9 +407,13 @@ void OnDestroy() {
   W.destroyed = true;
   if (visTimerHook) visTimerHook(0);
   if (LinkPlaying()) LinkStop();
+  ApplyProcessPriority(0);
   for (auto& t : W.timers) t.second->stop();
   if (mainRemoteHandlers.saveSettings) mainRemoteHandlers.saveSettings();
-  skin.screenCopy = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> guard(skin.lock);
+    skin.screenCopy = nullptr;
+  }
   ReleaseSkin();
   LinkShuffleStep(-666);
   LinkClear();
@@ -563,6 +571,9 @@ int CreateMainWindow() {
   skinInputs.isForeground = IsForeground;
   static OtherWindowKeys otherKeys;
   qApp->installEventFilter(&otherKeys);
+  // A new screen or mode rebuilds and redraws the face, as a display change would.
+  QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, w,
+                   [] { MainWindowProc(WM_DISPLAYCHANGE, 0, 0); });
   MainWindowProc(WM_CREATE, 0, 0);
   w->show();
   return 0;
@@ -697,6 +708,10 @@ void BringMainToFront() {
   W.widget->activateWindow();
 }
 
+void RepaintMainWindow() {
+  if (W.widget) W.widget->repaint();
+}
+
 void DropPendingMouseEvents() {
   W.droppingMouse = true;
   QCoreApplication::processEvents();
@@ -819,8 +834,11 @@ void InstallMainWindowHooks() {
   };
   h.refreshPlaylistEditor = [](void*) { LinkRefillEditor(); };
   h.pollEscape = [](void*) {
+    W.escapePressed = false;
     QCoreApplication::processEvents();
-    return 0;
+    bool escape = W.escapePressed;
+    W.escapePressed = false;
+    return escape ? 1 : 0;
   };
   SetShellHooks(h);
 }

@@ -96,6 +96,8 @@ void MainWindowSize(int* w, int* h);
 // The desktop work area (left, top, right, bottom).
 void WorkArea(int* left, int* top, int* right, int* bottom);
 void MinimizeMainWindow();
+// Paints the window now (after a change of size).
+void RepaintMainWindow();
 // Takes the mouse events waiting for the main window and drops them.
 void DropPendingMouseEvents();
 void BringMainToFront();

@@ -43,7 +43,6 @@ struct PlayerLink {
 
 extern PlayerLink playerLink;
 
-
 // Calls that skip empty pointers.
 void LinkPlay();
 void LinkStop();

@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace plovex {
@@ -418,6 +419,61 @@ TEST_F(WindowTest, MainMenuIsBuiltFromTheCommandTable) {
   EXPECT_EQ(items[0]->text(), "&Plovex...");
   EXPECT_EQ(items.back()->text(), "E&xit");
   EXPECT_EQ(items.back()->data().toInt(), CMD_EXIT);
+}
+
+}  // namespace
+}  // namespace plovex
+
+namespace plovex {
+namespace {
+
+TEST_F(WindowTest, TheDecodeThreadDrawsThePlayIndicatorWhileTheUiThreadDraws) {
+  std::thread decoder([] {
+    for (int i = 0; i < 2000; ++i) DrawPlayIndicator(i % 2 ? 8 : 1);
+    DrawPlayIndicator(1);
+  });
+  for (int i = 0; i < 2000; ++i) DrawTime(i / 60 % 100, i % 60, 0);
+  decoder.join();
+  QApplication::processEvents();  // the repaints it asked for arrive on this thread
+  QImage shown = Window()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(shown.copy(24, 28, 11, 9), SkinSnapshot().copy(24, 28, 11, 9));
+  EXPECT_EQ(SkinSnapshot().copy(26, 28, 9, 9), skin.bitmaps[BMP_PLAYSTATE].copy(0, 0, 9, 9));
+}
+
+}  // namespace
+}  // namespace plovex
+
+namespace plovex {
+namespace {
+
+void PostMouse(QEvent::Type type, int x, int y, Qt::MouseButtons buttons) {
+  QWidget* w = Window();
+  QPointF local(x, y);
+  QApplication::postEvent(w, new QMouseEvent(type, local, w->mapToGlobal(local), Qt::LeftButton,
+                                             buttons, Qt::NoModifier));
+}
+
+TEST_F(WindowTest, DoubleClickOnTheTitleBarTogglesWindowshadeOnce) {
+  PostMouse(QEvent::MouseButtonPress, 100, 5, Qt::LeftButton);
+  PostMouse(QEvent::MouseButtonRelease, 100, 5, Qt::NoButton);
+  PostMouse(QEvent::MouseButtonDblClick, 100, 5, Qt::LeftButton);
+  PostMouse(QEvent::MouseButtonRelease, 100, 5, Qt::NoButton);
+  QApplication::processEvents();
+  EXPECT_EQ(settings.windowShade, 1);
+  EXPECT_EQ(Window()->size(), QSize(275, 14));
+  EXPECT_EQ(mainMouse.windowDragging, 0);
+  SendMainCommand(CMD_WINDOWSHADE);
+  EXPECT_EQ(Window()->size(), QSize(275, 116));
+}
+
+TEST_F(WindowTest, ADragLeftOpenByTheEndOfTheTrackIsClosedByTheRelease) {
+  fake.playing = 1;
+  Mouse(WM_LBUTTONDOWN, 140, 77, MK_LBUTTON);
+  EXPECT_TRUE(TitleScrollBusy());
+  fake.playing = 0;  // the track ended meanwhile
+  Mouse(WM_LBUTTONUP, 140, 77, 0);
+  EXPECT_FALSE(TitleScrollBusy());
+  EXPECT_EQ(fake.seekFrame, -1);
 }
 
 }  // namespace
