@@ -1,7 +1,8 @@
 // ALSA playback behind the device calls. Device -1 is ALSA's "default"; devices 0.. are the
 // playback PCMs of ALSA's name hints. Each open device has one thread that moves queued bytes to
-// the PCM (non-blocking writes) and turns the PCM's delay into the played position; every ALSA
-// call on a handle is made under the device's lock, so no two threads touch a handle at once.
+// the PCM with blocking writes, one period at a time, and turns the PCM's delay into the played
+// position. Only that thread calls ALSA on the handle between open and close: the other calls
+// change the shared queue and requests under the device's lock and the thread carries them out.
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
@@ -84,13 +85,23 @@ struct AlsaDevice : AudioDevice {
   bool canPause = false;
   snd_pcm_uframes_t periodFrames = 1024;
 
+  // Shared with the calling threads, under the lock. Only the device thread calls ALSA on the
+  // handle (from open to close), so a blocking write never meets another call on it.
   std::mutex lock;
   std::condition_variable wake;
   AudioQueue queue;
-  bool paused = false;
+  bool paused = false;     // what the callers asked for
+  bool pcmPaused = false;  // what the device thread has done
+  bool resetPending = false;
   bool closing = false;
   uint32_t volume = 0xFFFFFFFFu;
+
+  // The device thread's own.
   uint64_t committedFrames = 0;  // frames handed to ALSA since the last reset
+  // Silence written after the data ran out, so the device plays out the last partial period (some
+  // servers hold it back until more comes), and the real frames written after that silence.
+  uint64_t padFrames = 0;
+  uint64_t framesAfterPad = 0;
   std::vector<uint8_t> scratch;
   std::thread thread;
 };
@@ -99,85 +110,107 @@ AlsaDevice* Alsa(AudioDevice* d) {
   return static_cast<AlsaDevice*>(d);
 }
 
-// Under the lock: how many frames of what was handed over have been heard.
+// Device thread: how many frames of what was handed over have been heard.
 uint64_t PlayedFrames(AlsaDevice* a) {
   snd_pcm_sframes_t delay = 0;
   if (snd_pcm_delay(a->pcm, &delay) < 0 || delay < 0) delay = 0;
-  const uint64_t d = static_cast<uint64_t>(delay);
+  uint64_t d = static_cast<uint64_t>(delay);
+  if (a->padFrames > 0) {
+    // The silence still queued lies between the data before it and framesAfterPad.
+    const uint64_t padQueued =
+        d > a->framesAfterPad ? std::min(a->padFrames, d - a->framesAfterPad) : 0;
+    if (padQueued == 0) a->padFrames = a->framesAfterPad = 0;
+    d -= padQueued;
+  }
   return a->committedFrames > d ? a->committedFrames - d : 0;
 }
 
-void Recover(AlsaDevice* a, int err) {
-  if (err == -EPIPE || err == -ESTRPIPE || err == -EBADFD) {
-    snd_pcm_prepare(a->pcm);
-  } else {
-    snd_pcm_recover(a->pcm, err, 1);
-  }
+// Device thread, not under the lock: one period of silence after the last data.
+void WritePad(AlsaDevice* a, std::vector<uint8_t>& silence) {
+  const snd_pcm_sframes_t w = snd_pcm_writei(a->pcm, silence.data(), a->periodFrames);
+  if (w > 0) a->padFrames += static_cast<uint64_t>(w);
 }
 
-// Under the lock: one pass of feeding the PCM. Returns true when more data waits to be written.
-bool Feed(AlsaDevice* a) {
-  if (a->paused) return false;
-  bool more = false;
-  for (int rounds = 0; rounds < 4 && AudioQueueHasData(a->queue); ++rounds) {
-    snd_pcm_sframes_t avail = snd_pcm_avail_update(a->pcm);
-    if (avail < 0) {
-      Recover(a, static_cast<int>(avail));
-      avail = snd_pcm_avail_update(a->pcm);
-      if (avail < 0) break;
-    }
-    if (avail == 0) {
-      more = true;
-      break;
-    }
-    const uint32_t want = static_cast<uint32_t>(
-        std::min<snd_pcm_sframes_t>(avail, a->scratch.size() / a->frameBytes));
-    // Peek by taking into the scratch buffer; bytes ALSA does not accept stay "taken" but are
-    // written on the next pass from the carried remainder.
-    const uint32_t got = AudioQueueTake(a->queue, a->scratch.data(), want * a->frameBytes);
-    const uint32_t frames = got / a->frameBytes;
-    if (frames == 0) break;
-    ApplyDeviceVolume(a->scratch.data(), frames * a->frameBytes, a->format, a->volume);
-    uint32_t off = 0;
-    int tries = 0;
-    while (off < frames && tries < 50) {
-      snd_pcm_sframes_t w =
-          snd_pcm_writei(a->pcm, a->scratch.data() + off * a->frameBytes, frames - off);
-      if (w == -EAGAIN) {
-        // avail said there was room; give ALSA a moment rather than drop the samples.
-        a->lock.unlock();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        a->lock.lock();
-        if (a->closing) return false;
-        ++tries;
-        continue;
-      }
-      if (w < 0) {
-        Recover(a, static_cast<int>(w));
-        ++tries;
-        continue;
-      }
-      off += static_cast<uint32_t>(w);
-      a->committedFrames += static_cast<uint64_t>(w);
-    }
-    more = AudioQueueHasData(a->queue);
+// Device thread, under the lock: carries out a reset and a change of the pause state.
+void ApplyRequests(AlsaDevice* a) {
+  if (a->resetPending) {
+    snd_pcm_drop(a->pcm);
+    snd_pcm_prepare(a->pcm);
+    a->committedFrames = 0;
+    a->padFrames = a->framesAfterPad = 0;
+    a->pcmPaused = false;
+    a->resetPending = false;
   }
-  // A short tail below the start threshold would otherwise never start playing.
-  if (!AudioQueueHasData(a->queue) && snd_pcm_state(a->pcm) == SND_PCM_STATE_PREPARED &&
-      a->committedFrames > 0) {
-    snd_pcm_start(a->pcm);
+  if (a->paused && !a->pcmPaused) {
+    AudioQueuePlayed(a->queue, PlayedFrames(a) * a->frameBytes);
+    if (snd_pcm_state(a->pcm) == SND_PCM_STATE_RUNNING &&
+        (!a->canPause || snd_pcm_pause(a->pcm, 1) < 0)) {
+      // A device that cannot pause drops what it holds; those frames count as heard.
+      const uint64_t heard = PlayedFrames(a);
+      snd_pcm_drop(a->pcm);
+      snd_pcm_prepare(a->pcm);
+      a->committedFrames = heard;
+    }
+    a->pcmPaused = true;
+  } else if (!a->paused && a->pcmPaused) {
+    if (snd_pcm_state(a->pcm) == SND_PCM_STATE_PAUSED && snd_pcm_pause(a->pcm, 0) < 0) {
+      snd_pcm_prepare(a->pcm);
+    }
+    a->pcmPaused = false;
   }
-  return more;
 }
 
 void DeviceThread(AlsaDevice* a) {
   std::unique_lock<std::mutex> lock(a->lock);
   while (!a->closing) {
-    const bool more = Feed(a);
-    if (a->closing) break;
-    if (!a->paused) AudioQueuePlayed(a->queue, PlayedFrames(a) * a->frameBytes);
-    const bool busy = more || !AudioQueueEmpty(a->queue);
-    a->wake.wait_for(lock, std::chrono::milliseconds(busy ? 5 : 50));
+    ApplyRequests(a);
+    if (a->pcmPaused) {
+      a->wake.wait_for(lock, std::chrono::milliseconds(50));
+      continue;
+    }
+    const uint32_t frames = AudioQueueTake(a->queue, a->scratch.data(),
+                                           static_cast<uint32_t>(a->periodFrames) * a->frameBytes) /
+                            a->frameBytes;
+    if (frames > 0) {
+      ApplyDeviceVolume(a->scratch.data(), frames * a->frameBytes, a->format, a->volume);
+      lock.unlock();
+      // A blocking write: ALSA (and plug-ins such as PulseAudio's) wait for room themselves.
+      uint32_t off = 0;
+      for (int tries = 0; off < frames && tries < 8; ++tries) {
+        const snd_pcm_sframes_t w =
+            snd_pcm_writei(a->pcm, a->scratch.data() + off * a->frameBytes, frames - off);
+        if (w < 0) {
+          if (snd_pcm_recover(a->pcm, static_cast<int>(w), 1) < 0) break;
+          continue;
+        }
+        off += static_cast<uint32_t>(w);
+      }
+      lock.lock();
+      // Frames written across a reset belong to the time before it.
+      if (!a->resetPending) {
+        a->committedFrames += off;
+        if (a->padFrames > 0) a->framesAfterPad += off;
+      }
+    } else {
+      // A short tail below the start threshold would otherwise never start playing.
+      if (snd_pcm_state(a->pcm) == SND_PCM_STATE_PREPARED && a->committedFrames > 0) {
+        snd_pcm_start(a->pcm);
+      }
+      // Data ran out with frames still held: push them out with a period of silence.
+      if (!AudioQueueEmpty(a->queue) && a->padFrames == 0 && PlayedFrames(a) < a->committedFrames &&
+          !a->resetPending) {
+        std::vector<uint8_t> silence(a->periodFrames * a->frameBytes,
+                                     a->format.bits == 8 ? 0x80 : 0);
+        lock.unlock();
+        WritePad(a, silence);
+        lock.lock();
+        if (a->resetPending) a->padFrames = 0;
+      }
+      a->wake.wait_for(lock, std::chrono::milliseconds(AudioQueueEmpty(a->queue) ? 50 : 5));
+    }
+    if (!a->resetPending && !a->paused) {
+      AudioQueuePlayed(a->queue, PlayedFrames(a) * a->frameBytes);
+    }
   }
 }
 
@@ -242,7 +275,7 @@ int AlsaOpen(AudioDevice** out, int id, const AudioFormat& format) {
   if (!a) return AUDIO_NO_MEMORY;
   a->format = format;
   a->frameBytes = static_cast<uint32_t>(format.channels * format.bits / 8);
-  int err = snd_pcm_open(&a->pcm, pcmName.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+  int err = snd_pcm_open(&a->pcm, pcmName.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
   if (err < 0) {
     delete a;
     return MapOpenError(err);
@@ -288,30 +321,23 @@ int AlsaWrite(AudioDevice* d, AudioBuffer* buffer) {
 
 int AlsaReset(AudioDevice* d) {
   AlsaDevice* a = Alsa(d);
-  std::lock_guard<std::mutex> lock(a->lock);
-  snd_pcm_drop(a->pcm);
-  snd_pcm_prepare(a->pcm);
-  AudioQueueReset(a->queue);
-  a->committedFrames = 0;
-  // A reset device stays paused if it was paused, as the system device does.
+  {
+    std::lock_guard<std::mutex> lock(a->lock);
+    // Every buffer comes back now; the device thread drops what ALSA still holds.
+    AudioQueueReset(a->queue);
+    a->resetPending = true;
+  }
+  a->wake.notify_all();
   return AUDIO_OK;
 }
 
 int AlsaPause(AudioDevice* d) {
   AlsaDevice* a = Alsa(d);
-  std::lock_guard<std::mutex> lock(a->lock);
-  if (a->paused) return AUDIO_OK;
-  // Remember what was heard before pausing: a device that cannot pause drops its queue.
-  AudioQueuePlayed(a->queue, PlayedFrames(a) * a->frameBytes);
-  a->paused = true;
-  if (snd_pcm_state(a->pcm) == SND_PCM_STATE_RUNNING) {
-    if (!a->canPause || snd_pcm_pause(a->pcm, 1) < 0) {
-      const uint64_t heard = PlayedFrames(a);
-      snd_pcm_drop(a->pcm);
-      snd_pcm_prepare(a->pcm);
-      a->committedFrames = heard;
-    }
+  {
+    std::lock_guard<std::mutex> lock(a->lock);
+    a->paused = true;
   }
+  a->wake.notify_all();
   return AUDIO_OK;
 }
 
@@ -319,11 +345,7 @@ int AlsaRestart(AudioDevice* d) {
   AlsaDevice* a = Alsa(d);
   {
     std::lock_guard<std::mutex> lock(a->lock);
-    if (!a->paused) return AUDIO_OK;
     a->paused = false;
-    if (snd_pcm_state(a->pcm) == SND_PCM_STATE_PAUSED) {
-      if (snd_pcm_pause(a->pcm, 0) < 0) snd_pcm_prepare(a->pcm);
-    }
   }
   a->wake.notify_all();
   return AUDIO_OK;
@@ -332,7 +354,6 @@ int AlsaRestart(AudioDevice* d) {
 int AlsaGetPosition(AudioDevice* d, AudioPosition* position) {
   AlsaDevice* a = Alsa(d);
   std::lock_guard<std::mutex> lock(a->lock);
-  if (!a->paused) AudioQueuePlayed(a->queue, PlayedFrames(a) * a->frameBytes);
   position->unit = AUDIO_TIME_BYTES;
   position->value = a->queue.played;
   return AUDIO_OK;

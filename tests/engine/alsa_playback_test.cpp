@@ -1,6 +1,10 @@
 // The real ALSA backend: a whole track played through ALSA's null device.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "engine/audio_output.h"
 #include "engine/builtin_clip.h"
 #include "engine/headless_host.h"
 #include "engine/playback_control.h"
@@ -30,6 +34,43 @@ TEST(AlsaPlayback, TrackPlaysThroughTheNullDeviceAndClosesCleanly) {
     Stop();
     EXPECT_TRUE(HeadlessSnapshot().boxes.empty());
   }
+}
+
+}  // namespace
+}  // namespace plovex
+
+namespace plovex {
+namespace {
+
+// With a real-time default device (PulseAudio's null sink on a machine without sound hardware)
+// the clock follows the true rate, pauses, and the track ends when it has been heard.
+TEST(AlsaPlayback, DefaultDeviceKeepsTheTrueClock) {
+  ResetEngineForTest();
+  SetAudioBackend(&AlsaAudioBackend());
+  AudioDevice* probe = nullptr;
+  if (AudioOpen(&probe, -1, {44100, 1, 16}) != AUDIO_OK) GTEST_SKIP() << "no default device";
+  AudioClose(probe);
+  settings.outputDevice = -1;
+  PlayEntry(std::string("/") + BUILTIN_CLIP_TITLE);
+  ASSERT_TRUE(PlaybackPlaying());
+  // Some servers take a moment to start a stream (PulseAudio's null sink about two seconds).
+  ASSERT_TRUE(WaitFor([] { return GetOutputTime() > 300; }, 6000));
+  const auto moving = std::chrono::steady_clock::now();
+  const int startMs = GetOutputTime();
+  if (EndOfTrackPosts() > 0 || startMs > 1500) GTEST_SKIP() << "the default device has no clock";
+  Pause();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const int paused = GetOutputTime();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_NEAR(GetOutputTime(), paused, 30) << "the clock stands while paused";
+  Unpause();
+  ASSERT_TRUE(WaitFor([] { return EndOfTrackPosts() > 0; }, 10000));
+  // The rest of the clip took its own length (plus the pause) in real time.
+  const auto took = std::chrono::steady_clock::now() - moving;
+  EXPECT_GT(took, std::chrono::milliseconds(1900 - startMs + 300 - 150));
+  EXPECT_GE(GetOutputTime(), 1800);
+  Stop();
+  EXPECT_TRUE(HeadlessSnapshot().boxes.empty());
 }
 
 }  // namespace
