@@ -9,6 +9,7 @@
 #include "decoder/layer3_bands.h"
 #include "decoder/layer3_frame.h"
 #include "decoder/layer3_requantize.h"
+#include "decoder/layer3_scalefactors.h"
 #include "decoder/layer3_stereo.h"
 
 namespace plovex {
@@ -94,6 +95,29 @@ TEST_F(Stereo, IntensityPositionsAndTheirIllegalValues) {
     ProcessJointStereo(*state, 0);
     EXPECT_NEAR(L(10), c.left, 1e-6);
     EXPECT_NEAR(R(10), c.right, 1e-6);
+  }
+}
+
+TEST_F(Stereo, IntensityChannelWithScalefacCompress510Or511ReadsNothingAndHasNoLegalPosition) {
+  for (int compress : {510, 511, 100}) {
+    SCOPED_TRACE(compress);
+    Frame(0, 1, 1);
+    for (int i = 0; i < RESERVOIR_RING + 4; ++i) state->mainDataReservoir[i] = 0xFF;
+    state->mainBitPos = 0;
+    state->sideInfo.scalefac_compress[0][1] = compress;
+    const int bits = ReadScaleFactors(*state, 0, 1);
+    EXPECT_EQ(state->intensityLimits[21], compress & 1);
+    if (compress == 100) {
+      EXPECT_GT(bits, 0);  // x = 50: widths 1, 2, 2
+      continue;
+    }
+    EXPECT_EQ(bits, 0);
+    for (int b = 0; b < 21; ++b) EXPECT_EQ(state->intensityLimits[b], 0) << b;
+    // Every scale factor is 0 and so is every limit: the granule decodes as plain stereo.
+    q(0)[10] = 1;
+    ProcessJointStereo(*state, 0);
+    EXPECT_FLOAT_EQ(L(10), 1.0f);
+    EXPECT_FLOAT_EQ(R(10), 0.0f);
   }
 }
 
