@@ -190,17 +190,12 @@ void Destroy() {
   console.quit = true;
 }
 
-// Commands run with the window code's copy of the settings in step with the record.
 void Dispatch(int id) {
-  SyncUiSettings(true);
   DispatchCommand(id);
-  SyncUiSettings(false);
 }
 
 void EndOfTrack() {
-  SyncUiSettings(true);
   HandleEndOfTrack();
-  SyncUiSettings(false);
   // With names given and repeat off, the end of the list ends the program.
   if (!(PlaybackPlaying() != 0) && console.exitAtListEnd && !settings.repeat) Destroy();
 }
@@ -387,7 +382,6 @@ int RunConsoleFrontend(const std::vector<std::string>& names) {
 
   // Step 5: the settings; the first run prints its notice and opens no windows.
   StartupLoadSettings([] { PrintMessage(FIRST_RUN_NOTICE, "Notice:"); });
-  SyncUiSettings(true);
   // Steps 8 to 10 have no window here; the remote channel stands in for its class.
   WirePlayerLink();
   remoteControlHost = EngineRemoteControlHost();

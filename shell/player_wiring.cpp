@@ -1,8 +1,6 @@
 // The engine and the playlist behind the dispatcher and the remote-control requests.
 #include "shell/player_wiring.h"
 
-#include <type_traits>
-
 #include "engine/audio_output.h"
 #include "engine/playback_control.h"
 #include "engine/shell_hooks.h"
@@ -11,10 +9,6 @@
 #include "playlist/playlist_files.h"
 #include "settings/settings.h"
 #include "ui/player_link.h"
-#if __has_include("ui/ui_settings.h")
-#include "ui/ui_settings.h"
-#define PLOVEX_HAVE_UI_SETTINGS 1
-#endif
 
 namespace plovex {
 
@@ -52,41 +46,6 @@ void WirePlayerLink() {
   l.addFile = [](const std::string& n) { PlaylistAddFile(n); };
   l.loadM3u = [](const std::string& n, int mode) { PlaylistLoadM3u(n, mode); };
   l.loadPls = [](const std::string& n, int mode) { PlaylistLoadPls(n, mode); };
-}
-
-void SyncUiSettings([[maybe_unused]] bool toUi) {
-#ifdef PLOVEX_HAVE_UI_SETTINGS
-  auto sync = [toUi](auto& own, int& ui) {
-    if (toUi)
-      ui = own;
-    else
-      own = static_cast<std::remove_reference_t<decltype(own)>>(ui);
-  };
-  Settings& s = settings;
-  UiSettings& u = uiSettings;
-  sync(s.shuffle, u.shuffle);
-  sync(s.repeat, u.repeat);
-  sync(s.alwaysOnTop, u.alwaysOnTop);
-  sync(s.windowShade, u.windowShade);
-  sync(s.doubleSize, u.doubleSize);
-  sync(s.easyMove, u.easyMove);
-  sync(s.timeRemaining, u.timeRemaining);
-  sync(s.autoScrollTitle, u.autoScrollTitle);
-  sync(s.extraHighQuality, u.extraHighQuality);
-  sync(s.volume, u.volume);
-  sync(s.balance, u.balance);
-  sync(s.trayMode, u.trayMode);
-  sync(s.minimized, u.minimized);
-  sync(s.dimTitle, u.dimTitle);
-  sync(s.eqShown, u.eqShown);
-  sync(s.editorShown, u.editorShown);
-  sync(s.visMode, u.visMode);
-  sync(s.snapToViewport, u.snapToViewport);
-  sync(s.mainX, u.mainX);
-  sync(s.mainY, u.mainY);
-  sync(s.alwaysShowClutterbar, u.alwaysShowClutterbar);
-  sync(s.priorities, u.priorities);
-#endif
 }
 
 RemoteControlHost EngineRemoteControlHost() {

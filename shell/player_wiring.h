@@ -9,11 +9,6 @@ namespace plovex {
 // Fills playerLink with the engine's and the playlist's operations.
 void WirePlayerLink();
 
-// The window code still keeps its own copy of some settings (uiSettings). Copies the fields
-// both have from settings into it (toUi) or back, so that commands and the saved configuration
-// agree. Goes away once the window reads the Settings record directly.
-void SyncUiSettings(bool toUi);
-
 // A remote-control host on the real engine; sendToMain, refreshEditor and showPlayTime are left
 // for the front end.
 RemoteControlHost EngineRemoteControlHost();

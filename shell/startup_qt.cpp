@@ -1,0 +1,132 @@
+// The program entry's decisions and the window front end: the start-up steps around the Qt main
+// window and its event loop.
+#include "shell/startup_qt.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/shell_hooks.h"
+#include "platform/remote_channel_qt.h"
+#include "platform/window_messages.h"
+#include "settings/settings.h"
+#include "shell/console_frontend.h"
+#include "shell/hand_over.h"
+#include "shell/player_wiring.h"
+#include "shell/remote_control.h"
+#include "shell/splash_dialog.h"
+#include "shell/startup.h"
+#include "ui/command_dispatch.h"
+#include "ui/main_controls.h"
+#include "ui/main_window.h"
+#include "ui/player_link.h"
+
+namespace plovex {
+
+namespace {
+
+constexpr int COMMAND_ABOUT = 40041;
+constexpr int COMMAND_PREFERENCES = 40012;
+
+// The first run: the splash, the notice, the About box and the preferences at the setup page.
+void FirstRunDialogs() {
+  ShowSplash(2000);
+  QMessageBox notice(QMessageBox::NoIcon, "Notice:", FIRST_RUN_NOTICE, QMessageBox::Ok);
+  notice.exec();
+  DispatchCommand(COMMAND_ABOUT);
+  preferencesStartPage = 7;
+  DispatchCommand(COMMAND_PREFERENCES);
+}
+
+int32_t SendToMainWindow(uint32_t message, uint64_t wParam, int64_t lParam) {
+  if (message == MSG_RAISE_PLAYER) {
+    BringMainToFront();
+    return 0;
+  }
+  return static_cast<int32_t>(
+      MainWindowProc(message, static_cast<uintptr_t>(wParam), static_cast<intptr_t>(lParam)));
+}
+
+int FailStart(const char* text) {
+  QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
+  box.exec();
+  InitLockRelease(&startup.initLock);
+  return 0;
+}
+
+int RunWindowFrontend(int argc, char** argv) {
+  QApplication app(argc, argv);
+  app.setApplicationName(PRODUCT_NAME);
+  app.setQuitOnLastWindowClosed(false);  // the player ends by its exit command only
+  WirePlayerLink();
+  // Step 5, with the first-run dialogs; step 6, the splash when asked for.
+  StartupLoadSettings(FirstRunDialogs);
+  if (settings.showSplash) ShowSplash(2000);
+  // Steps 8 to 10: Qt needs no window classes; the window shows itself as its modes say.
+  InstallMainWindowHooks();
+  mainRemoteHandlers.user = RemoteUserRequest;
+  mainRemoteHandlers.copyData = RemoteCopyData;
+  mainRemoteHandlers.saveSettings = [] { SettingsSave(true); };
+  if (CreateMainWindow() != 0 || !MainWindowExists()) return FailStart("Could not create window");
+  remoteControlHost = EngineRemoteControlHost();
+  remoteControlHost.sendToMain = SendToMainWindow;
+  remoteControlHost.showPlayTime = [](int32_t seconds) { ShowPlayTime(seconds, 0); };
+  if (StartupOpenRemote() == 0) RemoteServerAttachQt(&startup.server, HandleRemoteRequest);
+  // Step 11: request 102 goes to the window as from any other sender.
+  StartupOpenCommandLine(nullptr, [] { MainWindowProc(WM_USER, 0, 102); });
+  if (!LinkPlaying()) LinkStop();  // the stopped displays of the current entry
+  // Steps 12 to 15.
+  StartupFinish();
+  int code = app.exec();
+  // Step 16.
+  RemoteServerDetachQt();
+  StartupEnd();
+  return code;
+}
+
+}  // namespace
+
+bool DisplayAvailable() {
+  auto set = [](const char* name) -> std::string {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+  };
+  // A chosen Qt platform (offscreen, vnc, ...) needs no display of ours to check.
+  if (!set("QT_QPA_PLATFORM").empty()) return true;
+  std::string wayland = set("WAYLAND_DISPLAY");
+  if (!wayland.empty()) {
+    std::string path = wayland[0] == '/' ? wayland : set("XDG_RUNTIME_DIR") + "/" + wayland;
+    if (access(path.c_str(), F_OK) == 0) return true;
+  }
+  std::string x = set("DISPLAY");
+  if (x.empty()) return false;
+  // A local display ":N" has its socket; a display on another host is taken on trust.
+  if (x[0] != ':') return true;
+  std::string number =
+      x.substr(1, x.find('.') == std::string::npos ? std::string::npos : x.find('.') - 1);
+  return access(("/tmp/.X11-unix/X" + number).c_str(), F_OK) == 0;
+}
+
+int PlovexMain(int argc, char** argv) {
+  std::vector<std::string> names;
+  bool console = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--console") == 0 && !console)
+      console = true;
+    else
+      names.push_back(argv[i]);
+  }
+  // Steps 1 to 4: a running player of this program file takes the names.
+  if (StartupHandOver(names)) return 1;
+  if (console || !DisplayAvailable()) return RunConsoleFrontend(names);
+  // Qt takes the program name only; the names are ours.
+  int qtArgc = 1;
+  return RunWindowFrontend(qtArgc, argv);
+}
+
+}  // namespace plovex
