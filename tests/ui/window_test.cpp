@@ -478,3 +478,38 @@ TEST_F(WindowTest, ADragLeftOpenByTheEndOfTheTrackIsClosedByTheRelease) {
 
 }  // namespace
 }  // namespace plovex
+
+namespace plovex {
+namespace {
+
+TEST_F(WindowTest, WindowshadeMiniaturesActOnThePress) {
+  settings.windowShade = 1;
+  ApplyWindowModes();
+  struct {
+    int x, keys, command;
+  } cases[] = {
+      {170, 0, 40044}, {180, 0, 40045},        {180, MK_SHIFT, 40145},
+      {190, 0, 40046}, {200, MK_SHIFT, 40147}, {210, MK_CONTROL, 40158},
+      {220, 0, 40029}, {220, MK_SHIFT, 40187}, {220, MK_CONTROL, 40185},
+  };
+  for (auto& c : cases) {
+    commands.clear();
+    Mouse(WM_LBUTTONDOWN, c.x, 6, MK_LBUTTON | c.keys);
+    EXPECT_EQ(commands, std::vector<int>{c.command}) << c.x;
+    commands.clear();
+    Mouse(WM_LBUTTONUP, c.x, 6, c.keys);
+    EXPECT_TRUE(commands.empty()) << c.x;
+  }
+  Click(140, 6);  // the shaded time display
+  EXPECT_EQ(settings.timeRemaining, 1);
+  settings.visMode = 0;
+  Click(90, 6);  // the miniature visualization
+  EXPECT_EQ(settings.visMode, 1);
+  Click(90, 6);
+  EXPECT_EQ(settings.visMode, 0);
+  settings.windowShade = 0;
+  ApplyWindowModes();
+}
+
+}  // namespace
+}  // namespace plovex
