@@ -11,6 +11,9 @@
 static void InitSkinResources() {
   Q_INIT_RESOURCE(plovex);
 }
+// Registered as the program starts, so that windows shown before the skin is built (the splash)
+// find the pictures too.
+static const bool skinResourcesRegistered = (InitSkinResources(), true);
 
 namespace plovex {
 
