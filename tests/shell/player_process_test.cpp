@@ -60,11 +60,13 @@ struct Child {
 };
 
 // Starts a program with stdin from /dev/null and stdout and stderr into `log`.
-Child Spawn(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& log) {
+Child Spawn(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& log,
+            bool offscreenWindow = false) {
   Child c;
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(126);
+    if (offscreenWindow) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int in = open("/dev/null", O_RDONLY);
     int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     dup2(in, 0);
@@ -223,6 +225,24 @@ TEST_F(PlayerProcessTest, CopiesStartedTogetherAllAddTheirNames) {
   Remote("command exit");
   ASSERT_TRUE(Wait(&first, 5000));
   EXPECT_EQ(first.exitCode, 0);
+}
+
+// The window front end (on Qt's offscreen platform) takes a hand-over like the terminal one and
+// ends with 0 by its exit command.
+TEST_F(PlayerProcessTest, WindowPlayerTakesTheHandOver) {
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  Child player = Spawn({inst.program.string()}, runtime.path, log, true);
+  ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 10000)) << "the window came up";
+  double ms = 0;
+  EXPECT_EQ(RunTimed({inst.program.string()}, runtime.path, log, &ms), 1) << "brought to front";
+  EXPECT_EQ(RunTimed({inst.program.string(), "a.mp3"}, music, log, &ms), 1);
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "01- a.wav"); }, 3000)) << "played";
+  EXPECT_TRUE(WaitFor([] { return Remote("status") == 0; }, 3000)) << "the list played to its end";
+  Remote("command exit");
+  ASSERT_TRUE(Wait(&player, 5000));
+  EXPECT_EQ(player.exitCode, 0);
+  std::string saved = ReadFile((inst.dir / "Plovex.pl").string());
+  EXPECT_NE(saved.find("a.mp3"), std::string::npos) << "saved at the exit: " << saved;
 }
 
 TEST_F(PlayerProcessTest, FirstRunInTheTerminalPrintsTheNotice) {
