@@ -8,6 +8,7 @@
 #include "engine/engine_settings.h"
 #include "engine/playback_control.h"
 #include "engine/shell_hooks.h"
+#include "platform/fault_guard.h"
 
 namespace plovex {
 
@@ -55,7 +56,31 @@ int DecodeStep(PlaybackState& track) {
   StreamWalk& walk = track.walk;
   const int before = track.frameCounter.load();
   walk.frameCounter = before;
-  const int r = WalkStep(d, walk);
+  int r = STEP_GO_ON;
+  if (track.isMapped) {
+    // A mapped file cut short while it plays faults on the first read past its new end: that
+    // ends the track (the growth check then follows the new size) instead of the process.
+    const uint8_t* stepStart = walk.window.readPos;
+    struct Call {
+      DecoderState* d;
+      StreamWalk* walk;
+      int* r;
+    } call{&d, &walk, &r};
+    const int fault = CallGuarded(
+        [](void* c) {
+          auto* k = static_cast<Call*>(c);
+          *k->r = WalkStep(*k->d, *k->walk);
+        },
+        &call, FAULT_BUS);
+    if (fault != 0) {
+      walk.window.readPos = stepStart;
+      d.inSync = 0;
+      ResetDecoder(d, false);
+      r = STEP_END;
+    }
+  } else {
+    r = WalkStep(d, walk);
+  }
   // A seek requested meanwhile keeps its frame number.
   int expected = before;
   track.frameCounter.compare_exchange_strong(expected, walk.frameCounter);

@@ -3,6 +3,7 @@
 // output failures and the thread that misses its stop limit.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -228,6 +229,19 @@ TEST_F(Playing, SettingsChangeWhilePlaying) {
     SimAudioAdvance(30);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  Stop();
+}
+
+TEST_F(Playing, MappedFileCutShortWhilePlayingEndsTheTrack) {
+  const std::string path = MakeFile("cut.mp3", 400000);
+  PlayEntry(path);
+  ASSERT_TRUE(PlaybackPlaying());
+  ASSERT_EQ(Playback().current->isMapped, 1);
+  ASSERT_TRUE(WaitFor([] { return PlaybackFrameCounter() > 50; }, 5000, 20));
+  ASSERT_EQ(truncate(path.c_str(), 30000), 0);
+  // Reads past the new end fault; the track ends instead of the process.
+  ASSERT_TRUE(WaitFor([] { return EndOfTrackPosts() > 0; }, 20000, 50));
+  EXPECT_LT(PlaybackFrameCounter(), 400000 / 208);
   Stop();
 }
 

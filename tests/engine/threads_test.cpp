@@ -5,6 +5,11 @@
 #include <chrono>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "platform/fault_guard.h"
 #include "platform/periodic_timer.h"
 #include "platform/threads.h"
 
@@ -58,6 +63,33 @@ TEST(PeriodicTimer, SlowTickSkipsRatherThanQueues) {
   std::this_thread::sleep_for(std::chrono::milliseconds(350));
   StopPeriodicTimer(timer);
   EXPECT_LE(ticks.load(), 4);
+}
+
+TEST(FaultGuard, ReadPastAShrunkMappingReturnsInsteadOfEndingTheProcess) {
+  char name[] = "/tmp/plovex-guard-XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  const long page = sysconf(_SC_PAGESIZE);
+  ASSERT_EQ(ftruncate(fd, 3 * page), 0);
+  void* view = mmap(nullptr, 3 * page, PROT_READ, MAP_SHARED, fd, 0);
+  ASSERT_NE(view, MAP_FAILED);
+  ASSERT_EQ(ftruncate(fd, page), 0);
+  struct Read {
+    const volatile uint8_t* at;
+    int value = -1;
+  } read{static_cast<const uint8_t*>(view) + 2 * page};
+  auto body = [](void* c) {
+    auto* r = static_cast<Read*>(c);
+    r->value = *r->at;
+  };
+  EXPECT_EQ(CallGuarded(body, &read, FAULT_BUS), SIGBUS);
+  EXPECT_EQ(read.value, -1);
+  read.at = static_cast<const uint8_t*>(view);
+  EXPECT_EQ(CallGuarded(body, &read, FAULT_BUS), 0) << "the guard is ready again";
+  EXPECT_EQ(read.value, 0);
+  munmap(view, 3 * page);
+  close(fd);
+  unlink(name);
 }
 
 }  // namespace

@@ -1,0 +1,82 @@
+#include "platform/fault_guard.h"
+
+#include <setjmp.h>
+
+#include <mutex>
+
+namespace plovex {
+
+namespace {
+
+struct Guard {
+  sigjmp_buf env;
+  int kinds = 0;
+  Guard* outer = nullptr;
+};
+
+thread_local Guard* t_guard = nullptr;
+
+int KindOf(int sig) {
+  switch (sig) {
+    case SIGBUS:
+      return FAULT_BUS;
+    case SIGSEGV:
+      return FAULT_SEGV;
+    default:
+      return FAULT_ILL_FPE;
+  }
+}
+
+struct sigaction g_previous[4];
+constexpr int SIGNALS[4] = {SIGBUS, SIGSEGV, SIGILL, SIGFPE};
+
+void OnFault(int sig, siginfo_t* info, void* uc) {
+  for (Guard* g = t_guard; g; g = g->outer) {
+    if (g->kinds & KindOf(sig)) {
+      t_guard = g->outer;
+      siglongjmp(g->env, sig);
+    }
+  }
+  // Not ours: hand it to whoever handled it before, or let it take its default effect.
+  for (int i = 0; i < 4; ++i) {
+    if (SIGNALS[i] != sig) continue;
+    const struct sigaction& p = g_previous[i];
+    if ((p.sa_flags & SA_SIGINFO) && p.sa_sigaction) {
+      p.sa_sigaction(sig, info, uc);
+      return;
+    }
+    if (p.sa_handler != SIG_DFL && p.sa_handler != SIG_IGN && p.sa_handler) {
+      p.sa_handler(sig);
+      return;
+    }
+  }
+  signal(sig, SIG_DFL);  // the fault happens again on return, now with its default effect
+}
+
+void Install() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction sa {};
+    sa.sa_sigaction = OnFault;
+    sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&sa.sa_mask);
+    for (int i = 0; i < 4; ++i) sigaction(SIGNALS[i], &sa, &g_previous[i]);
+  });
+}
+
+}  // namespace
+
+int CallGuarded(void (*fn)(void*), void* context, int kinds) {
+  Install();
+  Guard g;
+  g.kinds = kinds;
+  g.outer = t_guard;
+  const int sig = sigsetjmp(g.env, 1);
+  if (sig != 0) return sig;  // t_guard was restored by the handler
+  t_guard = &g;
+  fn(context);
+  t_guard = g.outer;
+  return 0;
+}
+
+}  // namespace plovex
