@@ -288,13 +288,18 @@ TEST_F(PlayerProcessTest, TerminalFrontEndShowsItsStatusAndObeysKeys) {
       screen.append(buf, static_cast<size_t>(n));
     }
   });
-  auto shows = [&](const std::string& text) {
+  // Whether the text appears after `from` (a position in what the terminal showed so far).
+  auto shows = [&](const std::string& text, size_t from = 0) {
     return WaitFor(
         [&] {
           std::lock_guard<std::mutex> hold(lock);
-          return screen.find(text) != std::string::npos;
+          return screen.find(text, from) != std::string::npos;
         },
         5000);
+  };
+  auto shown = [&] {
+    std::lock_guard<std::mutex> hold(lock);
+    return screen.size();
   };
   auto type = [&](const std::string& keys) {
     ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
@@ -303,14 +308,30 @@ TEST_F(PlayerProcessTest, TerminalFrontEndShowsItsStatusAndObeysKeys) {
   ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 5000));
   EXPECT_EQ(Remote("add '" + (music / "a.mp3").string() + "' '" + (music / "b.mp3").string() + "'"),
             1);
-  type("j");
-  EXPECT_TRUE(shows("1. a"));
-  EXPECT_TRUE(shows("2. b"));
-  EXPECT_TRUE(shows("Jump to entry (1-2)"));
-  type("2\r");
-  EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "02- b.wav"); }, 5000)) << "b played";
+  EXPECT_TRUE(shows("Stopped  1. a"));
+  size_t mark = shown();
+  type("b");  // next
+  EXPECT_TRUE(shows("Stopped  2. b", mark));
+  mark = shown();
+  type("z");  // previous
+  EXPECT_TRUE(shows("Stopped  1. a", mark));
+  type("x");  // play: a, then b, then the list has ended
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "02- b.wav"); }, 5000)) << "played";
+  EXPECT_TRUE(fs::exists(inst.wavDir / "01- a.wav"));
   EXPECT_TRUE(shows("Stopped  2. b"));
-  type("r");  // repeat on, saved at the exit
+  fs::remove(inst.wavDir / "01- a.wav");
+  type("j");
+  EXPECT_TRUE(shows("1. a - [0:02]"));
+  EXPECT_TRUE(shows("2. b - [0:02]"));
+  EXPECT_TRUE(shows("Jump to entry (1-2)"));
+  type("1\r");
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "01- a.wav"); }, 5000))
+      << "the chosen entry played";
+  // Volume up, repeat and shuffle on: all saved at the exit.
+  type("\x1b[A");
+  type("r");
+  type("s");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   type("q");
   int status = 0;
   bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 5000);
@@ -325,7 +346,9 @@ TEST_F(PlayerProcessTest, TerminalFrontEndShowsItsStatusAndObeysKeys) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   std::string config = ReadFile((inst.dir / "Plovex.cf").string());
   ASSERT_EQ(config.size(), SETTINGS_FILE_SIZE);
+  EXPECT_EQ(config[64], 1) << "shuffle, switched on by s";
   EXPECT_EQ(config[65], 1) << "repeat, switched on by r";
+  EXPECT_EQ(config[66], 47) << "volume 45 up by 2";
   if (HasFailure()) std::cerr << "terminal:\n" << screen << "\n";
 }
 
