@@ -30,7 +30,7 @@ for ((i = 1; i <= runs; ++i)); do
   t1=$(date +%s%N)
   echo "start $i: window mapped after $(((t1 - t0) / 1000000)) ms"
   if ((i == runs)); then
-    sleep 2
+    sleep 5  # the start-up's own one-off work settles within a few seconds
     a=$(awk '{print $14 + $15}' /proc/$pid/stat)
     sleep 10
     b=$(awk '{print $14 + $15}' /proc/$pid/stat)
