@@ -160,13 +160,15 @@ inline V8i ToPcmLanes(V8 x) {
 
 // Output j of all 18 slots: frame (32 t + j) of the granule, or (16 t + j / 2) at half rate.
 inline void WriteOutput(int16_t* out, int stride, int perSlot, int frame, const V8 sums[3]) {
-  for (int l = 0; l < 3; ++l) {
-    const V8i n = ToPcmLanes(sums[l]);
-    const int last = l == 2 ? SLOTS - 16 : 8;
-    for (int i = 0; i < last; ++i) {
-      out[((8 * l + i) * perSlot + frame) * stride] = static_cast<int16_t>(n[i]);
-    }
-  }
+  const int step = perSlot * stride;  // from one slot to the next
+  int16_t* o = out + frame * stride;
+  const V8i n0 = ToPcmLanes(sums[0]), n1 = ToPcmLanes(sums[1]), n2 = ToPcmLanes(sums[2]);
+#pragma GCC unroll 8
+  for (int i = 0; i < 8; ++i) o[i * step] = static_cast<int16_t>(n0[i]);
+#pragma GCC unroll 8
+  for (int i = 0; i < 8; ++i) o[(8 + i) * step] = static_cast<int16_t>(n1[i]);
+  o[16 * step] = static_cast<int16_t>(n2[0]);
+  o[17 * step] = static_cast<int16_t>(n2[1]);
 }
 
 // Taps k = first, first + step, ... (16 of them or, with step 2, 8) of output j, in that order.
