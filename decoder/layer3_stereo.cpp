@@ -323,7 +323,8 @@ void ProcessChannel(DecoderState& state, int gr, int ch) {
   } else {
     RequantizeValues(state, ch, layout, state.spectrum[ch]);
   }
-  state.subbandCount[0] = state.subbandCount[1] = 32;
+  // Subbands past the decoded lines hold zeros: their transform would only pass the overlap on.
+  state.subbandCount[ch] = SubbandsFor(state, layout, state.decodedLines[ch]);
 }
 
 void ProcessJointStereo(DecoderState& state, int gr) {

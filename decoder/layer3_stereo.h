@@ -6,7 +6,7 @@
 
 namespace plovex {
 
-// Requantizes and orders one channel; both subband counts become 32.
+// Requantizes and orders one channel and sets its subband count.
 void ProcessChannel(DecoderState& state, int gr, int ch);
 // Middle/side and intensity stereo for both channels (mode 1 with a modeExtension).
 void ProcessJointStereo(DecoderState& state, int gr);

@@ -170,8 +170,12 @@ TEST_F(Stereo, SubbandCountsFollowTheDecodedLines) {
   state->decodedLines[1] = 200;
   ProcessJointStereo(*state, 0);
   EXPECT_EQ(state->subbandCount[0], 12);
+  // Each channel on its own counts its own lines.
+  state->decodedLines[1] = 576;
   ProcessChannel(*state, 0, 0);
-  EXPECT_EQ(state->subbandCount[0], 32);
+  ProcessChannel(*state, 0, 1);
+  EXPECT_EQ(state->subbandCount[0], 2);
+  EXPECT_EQ(state->subbandCount[1], 32);
 }
 
 TEST_F(Stereo, DownmixAveragesTheChannelsForEveryBlockKind) {
