@@ -127,7 +127,12 @@ void ShowStatusLine() {
 void PrintMessage(const char* text, const char* caption) {
   ClearStatusLine();
   std::string out;
-  if (caption != nullptr && caption[0] != 0) out += std::string(caption) + " ";
+  // "Error: text"; a caption that ends in a colon already ("Notice:") gets a space only.
+  if (caption != nullptr && caption[0] != 0 &&
+      std::strncmp(text, caption, std::strlen(caption)) != 0) {
+    out += caption;
+    out += caption[std::strlen(caption) - 1] == ':' ? " " : ": ";
+  }
   out += text;
   while (!out.empty() && out.back() == '\n') out.pop_back();
   Out(out + "\n");
@@ -391,6 +396,13 @@ int RunConsoleFrontend(const std::vector<std::string>& names) {
   // Step 11, with request 102 as the main window would get it.
   StartupOpenCommandLine(nullptr, [] { ConsoleWindowProc(WM_USER, 0, 102); });
   StartupFinish();
+  // Names that could not be played at all (the message says why) leave nothing to wait for.
+  int exitCode = 0;
+  if (console.exitAtListEnd && PlaybackPlaying() == 0) {
+    PrintMessage("Nothing could be played.", "");
+    Destroy();
+    exitCode = 1;
+  }
 
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
@@ -399,13 +411,15 @@ int RunConsoleFrontend(const std::vector<std::string>& names) {
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
   EnterRawMode();
-  ShowStatusLine();
-  RunLoop();
+  if (!console.quit) {
+    ShowStatusLine();
+    RunLoop();
+  }
   ClearStatusLine();
   LeaveRawMode();
   if (!console.quit) Destroy();
   StartupEnd();
-  return 0;
+  return exitCode;
 }
 
 }  // namespace plovex

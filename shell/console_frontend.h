@@ -14,7 +14,8 @@ inline constexpr const char* FIRST_RUN_NOTICE =
     "Enjoy!\n";
 
 // Runs the player in the terminal with these names (start-up steps 5 to 16; the caller has done
-// steps 1 to 4). Returns the exit code: 0 at the end.
+// steps 1 to 4). Returns the exit code: 0 at the end, 1 when names were given and none of them
+// could be played.
 int RunConsoleFrontend(const std::vector<std::string>& names);
 
 }  // namespace plovex

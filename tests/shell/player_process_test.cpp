@@ -159,6 +159,16 @@ TEST_F(PlayerProcessTest, FirstStartWithNamesPlaysThemNotTheSavedListAndEnds) {
   EXPECT_EQ(saved.find("old.mp3"), std::string::npos) << saved;
 }
 
+TEST_F(PlayerProcessTest, NamesThatCannotBePlayedEndTheTerminalWithItsMessage) {
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  std::ofstream((music / "junk.mp3").string()) << std::string(3000, 'j');
+  double ms = 0;
+  EXPECT_EQ(RunTimed({inst.program.string(), "--console", "junk.mp3"}, music, log, &ms), 1);
+  std::string out = ReadFile(log.string());
+  EXPECT_NE(out.find("Error: not a valid MPEG file\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Nothing could be played."), std::string::npos) << out;
+}
+
 TEST_F(PlayerProcessTest, SecondStartsHandTheirNamesToTheRunningPlayer) {
   Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
   Child first = Spawn({inst.program.string(), "--console"}, runtime.path, log);
