@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -136,6 +137,8 @@ class OtherWindowKeys : public QObject {
     if (event->type() != QEvent::KeyPress || !W.widget) return false;
     auto* w = qobject_cast<QWidget*>(object);
     if (!w || w->window() == reinterpret_cast<QWidget*>(W.widget)) return false;
+    // Dialogs keep their own keys (Ctrl+Tab turns the pages of a tabbed dialog).
+    if (qobject_cast<QDialog*>(w->window())) return false;
     auto* e = static_cast<QKeyEvent*>(event);
     int id = FindAccelerator(ACCELERATORS_OTHER, 3, VirtualKey(e), AccelModifiers(e));
     if (!id) return false;
