@@ -51,7 +51,14 @@ void ReadFields(DecoderState& state, FrameHeader& h) {
   h.emphasis = ReadHeaderBits(state, 2);
 }
 
-int Search(DecoderState& state, FrameHeader& out, int lookahead) {
+// The first free-format header an outermost confirming search met, and where it ended.
+struct FreeFormatSeen {
+  bool seen = false;
+  FrameHeader header;
+  const uint8_t* end = nullptr;
+};
+
+int Search(DecoderState& state, FrameHeader& out, int lookahead, FreeFormatSeen* freeFormat) {
   InputWindow& in = *state.input;
   state.headerBitPos = 0;
   int32_t budget = HEADER_SEARCH_BUDGET;
@@ -111,12 +118,13 @@ int Search(DecoderState& state, FrameHeader& out, int lookahead) {
     if (lookahead != state.outermostLookahead) {
       return h.bitrateIndex == 0 ? HEADER_FREE_FORMAT : HEADER_NOT_FOUND;
     }
-    // A free-format frame states no length, so the chain above can only answer that it found
-    // free format again; the outermost call reports the free-format header instead of searching
-    // on, so that a free-format stream is recognised as such.
-    if (h.bitrateIndex == 0 && nested == HEADER_FREE_FORMAT) {
-      out = h;
-      return HEADER_FREE_FORMAT;
+    // A free-format frame states no length, so its confirmation can only answer that it found
+    // free format again. The search goes on as for any unconfirmed header, but remembers the
+    // first such header: if nothing better turns up it is reported (see FindFrameHeader).
+    if (h.bitrateIndex == 0 && nested == HEADER_FREE_FORMAT && freeFormat && !freeFormat->seen) {
+      freeFormat->seen = true;
+      freeFormat->header = h;
+      freeFormat->end = savedReadPos;
     }
     // Lost sync: go on from the byte after the rejected header's first byte. The window still
     // holds the header's four bytes, so sliding once does exactly that.
@@ -135,10 +143,20 @@ void SetInSync(DecoderState& state, int inSync) {
 }
 
 int FindFrameHeader(DecoderState& state, FrameHeader& out, int lookahead) {
-  if (state.searchDepth == 0) state.outermostLookahead = lookahead;
+  const bool outermost = state.searchDepth == 0;
+  if (outermost) state.outermostLookahead = lookahead;
+  FreeFormatSeen freeFormat;
   ++state.searchDepth;
-  const int result = Search(state, out, lookahead);
+  int result = Search(state, out, lookahead, outermost && lookahead > 0 ? &freeFormat : nullptr);
   --state.searchDepth;
+  // A confirming search that found no confirmed header but did meet a free-format stream says
+  // so, with readPos just past that header, so that the stream is refused as free format rather
+  // than as no MPEG audio at all.
+  if (freeFormat.seen && (result == HEADER_NOT_FOUND || result == HEADER_NEED_DATA)) {
+    out = freeFormat.header;
+    state.input->readPos = freeFormat.end;
+    result = HEADER_FREE_FORMAT;
+  }
   return result;
 }
 

@@ -94,6 +94,23 @@ TEST(WalkStep, GivesUpAfterSixtyFourFailedSearches) {
   EXPECT_EQ(w.last, 1);
 }
 
+TEST(OpenStreamWalk, FreeFormatLookalikesInATagDoNotHideTheStream) {
+  // Picture data in a tag holds markers such as FF E1 00 1C, which read as free-format headers
+  // of the 8/11.025/12 kHz extension.
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < 12; ++i)
+    bytes.insert(bytes.end(), {0xFF, 0xE1, 0x00, 0x1C, 0x45, 0x78, 0x69});
+  const size_t streamStart = bytes.size();
+  for (int i = 0; i < 6; ++i) AppendFrame(bytes, LAYER2);
+  auto state = std::make_unique<DecoderState>();
+  StreamWalk walk;
+  ASSERT_EQ(OpenStreamWalk(*state, walk, bytes.data(), static_cast<int32_t>(bytes.size())),
+            WALK_OPENED);
+  EXPECT_EQ(walk.firstSearchResult, HEADER_OK);
+  EXPECT_EQ(walk.window.readPos - walk.window.start, static_cast<ptrdiff_t>(streamStart + 4));
+  EXPECT_EQ(walk.firstHeader.layer, 2);
+}
+
 TEST(OpenStreamWalk, Refusals) {
   std::vector<uint8_t> layer1;
   HeaderBits l1 = LAYER2;
