@@ -18,7 +18,7 @@ note a 1046.50 0.00 0.55
 note b 1318.51 0.30 0.55
 note c 1567.98 0.60 0.55
 note d 2093.00 0.90 1.00
-sox -m "$tmp/a.wav" "$tmp/b.wav" "$tmp/c.wav" "$tmp/d.wav" "$tmp/mix.wav" norm -3 reverb 30 50 60 \
+sox -m "$tmp/a.wav" "$tmp/b.wav" "$tmp/c.wav" "$tmp/d.wav" "$tmp/mix.wav" lowpass 6000 norm -3 reverb 30 50 60 \
   trim 0 1.86 fade t 0 1.86 0.3 channels 1
 lame --quiet -t -b 64 -m m --resample 44.1 --noreplaygain "$tmp/mix.wav" "$tmp/clip.mp3"
 
