@@ -24,16 +24,23 @@ if [[ -z "$song" ]]; then
   song="$vectors/l3-he_44khz.bit"
 fi
 work="$(mktemp -d)"
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
 cp "$build/plovex" "$work/plovex"  # its settings files go beside it, fresh ones
 cp "$song" "$work/Plovex - Demonstration Track.mp3"
 
 display=":$((90 + RANDOM % 9))"
 Xvfb "$display" -screen 0 400x240x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
 export DISPLAY="$display"
 pactl info >/dev/null 2>&1 || pulseaudio -D --exit-idle-time=-1 >/dev/null 2>&1 || true
 sleep 1
-(cd "$work" && ./plovex "$work/Plovex - Demonstration Track.mp3" >/dev/null 2>&1) &
+# A first start asks its first-run questions; let the terminal front end take that start (it
+# prints the notice, plays the two-second built-in jingle and writes the configuration).
+cd "$work"
+timeout 20 ./plovex --console "Plovex - Built-in Jingle Demo 1.mp3" </dev/null >/dev/null 2>&1 || true
+./plovex "$work/Plovex - Demonstration Track.mp3" >/dev/null 2>&1 &
+pids+=($!)
 sleep 4
 mkdir -p "$(dirname "$out")"
 "$build/tools/plovex-screen-grab" 50 50 275 116 "$out"
