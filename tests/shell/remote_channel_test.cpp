@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "platform/instance_lock.h"
@@ -161,7 +162,7 @@ TEST(RemoteChannel, ConnectionFromAnotherUserIsRefused) {
   ASSERT_EQ(RemoteServerOpen(&server, open + "/player.sock"), 0);
   ASSERT_EQ(chmod(server.socketPath.c_str(), 0666), 0);
   std::atomic<int> handled{0};
-  DrainThread ui(&server, [&](const RemoteRequest&) {
+  auto ui = std::make_unique<DrainThread>(&server, [&](const RemoteRequest&) {
     ++handled;
     return 5890;
   });
@@ -193,6 +194,7 @@ TEST(RemoteChannel, ConnectionFromAnotherUserIsRefused) {
   ASSERT_EQ(RemoteSend(&c, r, &result), 0);
   EXPECT_EQ(result, 5890);
   RemoteDisconnect(&c);
+  ui.reset();  // the stand-in UI thread ends before the server closes
   RemoteServerClose(&server);
 }
 

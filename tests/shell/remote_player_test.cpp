@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "engine/headless_host.h"
@@ -32,6 +33,7 @@ class RemotePlayerTest : public ::testing::Test {
   RemoteServer server;
   std::atomic<bool> stop{false};
   std::thread ui;
+  std::mutex uiLock;  // held while the stand-in UI thread works; the test reads under it
   std::filesystem::path dir;
   std::filesystem::path savedCwd = std::filesystem::current_path();
 
@@ -53,7 +55,9 @@ class RemotePlayerTest : public ::testing::Test {
     ui = std::thread([this] {
       while (!stop) {
         pollfd p{server.wakeFd, POLLIN, 0};
-        if (poll(&p, 1, 10) > 0) RemoteServerDrain(&server, HandleRemoteRequest);
+        bool ready = poll(&p, 1, 10) > 0;
+        std::lock_guard<std::mutex> hold(uiLock);
+        if (ready) RemoteServerDrain(&server, HandleRemoteRequest);
         // Messages the engine posted to the main window (the end of a track).
         for (const HeadlessPosted& m : HeadlessTakePosted())
           if (m.message == WM_END_OF_TRACK) HandleEndOfTrack();
@@ -69,6 +73,14 @@ class RemotePlayerTest : public ::testing::Test {
     RemoteServerClose(&server);
     PlaylistClear();
     std::filesystem::current_path(savedCwd);  // record 103 moved it
+  }
+  template <typename F>
+  auto OnUi(F f) {
+    std::lock_guard<std::mutex> hold(uiLock);
+    return f();
+  }
+  int Count() {
+    return OnUi([] { return static_cast<int>(PlaylistCount()); });
   }
   // Runs plovex-remote; returns its printed answer as a number (or -9999 when it printed none).
   static int Remote(const std::string& args, int* exitCode = nullptr) {
@@ -90,9 +102,9 @@ TEST_F(RemotePlayerTest, StatusPositionSeekAndTheList) {
   std::string song = (dir / "song.mp3").string();
   WriteSilentMp3(song, 770);
   for (char c : song) ASSERT_EQ(Remote("raw 1024 " + std::to_string(c) + " 100"), 1);
-  EXPECT_EQ(PlaylistCount(), 0) << "nothing before the zero";
+  EXPECT_EQ(Count(), 0) << "nothing before the zero";
   EXPECT_EQ(Remote("raw 1024 0 100"), 1);
-  ASSERT_EQ(PlaylistCount(), 1);
+  ASSERT_EQ(Count(), 1);
 
   EXPECT_EQ(Remote("play-first"), 1);
   EXPECT_EQ(Remote("status"), 1) << "playing";
@@ -108,7 +120,7 @@ TEST_F(RemotePlayerTest, StatusPositionSeekAndTheList) {
   EXPECT_EQ(Remote("status"), 0);
   EXPECT_EQ(Remote("position"), -1);
   EXPECT_EQ(Remote("clear"), 1) << "the list had an entry";
-  EXPECT_EQ(PlaylistCount(), 0);
+  EXPECT_EQ(Count(), 0);
 }
 
 TEST_F(RemotePlayerTest, AddResolvesRelativeNamesInTheSendersDirectory) {
@@ -120,9 +132,9 @@ TEST_F(RemotePlayerTest, AddResolvesRelativeNamesInTheSendersDirectory) {
       "cd '" + dir.string() + "' && " + REMOTE + " add a.mp3 " + (dir / "b.mp3").string(), &out);
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(out, "1\n1\n");
-  ASSERT_EQ(PlaylistCount(), 2);
+  ASSERT_EQ(Count(), 2);
   std::string file, title;
-  PlaylistGetEntry(0, &file, &title);
+  OnUi([&] { return PlaylistGetEntry(0, &file, &title); });
   EXPECT_EQ(file, (dir / "a.mp3").string());
 }
 
