@@ -1,6 +1,7 @@
 #include "playlist/playlist.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <utility>
@@ -237,9 +238,10 @@ std::string_view SortKey(const PlaylistEntry& e, int key) {
   return e.file;
 }
 
-// The keys are folded once (A-Z as a-z) into one buffer, each with its first eight bytes as a
-// big-endian number, so most comparisons are one integer compare and the rest a byte compare;
-// then the entries are moved once into their sorted order. May throw std::bad_alloc.
+// The keys are folded once (A-Z as a-z) into one buffer. Past the prefix that all keys share,
+// each key's next eight bytes become a big-endian number, so most comparisons are one integer
+// compare and the rest a byte compare; then the entries are moved once into their sorted order.
+// May throw std::bad_alloc.
 struct FoldedKey {
   uint64_t head;
   uint32_t offset, length;
@@ -247,29 +249,39 @@ struct FoldedKey {
 };
 
 void SortByFoldedKeys(std::vector<PlaylistEntry>& entries, int key) {
-  size_t total = 0;
-  for (const auto& e : entries) total += SortKey(e, key).size();
   std::string text;
-  text.reserve(total);
+  text.reserve(entries.size() * 32);  // grows when the keys are longer
   std::vector<FoldedKey> keys(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
     const std::string_view k = SortKey(entries[i], key);
-    FoldedKey& f = keys[i];
-    f.offset = static_cast<uint32_t>(text.size());
-    f.length = static_cast<uint32_t>(k.size());
-    f.index = static_cast<int32_t>(i);
-    f.head = 0;
+    if (text.size() + k.size() > UINT32_MAX) throw std::bad_alloc();
+    keys[i] = FoldedKey{0, static_cast<uint32_t>(text.size()), static_cast<uint32_t>(k.size()),
+                        static_cast<int32_t>(i)};
+    const size_t at = text.size();
+    text.resize(at + k.size());
+    char* out = text.data() + at;
     for (size_t j = 0; j < k.size(); ++j) {
-      const char c = AsciiLower(k[j]);
-      text += c;
-      if (j < 8) f.head |= uint64_t{static_cast<unsigned char>(c)} << (56 - 8 * j);
+      const char c = k[j];
+      out[j] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
     }
   }
   const char* base = text.data();
-  std::sort(keys.begin(), keys.end(), [base](const FoldedKey& a, const FoldedKey& b) {
+  size_t shared = keys[0].length;
+  for (const FoldedKey& f : keys) {
+    size_t n = std::min<size_t>(shared, f.length);
+    size_t j = 0;
+    while (j < n && base[f.offset + j] == base[keys[0].offset + j]) ++j;
+    shared = j;
+  }
+  for (FoldedKey& f : keys) {
+    for (size_t j = 0; j < 8 && shared + j < f.length; ++j) {
+      f.head |= uint64_t{static_cast<unsigned char>(base[f.offset + shared + j])} << (56 - 8 * j);
+    }
+  }
+  std::sort(keys.begin(), keys.end(), [base, shared](const FoldedKey& a, const FoldedKey& b) {
     if (a.head != b.head) return a.head < b.head;
-    return std::string_view(base + a.offset, a.length) <
-           std::string_view(base + b.offset, b.length);
+    return std::string_view(base + a.offset + shared, a.length - shared) <
+           std::string_view(base + b.offset + shared, b.length - shared);
   });
   std::vector<PlaylistEntry> sorted;
   sorted.reserve(static_cast<size_t>(playlist.capacity));  // the same capacity as before

@@ -225,6 +225,34 @@ TEST_F(PlaylistModel, SortReverseRandomizeSwap) {
   EXPECT_FALSE(playlist.orderChanged);
 }
 
+// Keys with long shared prefixes, case differences and prefixes of each other come out in order.
+TEST_F(PlaylistModel, SortOrdersEveryKeyKind) {
+  SeedRand(3);
+  const char* parts[] = {"/Music/", "/music/", "a", "A", "ab", "/", "b.mp3", "Zz", "_", "\xc3\xa9"};
+  Fill({});
+  for (int i = 0; i < 3000; ++i) {
+    std::string file = "/shared/prefix/";
+    const int n = Rand() % 5;
+    for (int k = 0; k < n; ++k) file += parts[Rand() % 10];
+    PlaylistAppend(file, file.substr(Rand() % 3), -1);
+  }
+  for (int key : {SORT_BY_FILENAME, SORT_BY_TITLE, SORT_BY_PATH}) {
+    PlaylistSort(key);
+    ASSERT_EQ(PlaylistCount(), 3000);
+    for (int i = 1; i < 3000; ++i) {
+      const auto& a = playlist.entries[i - 1];
+      const auto& b = playlist.entries[i];
+      const auto keyA = key == SORT_BY_FILENAME ? PlaylistFileNamePart(a.file)
+                        : key == SORT_BY_TITLE  ? std::string_view(a.title)
+                                                : std::string_view(a.file);
+      const auto keyB = key == SORT_BY_FILENAME ? PlaylistFileNamePart(b.file)
+                        : key == SORT_BY_TITLE  ? std::string_view(b.title)
+                                                : std::string_view(b.file);
+      ASSERT_LE(PlaylistCompareText(keyA, keyB), 0) << key << " at " << i;
+    }
+  }
+}
+
 TEST_F(PlaylistModel, Navigation) {
   Fill({"a", "b", "c"});
   // Next without shuffle: moves, clamps at the end, wraps with repeat.
