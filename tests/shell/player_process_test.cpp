@@ -39,7 +39,8 @@ struct Installation {
   fs::path wavDir;
 };
 
-Installation Install(const fs::path& dir, const fs::path& wavDir, bool withConfig = true) {
+Installation Install(const fs::path& dir, const fs::path& wavDir, bool withConfig = true,
+                     bool splash = false) {
   Installation inst{dir, dir / "plovex", wavDir};
   fs::create_directories(dir);
   fs::create_directories(wavDir);
@@ -47,6 +48,7 @@ Installation Install(const fs::path& dir, const fs::path& wavDir, bool withConfi
   if (withConfig) {
     settings = DefaultSettings();
     settings.outputDevice = -2;
+    settings.showSplash = splash ? 1 : 0;
     SetSettingsText(settings.wavOutputDir, wavDir.string() + "/");
     settingsFiles = SettingsFileNamesFor((dir / "Plovex.").string());
     EXPECT_EQ(SettingsSave(false), 0);
@@ -253,6 +255,28 @@ TEST_F(PlayerProcessTest, WindowPlayerTakesTheHandOver) {
   EXPECT_EQ(player.exitCode, 0);
   std::string saved = ReadFile((inst.dir / "Plovex.pl").string());
   EXPECT_NE(saved.find("a.mp3"), std::string::npos) << "saved at the exit: " << saved;
+}
+
+// A copy started while the player is still starting (here: showing its two-second splash) waits
+// for it, then only adds its name: no clearing, no playing.
+TEST_F(PlayerProcessTest, CopyThatWaitedForAStartingPlayerOnlyAdds) {
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav", true, true);
+  std::ofstream((inst.dir / "Plovex.pl").string()) << (music / "old.mp3").string() << "\r\n";
+  Child player = Spawn({inst.program.string()}, runtime.path, log, true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // inside the splash
+  EXPECT_NE(Remote("version"), 5890) << "no channel before the window exists";
+  double ms = 0;
+  EXPECT_EQ(RunTimed({inst.program.string(), "a.mp3"}, music, log, &ms), 1);
+  EXPECT_GE(ms, 1000) << "it waited for the splash";
+  std::string list = SavedList(inst);
+  EXPECT_NE(list.find("old.mp3"), std::string::npos) << "not cleared: " << list;
+  EXPECT_NE(list.find("a.mp3"), std::string::npos) << "added: " << list;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(fs::exists(inst.wavDir / "02- a.wav")) << "nothing started playing";
+  EXPECT_FALSE(fs::exists(inst.wavDir / "01- old.wav"));
+  Remote("command exit");
+  ASSERT_TRUE(Wait(&player, 5000));
+  EXPECT_EQ(player.exitCode, 0);
 }
 
 TEST_F(PlayerProcessTest, FirstRunInTheTerminalPrintsTheNotice) {
