@@ -202,6 +202,16 @@ TEST_F(SettingsFiles, FirstRunWritesAFullFileAndAnEmptyPlaylist) {
   EXPECT_EQ(settings.volume, 45);
 }
 
+TEST_F(SettingsFiles, SignatureAloneGivesEveryDefault) {
+  WriteAll(settingsFiles.config, std::string(SETTINGS_SIGNATURE, SETTINGS_SIGNATURE_SIZE));
+  int firstRuns = 0;
+  settingsHooks.firstRun = [&] { ++firstRuns; };
+  SettingsLoad(true);
+  EXPECT_EQ(firstRuns, 0);
+  EXPECT_EQ(WriteSettingsImage(settings), WriteSettingsImage(DefaultSettings()));
+  EXPECT_EQ(ReadAll(settingsFiles.config).size(), SETTINGS_SIGNATURE_SIZE);  // kept as it was
+}
+
 TEST_F(SettingsFiles, WrongSignatureDeletesTheFileAndKeepsDefaults) {
   std::string image = WriteSettingsImage(DefaultSettings());
   image[3] = 'X';
