@@ -25,7 +25,10 @@ void Indicator(void*, int state) {
 }
 void StreamInfo(void*, int kbps, int khz) {
   std::lock_guard<std::mutex> l(H().lock);
-  if (kbps >= 0) H().record.kbps = kbps;
+  if (kbps >= 0) {
+    H().record.kbps = kbps;
+    H().record.kbpsShown.push_back(kbps);
+  }
   if (khz >= 0) H().record.khz = khz;
 }
 void Indicators(void*, int channels) {

@@ -29,6 +29,7 @@ struct HeadlessRecord {
   int lastIndicator = -1;
   int kbps = -1;
   int khz = -1;
+  std::vector<int> kbpsShown;  // every kbps value drawn, in order
   int channels = -1;
   int songTitleSeconds = -1;
   int positionResets = 0;

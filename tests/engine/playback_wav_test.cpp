@@ -121,6 +121,16 @@ TEST(PlaybackWav, EqualizerChangesTheSamplesOnlyWhenOn) {
   }
 }
 
+TEST(PlaybackWav, ChangingBitrateRefreshesTheKbpsDisplay) {
+  const std::string file = std::string(PLOVEX_VECTORS_DIR) + "/M2L3_bitrate_22_all.bit";
+  if (!fs::exists(file)) GTEST_SKIP() << "no conformance vectors";
+  std::string wav;
+  PlayToWav(file, &wav);
+  std::vector<int> shown = HeadlessSnapshot().kbpsShown;
+  shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+  EXPECT_GE(shown.size(), 8u) << "every bitrate of the stream was shown";
+}
+
 TEST(PlaybackWav, EightBitOutputIsTheHighByteWithItsTopBitFlipped) {
   const std::string file = std::string(PLOVEX_VECTORS_DIR) + "/l3-he_48khz.bit";
   if (!fs::exists(file)) GTEST_SKIP() << "no conformance vectors";
