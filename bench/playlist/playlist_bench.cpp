@@ -17,14 +17,15 @@
 namespace plovex {
 namespace {
 
-// 100 folders of 100 MP3 files, each a frame header, some data and a tag.
+// 100 folders of 100 MP3 files, each a frame header, some data and a tag. The name is kept on
+// the heap so that it outlives the static destructors and the clean-up at exit can use it.
 const std::string& Tree() {
-  static const std::string root = [] {
+  static const std::string* root = [] {
     char tmpl[] = "/tmp/plovex-bench-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    auto* dir = new std::string(mkdtemp(tmpl));
     std::string body = std::string("\xff\xfb\x90\x00", 4) + std::string(2000, '\0');
     for (int d = 0; d < 100; ++d) {
-      const std::string sub = dir + "/Artist " + std::to_string(d);
+      const std::string sub = *dir + "/Artist " + std::to_string(d);
       mkdir(sub.c_str(), 0700);
       for (int f = 0; f < 100; ++f) {
         Id3v1Tag t;
@@ -35,10 +36,10 @@ const std::string& Tree() {
             << body << BuildTag(t);
       }
     }
-    std::atexit([] { std::system(("rm -rf " + Tree()).c_str()); });
+    std::atexit([] { std::system(("rm -rf '" + Tree() + "'").c_str()); });
     return dir;
   }();
-  return root;
+  return *root;
 }
 
 void BM_AddTreeOf10000WithTags(benchmark::State& state) {
