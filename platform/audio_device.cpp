@@ -117,13 +117,16 @@ uint32_t AudioDeviceIdVolume(int id) {
 
 void ApplyDeviceVolume(uint8_t* bytes, uint32_t count, const AudioFormat& format, uint32_t volume) {
   if (volume == 0xFFFFFFFFu) return;
-  const uint32_t gain[2] = {volume & 0xFFFF, volume >> 16};
+  uint32_t gain[2] = {volume & 0xFFFF, volume >> 16};
+  // A single channel plays on both speakers: it keeps the louder side's gain, so turning the
+  // balance to one side never silences a mono track.
+  if (format.channels == 1) gain[0] = std::max(gain[0], gain[1]);
   if (format.bits == 16) {
     const uint32_t frames = count / 2 / format.channels;
     int16_t* s = reinterpret_cast<int16_t*>(bytes);
     for (uint32_t i = 0; i < frames; ++i) {
       for (int c = 0; c < format.channels; ++c) {
-        const uint32_t g = gain[c];  // a mono device takes the low word
+        const uint32_t g = gain[c];
         int16_t& v = s[i * format.channels + c];
         v = static_cast<int16_t>((static_cast<int64_t>(v) * g) / 65535);
       }
@@ -132,7 +135,7 @@ void ApplyDeviceVolume(uint8_t* bytes, uint32_t count, const AudioFormat& format
     const uint32_t frames = count / format.channels;
     for (uint32_t i = 0; i < frames; ++i) {
       for (int c = 0; c < format.channels; ++c) {
-        const uint32_t g = gain[c];  // a mono device takes the low word
+        const uint32_t g = gain[c];
         uint8_t& v = bytes[i * format.channels + c];
         v = static_cast<uint8_t>(128 + ((static_cast<int32_t>(v) - 128) * static_cast<int64_t>(g)) /
                                            65535);

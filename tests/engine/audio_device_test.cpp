@@ -98,6 +98,9 @@ TEST(DeviceVolume, GainsApplyPerChannel) {
   EXPECT_EQ(s[1], 1000);
   EXPECT_EQ(s[2], 0);
   EXPECT_EQ(s[3], -2000);
+  int16_t m[2] = {1000, -1000};
+  ApplyDeviceVolume(reinterpret_cast<uint8_t*>(m), sizeof m, {44100, 1, 16}, 0x7FFF0000u);
+  EXPECT_EQ(m[0], 499) << "mono keeps the louder side";
   uint8_t u[2] = {200, 20};
   ApplyDeviceVolume(u, 2, {44100, 2, 8}, 0x0000FFFFu);
   EXPECT_EQ(u[0], 200);
