@@ -72,18 +72,19 @@ int32_t Seek(int32_t ms) {
   return 0;
 }
 
-// Collects one character of a name; at the zero hands the name on.
+// Collects one character of a name; at the zero hands the name on. A name that grew past the
+// limit names no file here; it is dropped whole rather than cut into another name.
 void Collect(std::string* buffer, bool* open, uint64_t ch, void (*done)(const std::string&)) {
   if (ch != 0) {
     *open = true;
-    if (buffer->size() < REMOTE_NAME_LIMIT) buffer->push_back(static_cast<char>(ch & 0xff));
+    if (buffer->size() <= REMOTE_NAME_LIMIT) buffer->push_back(static_cast<char>(ch & 0xff));
     return;
   }
   if (*open) {
     std::string name = std::move(*buffer);
     buffer->clear();
     *open = false;
-    done(name);
+    if (name.size() <= REMOTE_NAME_LIMIT) done(name);
   }
 }
 

@@ -41,8 +41,8 @@ struct RemoteControlState {
 
 extern RemoteControlState remoteControlState;
 
-// Names collected one character at a time stop growing at this length (further characters of
-// that name are dropped); no path here is longer.
+// The longest name collected one character at a time (no path here is longer); a longer one is
+// dropped whole at its zero, never cut.
 constexpr size_t REMOTE_NAME_LIMIT = 4095;
 
 // The program's own file name (/proc/self/exe).

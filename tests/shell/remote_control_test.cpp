@@ -131,6 +131,15 @@ TEST_F(RemoteControlTest, NamesSentOneCharacterAtATime) {
   EXPECT_EQ(file, (dir / "b.mp3").string()) << "resolved in the directory sent by 103";
   EXPECT_TRUE(remoteControlState.nameBuffer.empty());
   EXPECT_FALSE(remoteControlState.nameOpen);
+
+  // A name longer than any path is dropped whole, not cut into a shorter (other) name.
+  std::string longName = dir.string() + "/" + std::string(REMOTE_NAME_LIMIT, 'x');
+  for (char c : longName) User(100, static_cast<unsigned char>(c));
+  EXPECT_EQ(User(100, 0), 1);
+  EXPECT_EQ(PlaylistCount(), 1);
+  for (char c : std::string("b.mp3")) User(100, static_cast<unsigned char>(c));
+  User(100, 0);
+  EXPECT_EQ(PlaylistCount(), 2) << "the next name is collected afresh";
 }
 
 TEST_F(RemoteControlTest, RecordsAddAndChangeDirectory) {
