@@ -242,7 +242,7 @@ class MainWidget : public QWidget {
     DroppedFiles files;
     for (const QUrl& u : e->mimeData()->urls())
       files.names.push_back((u.isLocalFile() ? u.toLocalFile() : u.toString()).toStdString());
-    bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
+    bool shift = e->modifiers() & Qt::ShiftModifier;
     e->acceptProposedAction();
     MainWindowProc(WM_DROPFILES, reinterpret_cast<uintptr_t>(&files), shift ? 1 : 0);
   }

@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QWidget>
 
 #include <string>
@@ -509,6 +511,39 @@ TEST_F(WindowTest, WindowshadeMiniaturesActOnThePress) {
   EXPECT_EQ(settings.visMode, 0);
   settings.windowShade = 0;
   ApplyWindowModes();
+}
+
+}  // namespace
+}  // namespace plovex
+
+namespace plovex {
+namespace {
+
+TEST_F(WindowTest, DroppedFilesReplaceTheListOrWithShiftAppend) {
+  static std::vector<std::pair<std::string, int>> added;
+  static int cleared = 0, plays = 0;
+  added.clear();
+  cleared = plays = 0;
+  playerLink.addAny = [](const std::string& n, int mode, int) { added.emplace_back(n, mode); };
+  playerLink.clear = [] { ++cleared; };
+  playerLink.play = [] { ++plays; };
+  auto drop = [](Qt::KeyboardModifiers mods) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/music/a b.mp3"), QUrl("http://radio.example/live")});
+    QDropEvent e(QPointF(100, 50), Qt::CopyAction, &data, Qt::NoButton, mods);
+    // straight to the widget: without a drag in progress the application would not pass it on
+    static_cast<QObject*>(Window())->event(&e);
+  };
+  drop(Qt::ShiftModifier);
+  EXPECT_EQ(cleared, 0);
+  EXPECT_EQ(plays, 0);
+  ASSERT_EQ(added.size(), 2u);
+  EXPECT_EQ(added[0], std::make_pair(std::string("/music/a b.mp3"), 1));
+  EXPECT_EQ(added[1].first, "http://radio.example/live");
+  drop(Qt::NoModifier);
+  EXPECT_EQ(cleared, 1);
+  EXPECT_EQ(plays, 1);
+  EXPECT_EQ(added.size(), 4u);
 }
 
 }  // namespace
