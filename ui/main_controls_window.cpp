@@ -432,8 +432,11 @@ void HandleMainMouse(int x, int y, int action, int keys) {
           BringMainToFront();
         });
     inArea |= eq || editor;
-    handled |= Clutterbar();
-    if (!handled) handled |= TimeVisShade();
+    // A hit on the equalizer or editor button ends the tests of this step.
+    if (!eq && !editor) {
+      handled |= Clutterbar();
+      if (!handled) handled |= TimeVisShade();
+    }
     if (inArea || handled) return;
     if (!TitleButtons()) WindowMove();
   } else {
