@@ -135,6 +135,21 @@ TEST_F(SkinTest, ShadedTimeUsesTheFont) {
   EXPECT_TRUE(Shows(147, 4, BMP_FONT, 10, 6, 5, 6));
 }
 
+TEST_F(SkinTest, IndicatorsStayUndrawnUntilAChannelCountIsGiven) {
+  ResetBackground();
+  QImage before = SkinSnapshot();
+  DrawIndicators(-1);
+  DrawStreamInfo(-1, -1);
+  EXPECT_EQ(SkinSnapshot(), before);
+  DrawIndicators(1);
+  EXPECT_TRUE(Shows(212, 41, BMP_CHANNELS, 29, 0, 27, 12));  // mono lit
+  DrawIndicators(-1);                                        // the last count again
+  EXPECT_TRUE(Shows(212, 41, BMP_CHANNELS, 29, 0, 27, 12));
+  skinInputs.extraHighQuality = 1;
+  DrawIndicators(-1);
+  EXPECT_TRUE(Shows(199, 43, BMP_CHANNELS, 0, 25, 13, 7));
+}
+
 TEST_F(SkinTest, VolumeControlOffDrawsNeitherThumb) {
   skinInputs.volume = 255;
   DrawVolumeSlider(255, 0);

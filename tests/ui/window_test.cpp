@@ -548,3 +548,39 @@ TEST_F(WindowTest, DroppedFilesReplaceTheListOrWithShiftAppend) {
 
 }  // namespace
 }  // namespace plovex
+
+namespace plovex {
+namespace {
+
+TEST_F(WindowTest, PausedTimeBlinksOncePerUpdate) {
+  fake.playing = 1;
+  fake.paused = 1;
+  mainMouse.timeBlink = 0;
+  ShowPlayTime(75, 0);  // shown
+  QImage shown = SkinSnapshot().copy(48, 26, 51, 13);
+  ShowPlayTime(75, 0);  // blank
+  QImage blank = SkinSnapshot().copy(48, 26, 51, 13);
+  EXPECT_NE(shown, blank);
+  EXPECT_EQ(blank.copy(0, 0, 9, 13), skin.bitmaps[BMP_DIGITS].copy(90, 0, 9, 13));
+  ShowPlayTime(75, 0);
+  EXPECT_EQ(SkinSnapshot().copy(48, 26, 51, 13), shown);
+  ShowPlayTime(75, 1);  // pressed: always shown
+  EXPECT_EQ(SkinSnapshot().copy(48, 26, 51, 13), shown);
+}
+
+TEST_F(WindowTest, TheTitleScrollsByHand) {
+  CurrentShellTexts().currentTitle = std::string(60, 'A');
+  titleScroll = TitleScroll();
+  Mouse(WM_LBUTTONDOWN, 200, 30, MK_LBUTTON);
+  Mouse(WM_MOUSEMOVE, 190, 30, MK_LBUTTON);
+  EXPECT_EQ(titleScroll.offset, 10);
+  EXPECT_TRUE(TitleScrollBusy());
+  Mouse(WM_MOUSEMOVE, 195, 30, MK_LBUTTON);
+  EXPECT_EQ(titleScroll.offset, 5);
+  Mouse(WM_LBUTTONUP, 195, 30, 0);
+  EXPECT_FALSE(TitleScrollBusy());
+  EXPECT_EQ(titleScroll.pause, 10);
+}
+
+}  // namespace
+}  // namespace plovex
