@@ -67,12 +67,14 @@ int RunWindowFrontend(int argc, char** argv) {
   // Step 5, with the first-run dialogs; step 6, the splash when asked for.
   StartupLoadSettings(FirstRunDialogs);
   if (settings.showSplash) ShowSplash(2000);
-  // Steps 8 to 10: Qt needs no window classes; the window shows itself as its modes say.
+  // Steps 8 and 9: Qt needs no window classes; the window shows itself as its modes say.
   InstallMainWindowHooks();
   mainRemoteHandlers.user = RemoteUserRequest;
   mainRemoteHandlers.copyData = RemoteCopyData;
   mainRemoteHandlers.saveSettings = [] { SettingsSave(true); };
   if (CreateMainWindow() != 0 || !MainWindowExists()) return FailStart("Could not create window");
+  // Step 10: a window that was minimized when the settings were saved starts minimized.
+  if (settings.minimized) MinimizeMainWindow();
   remoteControlHost = EngineRemoteControlHost();
   remoteControlHost.sendToMain = SendToMainWindow;
   remoteControlHost.showPlayTime = [](int32_t seconds) { ShowPlayTime(seconds, 0); };
