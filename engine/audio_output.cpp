@@ -50,6 +50,7 @@ struct AudioOutput {
   uint8_t* loopBuffer = nullptr;
   uint64_t loopBase = 0;
   int loopFill = 0;
+  std::atomic<int> loopFlushed{0};  // the data has ended: once it has played, the loop is silenced
 
   std::atomic<uint64_t> totalBytes{0};
   std::atomic<int> lastWriteSize{9216};
@@ -244,6 +245,7 @@ int WriteLooping(AudioOutput& o, const int16_t* pcm, int bytes) {
     src = o.convert.data();
     outBytes = bytes / 2;
   }
+  o.loopFlushed = 0;
   if (o.loopFill == 0) {
     std::vector<uint8_t> zeros(LOOP_BUFFER_BYTES, o.bits == 8 ? 0x80 : 0);
     std::memcpy(o.loopBuffer, zeros.data(), zeros.size());
@@ -273,6 +275,22 @@ int WriteLooping(AudioOutput& o, const int16_t* pcm, int bytes) {
     SleepMs(10);
   }
   return -1;
+}
+
+// The end of the data in looping mode: the loop would go on to replay what it played a lap ago,
+// so everything from the end of the data up to the play cursor's next lap becomes silence.
+void SilenceLoopAhead(AudioOutput& o) {
+  if (o.loopFill == 0) return;
+  const uint64_t pos = DevicePositionBytes(o) - o.loopBase;
+  const uint64_t end = pos + LOOP_BUFFER_BYTES;
+  if (end <= static_cast<uint64_t>(o.loopFill)) return;
+  const uint32_t count = static_cast<uint32_t>(
+      std::min<uint64_t>(end - static_cast<uint64_t>(o.loopFill), LOOP_BUFFER_BYTES));
+  const std::vector<uint8_t> silence(count, o.bits == 8 ? 0x80 : 0);
+  const uint32_t at = static_cast<uint32_t>(o.loopFill % LOOP_BUFFER_BYTES);
+  const uint32_t first = std::min<uint32_t>(count, LOOP_BUFFER_BYTES - at);
+  AudioUpdateBuffer(o.device, &o.loopHeader, at, silence.data(), first);
+  if (count > first) AudioUpdateBuffer(o.device, &o.loopHeader, 0, silence.data(), count - first);
 }
 
 int WriteBuffered(AudioOutput& o, const int16_t* pcm, int bytes, int wait) {
@@ -400,6 +418,7 @@ int OutputOpen(int rate, int channels, int bits, int bufferBytes, int bufferCoun
   }
   o.loopBase = 0;
   o.loopFill = 0;
+  o.loopFlushed = 0;
   o.fill = 0;
   o.endOfData = 0;
   o.totalBytes = 0;
@@ -480,6 +499,10 @@ int OutputWrite(const int16_t* pcm, int bytes, int wait) {
   if (bytes != 0) o.lastWriteSize = bytes;
   if (!o.isOpen.load()) return -1;
   if (bytes == 0) {
+    if (o.isLooping) {
+      SilenceLoopAhead(o);
+      o.loopFlushed = 1;
+    }
     if (o.isWavFile || o.isLooping) return 0;
     o.endOfData = 1;
     if (o.fill > 0) {
@@ -533,7 +556,14 @@ int OutputIsPlaying() {
     std::lock_guard<std::mutex> lock(o.listLock);
     return o.readyList != nullptr || o.playingList != nullptr;
   }
-  return DevicePositionBytes(o) - o.loopBase < static_cast<uint64_t>(o.loopFill);
+  const bool playing = DevicePositionBytes(o) - o.loopBase < static_cast<uint64_t>(o.loopFill);
+  if (!playing && o.loopFlushed == 1) {
+    // Everything in the loop is now behind the cursor: silence it all.
+    const std::vector<uint8_t> silence(LOOP_BUFFER_BYTES, o.bits == 8 ? 0x80 : 0);
+    AudioUpdateBuffer(o.device, &o.loopHeader, 0, silence.data(), LOOP_BUFFER_BYTES);
+    o.loopFlushed = 2;
+  }
+  return playing;
 }
 
 int OutputPause(int on) {
@@ -582,6 +612,7 @@ void OutputReset(int ms) {
       o.loopHeader.loops = AUDIO_LOOP_FOREVER;
       const uint64_t pos = DevicePositionBytes(o);
       o.loopFill = 0;
+      o.loopFlushed = 0;
       o.loopBase = pos;
     }
     o.outputOffsetMs = 0;

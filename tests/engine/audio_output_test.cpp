@@ -88,6 +88,24 @@ TEST_F(Output, LoopingEightBitWritesOneBytePerSample) {
   EXPECT_EQ(GetWrittenTime(), 250);  // written time counts 16-bit input in every mode
 }
 
+TEST_F(Output, LoopingEndOfDataPlaysSilenceNotTheLastLapAgain) {
+  SimAudioCapture(1 << 20);
+  ASSERT_EQ(OutputOpen(8000, 1, 16, 36864, 0, 0, 0), 0);
+  std::vector<int16_t> pcm(4000, 1234);
+  ASSERT_EQ(OutputWrite(pcm.data(), 8000, 1), 0);
+  SimAudioAdvance(400);  // 6400 of the 8000 bytes
+  OutputWrite(nullptr, 0, 0);
+  EXPECT_TRUE(OutputIsPlaying());
+  SimAudioAdvance(200);  // past the end of the data
+  EXPECT_FALSE(OutputIsPlaying());
+  SimAudioAdvance(3000);  // on round the loop
+  const auto played = SimAudioPlayed();
+  ASSERT_GT(played.size(), 40000u);
+  const int16_t* s = reinterpret_cast<const int16_t*>(played.data());
+  for (size_t i = 0; i < 4000; ++i) ASSERT_EQ(s[i], 1234) << i;
+  for (size_t i = 4000; i < played.size() / 2; ++i) ASSERT_EQ(s[i], 0) << i;
+}
+
 TEST_F(Output, PrebufferingHoldsBackToItsPercentage) {
   // Five buffers at 50%: two ready nodes (2 * 100 / 4 = 50) release the device.
   ASSERT_EQ(OutputOpen(8000, 1, 16, 1600, 5, 50, 0), 0);

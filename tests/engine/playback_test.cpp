@@ -63,6 +63,27 @@ TEST_F(Playing, BuiltInClipPlaysToTheEndAndPostsTheEndOnce) {
   EXPECT_EQ(SimAudioGetStats().openDevices, 0);
 }
 
+TEST_F(Playing, EveryOutputModePlaysTheClipToItsEnd) {
+  struct Mode {
+    int bufferingOff, eightBit;
+  } modes[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+  for (const Mode& m : modes) {
+    ResetEngineForTest(true);
+    settings.bufferingOff = static_cast<uint8_t>(m.bufferingOff);
+    settings.output8Bit = static_cast<uint8_t>(m.eightBit);
+    PlayEntry(std::string("/") + BUILTIN_CLIP_TITLE);
+    ASSERT_TRUE(PlaybackPlaying());
+    EXPECT_EQ(OutputIsLooping(), m.bufferingOff);
+    EXPECT_EQ(SimAudioGetStats().format.bits, m.eightBit ? 8 : 16);
+    ASSERT_TRUE(WaitFor([] { return EndOfTrackPosts() > 0; }, 10000, 20))
+        << m.bufferingOff << m.eightBit;
+    // 1.9 s of mono audio heard, one or two bytes a sample.
+    EXPECT_GE(SimAudioGetStats().playedBytes, (m.eightBit ? 1u : 2u) * 80000u);
+    EXPECT_GE(GetOutputTime(), 1800);
+    Stop();
+  }
+}
+
 TEST_F(Playing, WholeFileLimitDecidesBetweenReadingAndMapping) {
   for (const auto& [bytes, mapped] : {std::pair{132095u, 0}, std::pair{132096u, 1}}) {
     PlayEntry(MakeFile("size" + std::to_string(bytes) + ".mp3", bytes));
