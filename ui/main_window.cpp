@@ -3,6 +3,7 @@
 #include "ui/main_window.h"
 
 #include "engine/shell_hooks.h"
+#include "platform/crt_rand.h"
 #include "platform/threads.h"
 #include "settings/settings.h"
 #include "shell/title_keys.h"
@@ -13,6 +14,8 @@
 #include "ui/skin/skin.h"
 #include "ui/skin/skin_draw.h"
 #include "ui/skin/skin_inputs.h"
+
+#include <ctime>
 
 #include <QAction>
 #include <QApplication>
@@ -385,6 +388,8 @@ void OnCreate() {
   BuildMainMenu(W.mainMenu, MAIN_MENU, MAIN_MENU_COUNT);
   ApplyWindowModes();
   ApplyTrayMode();
+  // The shuffle order and randomize draw from this generator.
+  SeedRand(static_cast<uint32_t>(time(nullptr)));
   SetMenuCheck(CMD_EASYMOVE, settings.easyMove);
   SetMenuCheck(CMD_SHUFFLE, settings.shuffle);
   SetMenuCheck(CMD_REPEAT, settings.repeat);
