@@ -1,8 +1,9 @@
 // ALSA playback behind the device calls. Device -1 is ALSA's "default"; devices 0.. are the
 // playback PCMs of ALSA's name hints. Each open device has one thread that moves queued bytes to
-// the PCM with blocking writes, one period at a time, and turns the PCM's delay into the played
-// position. Only that thread calls ALSA on the handle between open and close: the other calls
-// change the shared queue and requests under the device's lock and the thread carries them out.
+// the PCM one period at a time (a bounded wait on the PCM, then a non-blocking write) and turns
+// the PCM's delay into the played position. Only that thread calls ALSA on the handle between open
+// and close: the other calls change the shared queue and requests under the device's lock and the
+// thread carries them out.
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
@@ -102,7 +103,9 @@ struct AlsaDevice : AudioDevice {
   // servers hold it back until more comes), and the real frames written after that silence.
   uint64_t padFrames = 0;
   uint64_t framesAfterPad = 0;
-  std::vector<uint8_t> scratch;
+  std::vector<uint8_t> scratch;  // frames taken from the queue and not yet all written
+  uint32_t pendingFrames = 0;
+  uint32_t pendingOff = 0;
   std::thread thread;
 };
 
@@ -138,6 +141,7 @@ void ApplyRequests(AlsaDevice* a) {
     snd_pcm_prepare(a->pcm);
     a->committedFrames = 0;
     a->padFrames = a->framesAfterPad = 0;
+    a->pendingFrames = a->pendingOff = 0;
     a->pcmPaused = false;
     a->resetPending = false;
   }
@@ -168,28 +172,37 @@ void DeviceThread(AlsaDevice* a) {
       a->wake.wait_for(lock, std::chrono::milliseconds(50));
       continue;
     }
-    const uint32_t frames = AudioQueueTake(a->queue, a->scratch.data(),
-                                           static_cast<uint32_t>(a->periodFrames) * a->frameBytes) /
-                            a->frameBytes;
-    if (frames > 0) {
-      ApplyDeviceVolume(a->scratch.data(), frames * a->frameBytes, a->format, a->volume);
+    if (a->pendingFrames == 0) {
+      const uint32_t frames =
+          AudioQueueTake(a->queue, a->scratch.data(),
+                         static_cast<uint32_t>(a->periodFrames) * a->frameBytes) /
+          a->frameBytes;
+      if (frames > 0) {
+        ApplyDeviceVolume(a->scratch.data(), frames * a->frameBytes, a->format, a->volume);
+        a->pendingFrames = frames;
+        a->pendingOff = 0;
+      }
+    }
+    if (a->pendingFrames > 0) {
+      const uint32_t off = a->pendingOff;
+      const uint32_t left = a->pendingFrames - off;
       lock.unlock();
-      // A blocking write: ALSA (and plug-ins such as PulseAudio's) wait for room themselves.
-      uint32_t off = 0;
-      for (int tries = 0; off < frames && tries < 8; ++tries) {
-        const snd_pcm_sframes_t w =
-            snd_pcm_writei(a->pcm, a->scratch.data() + off * a->frameBytes, frames - off);
-        if (w < 0) {
-          if (snd_pcm_recover(a->pcm, static_cast<int>(w), 1) < 0) break;
-          continue;
-        }
-        off += static_cast<uint32_t>(w);
+      // Waiting on the PCM's own descriptors lets plug-ins (PulseAudio's) move their pointers;
+      // the bounded wait and the non-blocking write keep a stuck device from holding up close.
+      snd_pcm_wait(a->pcm, 50);
+      snd_pcm_sframes_t w = snd_pcm_writei(a->pcm, a->scratch.data() + off * a->frameBytes, left);
+      if (w < 0 && w != -EAGAIN) {
+        snd_pcm_recover(a->pcm, static_cast<int>(w), 1);
+        w = 0;
       }
       lock.lock();
-      // Frames written across a reset belong to the time before it.
-      if (!a->resetPending) {
-        a->committedFrames += off;
-        if (a->padFrames > 0) a->framesAfterPad += off;
+      if (a->resetPending) {
+        a->pendingFrames = 0;  // frames written across a reset belong to the time before it
+      } else if (w > 0) {
+        a->committedFrames += static_cast<uint64_t>(w);
+        if (a->padFrames > 0) a->framesAfterPad += static_cast<uint64_t>(w);
+        a->pendingOff += static_cast<uint32_t>(w);
+        if (a->pendingOff >= a->pendingFrames) a->pendingFrames = 0;
       }
     } else {
       // A short tail below the start threshold would otherwise never start playing.
@@ -275,7 +288,7 @@ int AlsaOpen(AudioDevice** out, int id, const AudioFormat& format) {
   if (!a) return AUDIO_NO_MEMORY;
   a->format = format;
   a->frameBytes = static_cast<uint32_t>(format.channels * format.bits / 8);
-  int err = snd_pcm_open(&a->pcm, pcmName.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+  int err = snd_pcm_open(&a->pcm, pcmName.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
   if (err < 0) {
     delete a;
     return MapOpenError(err);
