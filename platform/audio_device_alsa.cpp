@@ -398,4 +398,12 @@ const AudioBackend& AlsaAudioBackend() {
   return ALSA_BACKEND;
 }
 
+int AlsaDeviceIndex(const std::string& pcmName) {
+  const auto hints = PlaybackHints();
+  for (size_t i = 0; i < hints.size(); ++i) {
+    if (hints[i].name == pcmName) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 }  // namespace plovex

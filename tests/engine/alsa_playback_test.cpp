@@ -18,11 +18,7 @@ namespace {
 TEST(AlsaPlayback, TrackPlaysThroughTheNullDeviceAndClosesCleanly) {
   ResetEngineForTest();
   SetAudioBackend(&AlsaAudioBackend());
-  const auto names = AudioDeviceNames();
-  int id = -100;
-  for (size_t i = 1; i < names.size(); ++i) {
-    if (names[i].find("Discard all samples") != std::string::npos) id = static_cast<int>(i) - 1;
-  }
+  const int id = AlsaDeviceIndex("null");
   if (id < 0) GTEST_SKIP() << "ALSA has no null device here";
   settings.outputDevice = id;
   for (int eightBit = 0; eightBit < 2; ++eightBit) {

@@ -109,11 +109,7 @@ TEST(DeviceVolume, GainsApplyPerChannel) {
 
 int NullDeviceId() {
   SetAudioBackend(&AlsaAudioBackend());
-  const auto names = AudioDeviceNames();
-  for (size_t i = 1; i < names.size(); ++i) {
-    if (names[i].find("Discard all samples") != std::string::npos) return static_cast<int>(i) - 1;
-  }
-  return -100;
+  return AlsaDeviceIndex("null");
 }
 
 TEST(AlsaAudioDevice, ListStartsWithTheMapper) {
