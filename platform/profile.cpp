@@ -80,6 +80,8 @@ std::string ProfileLowerKey(std::string_view key) {
 
 Profile ParseProfile(std::string_view bytes) {
   Profile p;
+  // A UTF-8 byte-order mark would otherwise hide the first section header.
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   while (!bytes.empty()) {
     const size_t nl = bytes.find('\n');
     std::string_view line = bytes.substr(0, nl);

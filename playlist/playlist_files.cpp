@@ -30,11 +30,14 @@ class WaitCursorScope {
 };
 
 // Makes the playlist's own directory the current one, so that its relative names resolve there.
-void EnterPlaylistDirectory(std::string_view name) {
-  const std::string dir(DirectoryPart(AbsolutePath(name)));
+// Returns the playlist's absolute name: a relative one would no longer name it from there.
+std::string EnterPlaylistDirectory(std::string_view name) {
+  std::string absolute = AbsolutePath(name);
+  const std::string dir(DirectoryPart(absolute));
   if (chdir(dir.c_str()) != 0) {
     // Names then resolve against the directory we are in; nothing better can be done.
   }
+  return absolute;
 }
 
 // After a load that replaced the list: stop, pick the first entry (of the shuffle when on),
@@ -93,9 +96,11 @@ int PlaylistLoadM3u(std::string_view name, int mode) {
     unlink(file.c_str());
     return result;
   }
-  EnterPlaylistDirectory(name);
+  const std::string file = EnterPlaylistDirectory(name);
   std::string bytes;
-  if (ReadWholeFile(name, &bytes) != 0) return 1;
+  if (ReadWholeFile(file, &bytes) != 0) return 1;
+  // A byte-order mark (editors write one in front of UTF-8 lists) is not part of the first name.
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
   WaitCursorScope wait;
   const bool replace = mode <= 0 && PlaylistCount() > 0;
   if (replace) PlaylistClear();
@@ -131,9 +136,9 @@ int PlaylistSaveM3u(std::string_view name) {
 
 int PlaylistLoadPls(std::string_view name, int mode) {
   WaitCursorScope wait;
-  EnterPlaylistDirectory(name);
+  const std::string file = EnterPlaylistDirectory(name);
   Profile profile;
-  LoadProfile(name, &profile);
+  LoadProfile(file, &profile);
   const auto keys = ProfileReadSection(profile, "playlist");
   const auto countKey = keys.find("numberofentries");
   const long count = countKey == keys.end() ? -1 : ProfileParseInt(countKey->second);

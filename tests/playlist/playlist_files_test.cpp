@@ -129,6 +129,35 @@ TEST_F(PlaylistFiles, M3uLines) {
   EXPECT_EQ(PlaylistCount(), 6);
 }
 
+// A playlist named relative to the current directory is read although the reader moves into the
+// playlist's directory first; a UTF-8 byte-order mark in front of either format is skipped.
+TEST_F(PlaylistFiles, RelativeNamesAndByteOrderMarksRead) {
+  const std::string sub = dir + "/sub";
+  ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"sub/a.m3u", "a.mp3\r\n"},
+      {"sub/b.m3u", bom + "a.mp3\r\n"},
+      {"sub/c.m3u", bom + "#EXTM3U\r\na.mp3\r\n"},
+      {"sub/d.pls", "[playlist]\r\nFile1=a.mp3\r\nNumberOfEntries=1\r\n"},
+      {"sub/e.pls", bom + "[playlist]\r\nFile1=a.mp3\r\nNumberOfEntries=1\r\n"},
+  };
+  for (const auto& c : cases) {
+    PlaylistClear();
+    Make(c.name, c.text);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    const std::string name = c.name;
+    const int r = name.ends_with(".pls") ? PlaylistLoadPls(name, PLAYLIST_APPEND)
+                                         : PlaylistLoadM3u(name, PLAYLIST_APPEND);
+    EXPECT_EQ(r, 0) << c.name;
+    EXPECT_EQ(Files(), std::vector<std::string>{sub + "/a.mp3"}) << c.name;
+  }
+}
+
 TEST_F(PlaylistFiles, ModesClearAndPlay) {
   Make("list.m3u", "x.mp3\ny.mp3\n");
   int stops = 0, refreshes = 0, plays = 0;
