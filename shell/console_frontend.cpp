@@ -53,6 +53,8 @@ struct Console {
   std::deque<Posted> posted;
   bool quit = false;
   bool exitAtListEnd = false;
+  bool anyPlayed = false;  // some entry started playing in this run
+  int exitCode = 0;
   std::string keys;  // bytes read but not yet decoded
   std::atomic<int> kbps{0};
   std::atomic<int> khz{0};
@@ -199,10 +201,34 @@ void Dispatch(int id) {
   DispatchCommand(id);
 }
 
+// Whether a message 1026 waits in the queue: a start that failed asks for the next entry so.
+bool EndOfTrackPending() {
+  std::lock_guard<std::mutex> hold(console.postLock);
+  for (const Posted& p : console.posted) {
+    if (p.message == MSG_END_OF_TRACK) return true;
+  }
+  return false;
+}
+
+// With names given and repeat off, the end of the list ends the program; an entry that could not
+// be started has asked for the next one, so the list has not ended yet.
+void EndIfListEnded() {
+  if (PlaybackPlaying() != 0) console.anyPlayed = true;
+  if (PlaybackPlaying() != 0 || !console.exitAtListEnd || settings.repeat || EndOfTrackPending()) {
+    return;
+  }
+  // Names that could not be played at all (the message says why) end it with 1.
+  if (!console.anyPlayed) {
+    PrintMessage("Nothing could be played.", "");
+    console.exitCode = 1;
+  }
+  Destroy();
+}
+
 void EndOfTrack() {
+  if (PlaybackPlaying() != 0) console.anyPlayed = true;
   HandleEndOfTrack();
-  // With names given and repeat off, the end of the list ends the program.
-  if (!(PlaybackPlaying() != 0) && console.exitAtListEnd && !settings.repeat) Destroy();
+  EndIfListEnded();
 }
 
 int32_t ConsoleWindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
@@ -372,6 +398,7 @@ void RunLoop() {
       }
     }
     ReadKeys(ready == 0 && pendingEscape);
+    if (PlaybackPlaying() != 0) console.anyPlayed = true;
     if (!console.quit) ShowStatusLine();
   }
 }
@@ -396,13 +423,7 @@ int RunConsoleFrontend(const std::vector<std::string>& names) {
   // Step 11, with request 102 as the main window would get it.
   StartupOpenCommandLine(nullptr, [] { ConsoleWindowProc(WM_USER, 0, 102); });
   StartupFinish();
-  // Names that could not be played at all (the message says why) leave nothing to wait for.
-  int exitCode = 0;
-  if (console.exitAtListEnd && PlaybackPlaying() == 0) {
-    PrintMessage("Nothing could be played.", "");
-    Destroy();
-    exitCode = 1;
-  }
+  EndIfListEnded();
 
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
@@ -419,7 +440,7 @@ int RunConsoleFrontend(const std::vector<std::string>& names) {
   LeaveRawMode();
   if (!console.quit) Destroy();
   StartupEnd();
-  return exitCode;
+  return console.exitCode;
 }
 
 }  // namespace plovex

@@ -171,6 +171,22 @@ TEST_F(PlayerProcessTest, NamesThatCannotBePlayedEndTheTerminalWithItsMessage) {
   EXPECT_NE(out.find("Nothing could be played."), std::string::npos) << out;
 }
 
+// An entry that cannot be started asks for the next one: the terminal plays on to the list's end.
+TEST_F(PlayerProcessTest, TerminalSkipsNamesThatCannotBePlayed) {
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  std::ofstream((music / "junk.mp3").string()) << std::string(3000, 'j');
+  double ms = 0;
+  EXPECT_EQ(RunTimed({inst.program.string(), "--console", "junk.mp3", "a.mp3", "missing.mp3",
+                      "b.mp3", "missing.mp3"},
+                     music, log, &ms),
+            0);
+  EXPECT_TRUE(fs::exists(inst.wavDir / "02- a.wav"));
+  EXPECT_TRUE(fs::exists(inst.wavDir / "04- b.wav"));
+  std::string out = ReadFile(log.string());
+  EXPECT_NE(out.find("Error: not a valid MPEG file\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Nothing could be played."), std::string::npos) << out;
+}
+
 TEST_F(PlayerProcessTest, SecondStartsHandTheirNamesToTheRunningPlayer) {
   Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
   Child first = Spawn({inst.program.string(), "--console"}, runtime.path, log);
