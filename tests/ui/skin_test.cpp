@@ -41,6 +41,20 @@ TEST_F(SkinTest, ArtworkIsCompiledInAtItsSizes) {
   EXPECT_EQ(skin.visPicture.size(), QSize(152, 32));
 }
 
+// Titles are drawn cell against cell, so every glyph must leave the right column and the bottom
+// row of its 5 x 6 cell as blank as the blank cell; otherwise letters such as "MA" run together.
+TEST_F(SkinTest, FontGlyphsKeepAGapToTheirNeighbours) {
+  const QImage& font = skin.bitmaps[BMP_FONT];
+  const QRgb blank = font.pixel(150, 0);
+  for (int r = 0; r < 3; ++r)
+    for (int n = 0; n < 31; ++n) {
+      for (int y = 0; y < 6; ++y)
+        EXPECT_EQ(font.pixel(5 * n + 4, 6 * r + y), blank) << "row " << r << " cell " << n;
+      for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(font.pixel(5 * n + x, 6 * r + 5), blank) << "row " << r << " cell " << n;
+    }
+}
+
 struct SpriteCase {
   const char* name;
   void (*draw)();
