@@ -45,7 +45,7 @@ void FirstRunDialogs() {
 
 int32_t SendToMainWindow(uint32_t message, uint64_t wParam, int64_t lParam) {
   if (message == MSG_RAISE_PLAYER) {
-    BringMainToFront();
+    RestoreMainToFront();
     return 0;
   }
   return static_cast<int32_t>(

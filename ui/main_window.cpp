@@ -716,6 +716,12 @@ void BringMainToFront() {
   W.widget->activateWindow();
 }
 
+void RestoreMainToFront() {
+  if (!W.widget) return;
+  if (!W.widget->isVisible() || W.widget->isMinimized()) W.widget->showNormal();
+  BringMainToFront();
+}
+
 void RepaintMainWindow() {
   if (W.widget) W.widget->repaint();
 }

@@ -101,6 +101,9 @@ void RepaintMainWindow();
 // Takes the mouse events waiting for the main window and drops them.
 void DropPendingMouseEvents();
 void BringMainToFront();
+// What a second start without names does: a hidden (tray mode) or minimized window is restored
+// first, then brought to the front.
+void RestoreMainToFront();
 // The "&Options" submenu of the main popup at a client point (skin pixels, doubled as needed).
 void ShowOptionsMenu(int x, int y);
 // The main popup at a screen point.

@@ -115,6 +115,24 @@ TEST_F(WindowTest, WindowSizesFollowTheModes) {
   EXPECT_TRUE(Window()->windowFlags() & Qt::FramelessWindowHint);
 }
 
+// A second start without names must bring back a player that tray mode hid when it was
+// minimized, and a merely minimized one; only then is it any use to raise it.
+TEST_F(WindowTest, ASecondStartRestoresAHiddenOrMinimizedWindow) {
+  for (int tray : {1, 0}) {
+    settings.trayMode = tray;
+    Window()->setWindowState(Qt::WindowMinimized);  // as the window manager minimizes it
+    QApplication::processEvents();
+    ASSERT_EQ(settings.minimized, 1) << tray;
+    EXPECT_EQ(Window()->isVisible(), tray == 0);
+    RestoreMainToFront();
+    QApplication::processEvents();
+    EXPECT_TRUE(Window()->isVisible()) << tray;
+    EXPECT_FALSE(Window()->isMinimized()) << tray;
+    EXPECT_EQ(settings.minimized, 0) << tray;
+  }
+  settings.trayMode = 0;
+}
+
 TEST_F(WindowTest, DoubleSizeShowsEveryPixelExactlyTwice) {
   DrawTime(1, 23, 0);
   DrawVolumeSlider(30, 0);
