@@ -8,25 +8,19 @@
 
 namespace plovex {
 
-// Finds the code list entry whose codeword begins the input word (the next bits, left-aligned;
-// at least the top 19 must be valid).
+// The code that begins the input word (the next bits, left-aligned; at least the top 19 must be
+// valid), through the table's lookup tree: its length in bits 8-12 and its value in bits 0-7.
+// Every code is complete, so any input word finds one.
 inline uint32_t LookupHuffmanCode(const HuffmanTable& table, uint32_t word) {
-  const uint32_t prefix = word >> 28;
-  uint32_t lo = table.start[prefix];
-  const uint32_t first = table.codes[lo];
-  const uint32_t length = (first >> 8) & 31;
-  if (((word ^ first) & ~(0xFFFFFFFFu >> length)) == 0) return first;
-  // The match is the largest entry not above the input; entry fields below bit 13 never decide.
-  const uint32_t hi =
-      prefix == 15 ? static_cast<uint32_t>(table.count - 1) : table.start[prefix + 1];
-  const uint32_t key = word | 0x1FFFu;
-  uint32_t n = hi - lo + 1;
-  while (n > 1) {
-    const uint32_t half = n / 2;
-    if (table.codes[lo + half] <= key) lo += half;
-    n -= half;
+  const uint16_t* tree = table.tree;
+  uint32_t width = static_cast<uint32_t>(table.firstBits);
+  uint32_t e = tree[word >> (32 - width)];
+  while (e & 0x8000u) [[unlikely]] {  // a longer code: the next bits index a subtable
+    word <<= width;
+    width = (e >> 11) & 15;
+    e = tree[(e & 0x7FFu) + (word >> (32 - width))];
   }
-  return table.codes[lo];
+  return e;
 }
 
 // Decodes the values of granule gr, channel ch starting at the main data bit position (just after

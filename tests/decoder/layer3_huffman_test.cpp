@@ -1,5 +1,6 @@
-// Layer III Huffman tables against the standard's code lists, and the decoding of a granule's
-// regions: linbits, the count1 region's last quadruple, stuffing, and the limits on bad input.
+// Layer III Huffman tables (read through their lookup trees) against the standard's code lists,
+// and the decoding of a granule's regions: linbits, the count1 region's last quadruple,
+// stuffing, and the limits on bad input.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -74,6 +75,7 @@ TEST(Layer3Huffman, EveryCodeOfTheStandardDecodesToItsValueAndLength) {
     if (t == 4 || t == 14) {
       // Undefined in the standard: the codes of 5 and 15 without linbits.
       EXPECT_EQ(HUFFMAN_TABLES[t].codes, HUFFMAN_TABLES[t + 1].codes);
+      EXPECT_EQ(HUFFMAN_TABLES[t].tree, HUFFMAN_TABLES[t + 1].tree);
       EXPECT_EQ(HUFFMAN_TABLES[t].linbits, 0);
       continue;
     }
