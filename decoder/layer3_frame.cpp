@@ -51,14 +51,11 @@ void TransformChannel(DecoderState& state, int gr, int ch) {
   // With the mixed flag the two lowest subbands always take the normal window, whatever the
   // block type (the start and stop blocks around a mixed block carry the flag too).
   const int lowType = switching && si.mixed_block_flag[gr][ch] ? 0 : blockType;
-  ImdctSubband(state, lowType, 0, ch);
-  ImdctSubband(state, lowType, 1, ch);
   int n = state.subbandCount[ch];
   // Alias reduction of long blocks carries the top subband's values one subband up.
   if (blockType != 2) n += 1;
   n = std::min(n, halfRate ? 16 : 32);
-  for (int sb = 2; sb < n; ++sb) ImdctSubband(state, blockType, sb, ch);
-  for (int sb = std::max(2, n); sb < 32; ++sb) PassOverlap(state, sb, ch);
+  ImdctChannel(state, lowType, blockType, n, ch);
 }
 
 // A downmix of two channels with different block types: both are transformed, each with the

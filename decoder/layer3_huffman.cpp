@@ -34,13 +34,14 @@ inline int32_t ApplySign(int32_t v, uint32_t& w, uint32_t& pos) {
   return (v ^ -negative) + negative;
 }
 
-// Decodes the pairs of lines [begin, end) with one table.
-inline void DecodePairs(MainBitReader& r, const HuffmanTable& table, int32_t* q, int begin,
-                        int end) {
+// Decodes the pairs of lines [begin, end) with one table and returns the bit position after them.
+// The reader is a copy, so its position stays in a register while the values are stored.
+inline uint32_t DecodePairs(MainBitReader r, const HuffmanTable& table, int32_t* q, int begin,
+                            int end) {
   const int linbits = table.linbits;
   if (table.codes[0] == 0 && table.count == 1) {  // table 0: no bits, all zeros
     for (int i = begin; i < end; ++i) q[i] = 0;
-    return;
+    return r.pos;
   }
   for (int i = begin; i < end; i += 2) {
     uint32_t w = r.Peek();
@@ -67,6 +68,7 @@ inline void DecodePairs(MainBitReader& r, const HuffmanTable& table, int32_t* q,
     q[i] = x;
     q[i + 1] = y;
   }
+  return r.pos;
 }
 
 }  // namespace
@@ -105,9 +107,9 @@ void DecodeHuffman(DecoderState& state, int gr, int ch, int part2Bits) {
 
   MainBitReader r{state.mainDataReservoir, static_cast<uint32_t>(state.mainBitPos)};
   const uint32_t first = r.pos;
-  DecodePairs(r, HUFFMAN_TABLES[si.table_select[gr][ch][0]], q, 0, region1);
-  DecodePairs(r, HUFFMAN_TABLES[si.table_select[gr][ch][1]], q, region1, region2);
-  DecodePairs(r, HUFFMAN_TABLES[si.table_select[gr][ch][2]], q, region2, bigEnd);
+  r.pos = DecodePairs(r, HUFFMAN_TABLES[si.table_select[gr][ch][0]], q, 0, region1);
+  r.pos = DecodePairs(r, HUFFMAN_TABLES[si.table_select[gr][ch][1]], q, region1, region2);
+  r.pos = DecodePairs(r, HUFFMAN_TABLES[si.table_select[gr][ch][2]], q, region2, bigEnd);
 
   // Quadruples until the granule's bits are used; the last one may pass the limit and stays.
   const HuffmanTable& quad = HUFFMAN_TABLES[32 + si.count1table_select[gr][ch]];

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "decoder/instruction_sets.h"
+
 namespace plovex {
 
 namespace {
@@ -23,9 +25,10 @@ inline int WindowRow(int blockType) {
   return blockType == 3 ? 2 : blockType;
 }
 
-// Four floats in one vector register (SSE on x86-64, whatever the target has elsewhere); the
-// compiler keeps the order of the additions, so results do not depend on the target.
+// The compiler's portable vectors of four and eight floats (one AVX register or two SSE ones for
+// eight); the compiler keeps the order of the additions, so results do not depend on the target.
 typedef float Vec4 __attribute__((vector_size(16)));
+typedef float Vec8 __attribute__((vector_size(32)));
 inline Vec4 Splat(float v) {
   return Vec4{v, v, v, v};
 }
@@ -34,7 +37,15 @@ inline Vec4 Load4(const float* p) {
   __builtin_memcpy(&v, p, sizeof(v));
   return v;
 }
+inline Vec8 Load8(const float* p) {
+  Vec8 v;
+  __builtin_memcpy(&v, p, sizeof(v));
+  return v;
+}
 inline void Store4(float* p, Vec4 v) {
+  __builtin_memcpy(p, &v, sizeof(v));
+}
+inline void Store8(float* p, Vec8 v) {
   __builtin_memcpy(p, &v, sizeof(v));
 }
 
@@ -91,28 +102,29 @@ void InitImdctTables(DecoderState& state) {
   }
 }
 
-void ImdctSubband(DecoderState& state, int blockType, int sb, int ch) {
+namespace {
+
+__attribute__((always_inline)) inline void TransformSubband(DecoderState& state, int blockType,
+                                                            int sb, int ch) {
   const float* x = state.spectrum[ch] + 18 * sb;
   float* overlap = state.overlapBuffer[ch][sb];
   float* out = state.synthesisInput[sb];
   if (blockType != 2) {
-    // 18 inputs times the 18 independent outputs (two padding columns), four at a time.
-    Vec4 t0{}, t1{}, t2{}, t3{}, t4{};
+    // 18 inputs times the 18 independent outputs (two padding columns), eight, eight and four
+    // at a time.
+    Vec8 t0{}, t1{};
+    Vec4 t2{};
     for (int k = 0; k < 18; ++k) {
-      const Vec4 xk = Splat(x[k]);
       const float* c = state.imdctLongCos[k];
-      t0 += xk * Load4(c);
-      t1 += xk * Load4(c + 4);
-      t2 += xk * Load4(c + 8);
-      t3 += xk * Load4(c + 12);
-      t4 += xk * Load4(c + 16);
+      const float xk = x[k];
+      t0 += xk * Load8(c);
+      t1 += xk * Load8(c + 8);
+      t2 += xk * Load4(c + 16);
     }
-    alignas(16) float t[20];
-    Store4(t, t0);
-    Store4(t + 4, t1);
-    Store4(t + 8, t2);
-    Store4(t + 12, t3);
-    Store4(t + 16, t4);
+    alignas(32) float t[20];
+    Store8(t, t0);
+    Store8(t + 8, t1);
+    Store4(t + 16, t2);
     const float* win = state.imdctWindows[WindowRow(blockType)];
     for (int i = 0; i < 9; ++i) {
       out[i] = t[i] * win[i] + overlap[i];
@@ -155,7 +167,7 @@ void ImdctSubband(DecoderState& state, int blockType, int sb, int ch) {
   }
 }
 
-void PassOverlap(DecoderState& state, int sb, int ch) {
+__attribute__((always_inline)) inline void PassSubband(DecoderState& state, int sb, int ch) {
   float* overlap = state.overlapBuffer[ch][sb];
   float* out = state.synthesisInput[sb];
   for (int i = 0; i < 18; ++i) {
@@ -165,6 +177,25 @@ void PassOverlap(DecoderState& state, int sb, int ch) {
   if (sb & 1) {
     for (int i = 1; i < 18; i += 2) out[i] = -out[i];
   }
+}
+
+}  // namespace
+
+void ImdctSubband(DecoderState& state, int blockType, int sb, int ch) {
+  TransformSubband(state, blockType, sb, ch);
+}
+
+void PassOverlap(DecoderState& state, int sb, int ch) {
+  PassSubband(state, sb, ch);
+}
+
+// One build for plain x86-64 and one for AVX2 machines, chosen when the program loads.
+PLOVEX_CLONES
+void ImdctChannel(DecoderState& state, int lowType, int blockType, int transformed, int ch) {
+  TransformSubband(state, lowType, 0, ch);
+  TransformSubband(state, lowType, 1, ch);
+  for (int sb = 2; sb < transformed; ++sb) TransformSubband(state, blockType, sb, ch);
+  for (int sb = transformed < 2 ? 2 : transformed; sb < 32; ++sb) PassSubband(state, sb, ch);
 }
 
 }  // namespace plovex

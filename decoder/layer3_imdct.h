@@ -15,4 +15,8 @@ void ImdctSubband(DecoderState& state, int blockType, int sb, int ch);
 // A subband of zeros: the stored overlap goes out, and the overlap becomes zero.
 void PassOverlap(DecoderState& state, int sb, int ch);
 
+// A whole granule of channel ch: subbands 0 and 1 with lowType, subbands 2 to transformed - 1
+// with blockType, and the overlap passed on in the others.
+void ImdctChannel(DecoderState& state, int lowType, int blockType, int transformed, int ch);
+
 }  // namespace plovex

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "decoder/instruction_sets.h"
 #include "decoder/synthesis_window.h"
 
 namespace plovex {
@@ -194,16 +195,8 @@ inline void Accumulate(const TimeRows& rows, int j, V8 acc[3]) {
 
 }  // namespace
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && \
-    !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-// One build for plain x86-64 and one for AVX2 machines, chosen when the program loads; both
-// compute every sample in the same order, so they give the same samples.
-#define PLOVEX_SYNTHESIS_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define PLOVEX_SYNTHESIS_CLONES
-#endif
-
-PLOVEX_SYNTHESIS_CLONES
+// One build for plain x86-64 and one for AVX2 machines, chosen when the program loads.
+PLOVEX_CLONES
 void Synthesize(DecoderState& state, int ch) {
   ch &= 1;
   if (state.latchedQuality != state.lastQuality) {
