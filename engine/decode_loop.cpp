@@ -34,7 +34,8 @@ void ComputeTrackLength(PlaybackState& track) {
 
 namespace {
 
-// Maps the file again at its new size, keeping the read position's offset.
+// Maps the file again at its new size, keeping the read position's offset. The window still
+// starts after the leading tags; a file cut back into them leaves an empty window.
 bool Remap(PlaybackState& track, size_t newSize) {
   const size_t offset = static_cast<size_t>(track.walk.window.readPos - track.walk.window.start);
   void* view = mmap(nullptr, newSize, PROT_READ, MAP_SHARED, track.fileHandle, 0);
@@ -42,9 +43,11 @@ bool Remap(PlaybackState& track, size_t newSize) {
   munmap(const_cast<uint8_t*>(track.mapping), track.mappingLength);
   track.mapping = static_cast<const uint8_t*>(view);
   track.mappingLength = newSize;
-  track.walk.window.start = track.mapping;
-  track.walk.window.length = static_cast<int32_t>(newSize);
-  track.walk.window.readPos = track.mapping + std::min(offset, newSize);
+  const size_t skip = std::min(static_cast<size_t>(track.leadingBytes), newSize);
+  const size_t length = newSize - skip;
+  track.walk.window.start = track.mapping + skip;
+  track.walk.window.length = static_cast<int32_t>(length);
+  track.walk.window.readPos = track.walk.window.start + std::min(offset, length);
   ComputeTrackLength(track);
   return true;
 }
@@ -151,7 +154,7 @@ void FileDecodeThread(WorkerState& self, std::shared_ptr<PlaybackState> keep) {
       if (--countdown <= 0) {
         struct stat st {};
         if (fstat(track.fileHandle, &st) == 0 && st.st_size > 0 &&
-            st.st_size != static_cast<off_t>(track.walk.window.length) && st.st_size <= INT32_MAX) {
+            st.st_size != static_cast<off_t>(track.mappingLength) && st.st_size <= INT32_MAX) {
           if (Remap(track, static_cast<size_t>(st.st_size))) {
             track.draining = 0;
             countdown = framesPerSecond;

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "decoder/decoder.h"
+#include "decoder/leading_tag.h"
 #include "engine/audio_output.h"
 #include "engine/builtin_clip.h"
 #include "engine/decode_loop.h"
@@ -86,6 +87,15 @@ void ReleaseSource(PlaybackState& track) {
 }
 
 // Opens a local file or the built-in clip into the track's window; -1 on failure.
+// The window of a local file begins after the tags in front of its first frame, so that the
+// opening search, the length and the seek positions count the audio only.
+void SkipLeadingTags(PlaybackState& track) {
+  InputWindow& w = track.walk.window;
+  track.leadingBytes = LeadingTagBytes(w.start, w.length);
+  w.start += track.leadingBytes;
+  w.length -= track.leadingBytes;
+}
+
 int OpenLocal(PlaybackState& track, const std::string& name) {
   const size_t slash = name.rfind('/');
   const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
@@ -116,6 +126,7 @@ int OpenLocal(PlaybackState& track, const std::string& name) {
     track.mappingLength = size;
     track.walk.window.start = track.mapping;
     track.walk.window.length = static_cast<int32_t>(size);
+    SkipLeadingTags(track);
     return 0;
   }
   try {
@@ -136,6 +147,7 @@ int OpenLocal(PlaybackState& track, const std::string& name) {
   track.fileBuffer.resize(got);
   track.walk.window.start = track.fileBuffer.data();
   track.walk.window.length = static_cast<int32_t>(got);
+  SkipLeadingTags(track);
   return 0;
 }
 

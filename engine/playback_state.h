@@ -34,6 +34,8 @@ struct PlaybackState {
   const uint8_t* mapping = nullptr;
   size_t mappingLength = 0;
   std::vector<uint8_t> fileBuffer;  // a whole file (or the built-in clip)
+  // The ID3v2 tags in front of a local file's first frame: the window starts after them.
+  int32_t leadingBytes = 0;
   std::unique_ptr<StreamRing> ring;
   std::unique_ptr<DecoderState> decoder;  // its input is walk.window; its hooks lead here
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "decoder/decoder.h"
+#include "decoder/leading_tag.h"
 
 namespace {
 
@@ -187,7 +188,10 @@ int main(int argc, char** argv) {
 
   auto state = std::make_unique<DecoderState>();
   StreamWalk walk;
-  const int opened = OpenStreamWalk(*state, walk, data.data(), static_cast<int32_t>(data.size()));
+  // As the player does, the audio begins after the tags in front of the first frame.
+  const int32_t skip = LeadingTagBytes(data.data(), static_cast<int32_t>(data.size()));
+  const int opened = OpenStreamWalk(*state, walk, data.data() + skip,
+                                    static_cast<int32_t>(data.size()) - skip);
   if (opened != WALK_OPENED) {
     std::fprintf(stderr, "%s\n", WalkRefusalMessage(opened));
     return 1;

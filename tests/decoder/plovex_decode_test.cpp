@@ -88,6 +88,28 @@ TEST_F(PlovexDecode, WavRawAndStandardOutputAgree) {
   EXPECT_EQ(half.size() - 44, raw.size() / 2);
 }
 
+// A file that opens with a tag larger than the opening search can cross (a cover picture of
+// 700,000 bytes, full of sync lookalikes) decodes to the same samples as its bare audio.
+TEST_F(PlovexDecode, AudioBeginsAfterTheLeadingTags) {
+  const fs::path input = fs::path(PLOVEX_VECTORS_DIR) / "l2-fl13.bit";
+  if (!fs::exists(input)) GTEST_SKIP() << "no conformance streams in " << PLOVEX_VECTORS_DIR;
+  const std::vector<uint8_t> audio = Slurp(input);
+  constexpr uint32_t BODY = 700000;
+  std::vector<uint8_t> tagged = {'I', 'D', '3', 3, 0, 0};
+  for (int s = 21; s >= 0; s -= 7) tagged.push_back(static_cast<uint8_t>((BODY >> s) & 0x7F));
+  for (uint32_t i = 0; i < BODY; ++i) tagged.push_back(i % 7 == 0 ? 0xFF : i % 7 == 1 ? 0xE1 : 0);
+  tagged.insert(tagged.end(), audio.begin(), audio.end());
+  std::ofstream(dir / "tagged.mp2", std::ios::binary)
+      .write(reinterpret_cast<const char*>(tagged.data()), static_cast<std::streamsize>(tagged.size()));
+
+  const std::string bare = "--raw '" + input.string() + "' '" + (dir / "bare.raw").string() + "'";
+  ASSERT_EQ(RunTool(bare, dir).status, 0);
+  const ToolRun r = RunTool(
+      "--raw '" + (dir / "tagged.mp2").string() + "' '" + (dir / "tagged.raw").string() + "'", dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Slurp(dir / "tagged.raw"), Slurp(dir / "bare.raw"));
+}
+
 TEST_F(PlovexDecode, RefusalsAndUnreadableInput) {
   const fs::path vectors = PLOVEX_VECTORS_DIR;
   if (fs::exists(vectors / "l1-fl1.bit")) {

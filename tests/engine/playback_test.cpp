@@ -238,6 +238,40 @@ TEST_F(Playing, MappedFileThatGrowsIsFollowedPastItsOldEnd) {
   EXPECT_GT(PlaybackFrameCounter(), oldTotal + 300);
 }
 
+// A cover picture in a tag before the first frame counts neither towards the length nor the seek
+// positions, however large (700,000 bytes is past the reach of the opening search), and the
+// window stays after the tag when the mapped file grows.
+TEST_F(Playing, LeadingTagIsNotPartOfTheTrack) {
+  const std::vector<uint8_t> frames = ClipFrames(300000);  // 64 kbit/s: 8000 bytes a second
+  for (const uint32_t body : {300000u, 700000u}) {
+    std::vector<uint8_t> bytes = {'I', 'D', '3', 4, 0, 0};
+    for (int s = 21; s >= 0; s -= 7) bytes.push_back(static_cast<uint8_t>((body >> s) & 0x7F));
+    bytes.resize(bytes.size() + body, 0);
+    const size_t tag = bytes.size();
+    bytes.insert(bytes.end(), frames.begin(), frames.begin() + 200000);
+    const std::string path = TestTempDir() + "/tagged" + std::to_string(body) + ".mp3";
+    WriteWholeFile(path, bytes);
+
+    PlayEntry(path);
+    ASSERT_TRUE(PlaybackPlaying()) << body;
+    ASSERT_EQ(Playback().current->isMapped, 1);
+    EXPECT_EQ(Playback().current->walk.window.start, Playback().current->mapping + tag);
+    EXPECT_EQ(PlaybackLengthSeconds(), 25) << body;
+    EXPECT_EQ(playlist.entries[0].length, 25);
+    const int total = PlaybackTotalFrames();
+    EXPECT_EQ(total, 25 * 44100 / 1152);
+
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::app);
+      out.write(reinterpret_cast<const char*>(frames.data() + 200000), 100000);
+    }
+    ASSERT_TRUE(WaitFor([&] { return PlaybackTotalFrames() > total; }, 20000, 10)) << body;
+    EXPECT_EQ(PlaybackLengthSeconds(), 37) << body;  // 300,000 bytes of audio
+    EXPECT_EQ(Playback().current->walk.window.start, Playback().current->mapping + tag);
+    Stop();
+  }
+}
+
 TEST_F(Playing, SettingsChangeWhilePlaying) {
   PlayEntry(MakeFile("live.mp3", 100000));
   ASSERT_TRUE(PlaybackPlaying());
