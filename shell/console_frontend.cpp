@@ -2,10 +2,12 @@
 // engine posts, with one status line kept up to date.
 #include "shell/console_frontend.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include "engine/audio_output.h"
 #include "engine/playback_control.h"
 #include "engine/shell_hooks.h"
+#include "platform/paths.h"
 #include "platform/window_messages.h"
 #include "playlist/playlist.h"
 #include "settings/settings.h"
@@ -62,6 +65,7 @@ struct Console {
   bool lineShown = false;
   bool picking = false;  // choosing an entry by its number
   std::string pickDigits;
+  std::string messageFor;  // the entry whose start printed a message
 };
 
 Console console;
@@ -126,9 +130,9 @@ void ShowStatusLine() {
   console.lineShown = true;
 }
 
-void PrintMessage(const char* text, const char* caption) {
+void PrintMessage(const char* text, const char* caption, const std::string& about = {}) {
   ClearStatusLine();
-  std::string out;
+  std::string out = about.empty() ? "" : about + ": ";
   // "Error: text"; a caption that ends in a colon already ("Notice:") gets a space only.
   if (caption != nullptr && caption[0] != 0 &&
       std::strncmp(text, caption, std::strlen(caption)) != 0) {
@@ -146,8 +150,12 @@ void HookStreamInfo(void*, int kbps, int khz) {
   if (kbps >= 0) console.kbps = kbps;
   if (khz >= 0) console.khz = khz;
 }
+// The engine's messages come from starting the current entry: the line names it, so that in a
+// long list one can tell which file could not be played.
 void HookMessageBox(void*, const char* text, const char* caption, int, int) {
-  PrintMessage(text, caption);
+  const std::string& file = CurrentShellTexts().currentFile;
+  console.messageFor = file;
+  PrintMessage(text, caption, file);
 }
 void HookPost(void*, int message, intptr_t wParam, intptr_t lParam) {
   {
@@ -225,8 +233,27 @@ void EndIfListEnded() {
   Destroy();
 }
 
+// A local file that cannot be opened is skipped without a message box; the terminal says why.
+// "" when the name opens as a regular file.
+std::string WhyNotOpened(const std::string& name) {
+  if (name.empty() || IsLocation(name)) return "";
+  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  struct stat st {};
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  close(fd);
+  return regular ? "" : std::strerror(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+}
+
 void EndOfTrack() {
   if (PlaybackPlaying() != 0) console.anyPlayed = true;
+  // Nothing playing: the start of the current entry failed and asks for the next one.
+  const std::string& file = CurrentShellTexts().currentFile;
+  if (PlaybackPlaying() == 0 && console.messageFor != file) {
+    const std::string why = WhyNotOpened(file);
+    if (!why.empty()) PrintMessage(("cannot be opened (" + why + ")").c_str(), "", file);
+  }
+  console.messageFor.clear();
   HandleEndOfTrack();
   EndIfListEnded();
 }

@@ -182,8 +182,15 @@ TEST_F(PlayerProcessTest, TerminalSkipsNamesThatCannotBePlayed) {
             0);
   EXPECT_TRUE(fs::exists(inst.wavDir / "02- a.wav"));
   EXPECT_TRUE(fs::exists(inst.wavDir / "04- b.wav"));
+  // Each line names the entry it is about; a file that is not there is said so too.
   std::string out = ReadFile(log.string());
-  EXPECT_NE(out.find("Error: not a valid MPEG file\n"), std::string::npos) << out;
+  const std::string junk = (music / "junk.mp3").string() + ": Error: not a valid MPEG file\n";
+  EXPECT_NE(out.find(junk), std::string::npos) << out;
+  const std::string missing =
+      (music / "missing.mp3").string() + ": cannot be opened (No such file or directory)\n";
+  const size_t first = out.find(missing);
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_NE(out.find(missing, first + 1), std::string::npos) << "both entries: " << out;
   EXPECT_EQ(out.find("Nothing could be played."), std::string::npos) << out;
 }
 
