@@ -27,6 +27,14 @@ inline float BandGain(int gainExponent) {
   return NEG[e & 3] * powerOfTwo(-(e >> 2));
 }
 
+// xr[i] = sign(q[i]) * powerTable[|q[i]|] * gain for i in [begin, end): the plain form, and the
+// decoder's, which on AVX2 machines takes eight lines at a time where their magnitudes are below
+// 16 and gives the same values.
+void RequantizeLinesPlain(const float* power, const int32_t* q, float gain, float* xr, int begin,
+                          int end);
+void RequantizeLines(const float* power, const int32_t* q, float gain, float* xr, int begin,
+                     int end);
+
 // Magnitudes are at most 8206 (15 plus 13 linbits).
 inline float Requantize(const DecoderState& state, int value, int gainExponent) {
   const float m = state.powerTable[value < 0 ? -value : value] * BandGain(gainExponent);

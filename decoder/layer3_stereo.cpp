@@ -133,21 +133,11 @@ void BuildLayout(const DecoderState& state, int gr, int ch, Layout& out) {
 // Requantizes the values of a channel into xr (decoded order), whole bands up to the decoded
 // count, zeros after.
 void RequantizeValues(const DecoderState& state, int ch, const Layout& layout, float* xr) {
-  const int32_t* q = state.quantized[ch];
   const int n = state.decodedLines[ch];
-  const float* power = state.powerTable;
   int done = 0;
   for (int s = 0; s < layout.count && layout.spans[s].begin < n; ++s) {
     const Span& span = layout.spans[s];
-    const float gain = span.gain;
-    for (int i = span.begin; i < span.end; ++i) {
-      const int32_t v = q[i];
-      const int32_t s = v >> 31;
-      const float m = power[(v ^ s) - s] * gain;
-      // The sign goes straight into the float's sign bit: no branch on random signs.
-      xr[i] = std::bit_cast<float>(std::bit_cast<uint32_t>(m) ^
-                                   (static_cast<uint32_t>(v) & 0x80000000u));
-    }
+    RequantizeLines(state.powerTable, state.quantized[ch], span.gain, xr, span.begin, span.end);
     done = span.end;
   }
   for (int i = done; i < 576; ++i) xr[i] = 0.0f;

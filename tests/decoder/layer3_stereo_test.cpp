@@ -2,8 +2,10 @@
 // the short-block order, on hand-set quantized values.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <memory>
+#include <random>
 
 #include "decoder/decoder_state.h"
 #include "decoder/layer3_bands.h"
@@ -240,6 +242,34 @@ TEST(Layer3Requantize, GainsAndPowersFollowTheirDefinitions) {
     EXPECT_NEAR(state->powerTable[k], std::pow(k, 4.0 / 3.0), std::pow(k, 4.0 / 3.0) * 1e-6) << k;
   }
   EXPECT_FLOAT_EQ(Requantize(*state, -8206, 4), -2.0f * state->powerTable[8206]);
+}
+
+TEST(Layer3Requantize, TheDecodersLinesMatchThePlainFormBitForBit) {
+  // The decoder's form takes eight lines at a time on some machines, with its own way for runs of
+  // small magnitudes; every run length, start and mix of magnitudes must give the plain values.
+  auto state = std::make_unique<DecoderState>();
+  InitLayer3Tables(*state);
+  std::mt19937 rng(7);
+  int32_t q[576];
+  float plain[576];
+  float fast[576];
+  const int limits[] = {1, 2, 15, 16, 17, 8206};
+  for (int round = 0; round < 400; ++round) {
+    const int limit = limits[round % 6];
+    std::uniform_int_distribution<int> value(-limit, limit);
+    for (int32_t& v : q) v = rng() % 5 == 0 ? 0 : value(rng);
+    if (round % 7 == 0) q[rng() % 576] = 8206;  // one large value in a run of small ones
+    const int begin = static_cast<int>(rng() % 576);
+    const int end = begin + static_cast<int>(rng() % (577 - begin));
+    const float gain = BandGain(static_cast<int>(rng() % 180) - 140);
+    for (int i = 0; i < 576; ++i) plain[i] = fast[i] = -1.0f;
+    RequantizeLinesPlain(state->powerTable, q, gain, plain, begin, end);
+    RequantizeLines(state->powerTable, q, gain, fast, begin, end);
+    for (int i = 0; i < 576; ++i) {
+      ASSERT_EQ(std::bit_cast<uint32_t>(fast[i]), std::bit_cast<uint32_t>(plain[i]))
+          << "round " << round << " line " << i << " of " << begin << ".." << end;
+    }
+  }
 }
 
 }  // namespace
