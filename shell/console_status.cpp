@@ -57,6 +57,8 @@ std::string FormatConsoleTime(int32_t seconds) {
 }
 
 std::string FormatStatusLine(const ConsoleStatus& status, int width) {
+  // Below 40 columns the line is laid out for 40 and cut, keeping the state and the times.
+  const int wanted = std::max(width, 0);
   width = std::max(width, 40);
   const char* state = status.state == 0 ? "Stopped" : status.state == 3 ? "Paused " : "Playing";
   std::string times =
@@ -78,7 +80,9 @@ std::string FormatStatusLine(const ConsoleStatus& status, int width) {
   size_t titleColumns = static_cast<size_t>(width) - fixed.size() - bar.size();
   std::string title(FitColumns(status.title, titleColumns));
   title += std::string(titleColumns - Columns(title), ' ');
-  return std::string(state) + "  " + title + "  " + times + "  " + info + " " + bar;
+  std::string line = std::string(state) + "  " + title + "  " + times + "  " + info + " " + bar;
+  if (wanted < width) line = std::string(FitColumns(line, static_cast<size_t>(wanted)));
+  return line;
 }
 
 size_t DecodeConsoleKey(std::string_view input, int* key) {

@@ -16,7 +16,8 @@ struct ConsoleStatus {
   int khz = 0;
 };
 
-// One line of at most `width` columns (at least 40 are assumed):
+// One line of exactly `width` columns (a narrower terminal gets the first `width` columns of the
+// 40-column line):
 // "Playing  3. Artist - Title  01:23/03:45  128 kbps 44 kHz [=======---------]".
 std::string FormatStatusLine(const ConsoleStatus& status, int width);
 

@@ -45,6 +45,16 @@ TEST(ConsoleStatus, LongTitlesAreCutToTheWidthWithoutBreakingCharacters) {
     EXPECT_NE(line.find("60:00/60:00"), std::string::npos) << line;
   }
   EXPECT_EQ(FormatConsoleTime(3599), "59:59");
+
+  // A terminal narrower than the fixed parts gets a line that still fits, so that it never wraps
+  // and scrolls with every update.
+  s.state = 1;
+  for (int width : {0, 7, 20, 29, 39}) {
+    std::string line = FormatStatusLine(s, width);
+    EXPECT_EQ(line.size(), static_cast<size_t>(width)) << line;
+    EXPECT_EQ(line, FormatStatusLine(s, 40).substr(0, static_cast<size_t>(width)));
+  }
+  EXPECT_EQ(FormatStatusLine(s, 20), "Playing    60:00/60:");
 }
 
 TEST(ConsoleStatus, KeysAndTheirCommands) {
