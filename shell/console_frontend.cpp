@@ -21,6 +21,7 @@
 #include "engine/audio_output.h"
 #include "engine/playback_control.h"
 #include "engine/shell_hooks.h"
+#include "engine/stream_source.h"
 #include "platform/paths.h"
 #include "platform/window_messages.h"
 #include "playlist/playlist.h"
@@ -234,9 +235,13 @@ void EndIfListEnded() {
 }
 
 // A local file that cannot be opened is skipped without a message box; the terminal says why.
-// "" when the name opens as a regular file.
+// "" when the name opens as a regular file. A location fails so only while this build has no
+// network source; once it has one, the source reports its own failures.
 std::string WhyNotOpened(const std::string& name) {
-  if (name.empty() || IsLocation(name)) return "";
+  if (name.empty()) return "";
+  if (IsLocation(name)) {
+    return CurrentStreamSourceHooks().open ? "" : "network streams are not supported";
+  }
   const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::strerror(errno);
   struct stat st {};

@@ -177,7 +177,7 @@ TEST_F(PlayerProcessTest, TerminalSkipsNamesThatCannotBePlayed) {
   std::ofstream((music / "junk.mp3").string()) << std::string(3000, 'j');
   double ms = 0;
   EXPECT_EQ(RunTimed({inst.program.string(), "--console", "junk.mp3", "a.mp3", "missing.mp3",
-                      "b.mp3", "missing.mp3"},
+                      "b.mp3", "http://127.0.0.1:9/x.mp3", "missing.mp3"},
                      music, log, &ms),
             0);
   EXPECT_TRUE(fs::exists(inst.wavDir / "02- a.wav"));
@@ -191,6 +191,10 @@ TEST_F(PlayerProcessTest, TerminalSkipsNamesThatCannotBePlayed) {
   const size_t first = out.find(missing);
   ASSERT_NE(first, std::string::npos) << out;
   EXPECT_NE(out.find(missing, first + 1), std::string::npos) << "both entries: " << out;
+  EXPECT_NE(out.find("http://127.0.0.1:9/x.mp3: cannot be opened (network streams are not "
+                     "supported)\n"),
+            std::string::npos)
+      << out;
   EXPECT_EQ(out.find("Nothing could be played."), std::string::npos) << out;
 }
 
