@@ -45,20 +45,30 @@ inline uint32_t DecodePairs(MainBitReader r, const HuffmanTable& table, int32_t*
   }
   for (int i = begin; i < end; i += 2) {
     uint32_t w = r.Peek();
+    // Most pairs: the code and its signs in one lookup.
+    const uint32_t s = LookupSignedCode(table, w);
+    const uint32_t signedLength = s >> 10;
+    if (signedLength != 0) [[likely]] {
+      r.pos += signedLength;
+      q[i] = static_cast<int32_t>(s << 22) >> 27;
+      q[i + 1] = static_cast<int32_t>(s << 27) >> 27;
+      continue;
+    }
+    // An escaped 15: its linbits come before its sign.
     const uint32_t e = LookupHuffmanCode(table, w);
     const uint32_t length = (e >> 8) & 31;
     r.pos += length;
     w <<= length;  // still at least 6 valid bits
     int32_t x = static_cast<int32_t>((e >> 4) & 15);
     int32_t y = static_cast<int32_t>(e & 15);
-    if (linbits != 0 && x == 15) {
+    if (x == 15) {
       w = r.Peek();
       x += static_cast<int32_t>(w >> (32 - linbits));
       w <<= linbits;
       r.pos += linbits;
     }
     x = ApplySign(x, w, r.pos);
-    if (linbits != 0 && y == 15) {
+    if (y == 15) {
       w = r.Peek();
       y += static_cast<int32_t>(w >> (32 - linbits));
       w <<= linbits;
@@ -115,14 +125,12 @@ void DecodeHuffman(DecoderState& state, int gr, int ch, int part2Bits) {
   const HuffmanTable& quad = HUFFMAN_TABLES[32 + si.count1table_select[gr][ch]];
   int line = bigEnd;
   while (line < 576 && static_cast<int>(r.pos - first) < huffmanBits) {
-    uint32_t w = r.Peek();
-    const uint32_t e = LookupHuffmanCode(quad, w);
-    const uint32_t length = (e >> 8) & 31;
-    r.pos += length;
-    w <<= length;
-    for (int k = 0; k < 4; ++k) {
-      q[line + k] = ApplySign(static_cast<int32_t>((e >> (7 - k)) & 1), w, r.pos);
-    }
+    const uint32_t e = LookupSignedCode(quad, r.Peek());  // the code and its signs
+    r.pos += (e >> 8) & 15;
+    q[line] = static_cast<int32_t>(e << 24) >> 30;
+    q[line + 1] = static_cast<int32_t>(e << 26) >> 30;
+    q[line + 2] = static_cast<int32_t>(e << 28) >> 30;
+    q[line + 3] = static_cast<int32_t>(e << 30) >> 30;
     line += 4;
   }
 

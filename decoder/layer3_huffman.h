@@ -8,19 +8,28 @@
 
 namespace plovex {
 
-// The code that begins the input word (the next bits, left-aligned; at least the top 19 must be
-// valid), through the table's lookup tree: its length in bits 8-12 and its value in bits 0-7.
-// Every code is complete, so any input word finds one.
-inline uint32_t LookupHuffmanCode(const HuffmanTable& table, uint32_t word) {
-  const uint16_t* tree = table.tree;
-  uint32_t width = static_cast<uint32_t>(table.firstBits);
+// Walks a lookup tree from the input word (the next bits, left-aligned) to its leaf.
+inline uint32_t WalkHuffmanTree(const uint16_t* tree, uint32_t firstBits, uint32_t word) {
+  uint32_t width = firstBits;
   uint32_t e = tree[word >> (32 - width)];
   while (e & 0x8000u) [[unlikely]] {  // a longer code: the next bits index a subtable
     word <<= width;
-    width = (e >> 11) & 15;
-    e = tree[(e & 0x7FFu) + (word >> (32 - width))];
+    width = ((e >> 13) & 3) + 1;
+    e = tree[(e & 0x1FFFu) + (word >> (32 - width))];
   }
   return e;
+}
+
+// The code that begins the input word (at least the top 19 bits must be valid): its length in
+// bits 8-12 and its value in bits 0-7. Every code is complete, so any input word finds one.
+inline uint32_t LookupHuffmanCode(const HuffmanTable& table, uint32_t word) {
+  return WalkHuffmanTree(table.tree, static_cast<uint32_t>(table.firstBits), word);
+}
+
+// The code that begins the input word together with the sign bits of its values (at least the
+// top 21 bits must be valid): a signed leaf as HuffmanTable describes it.
+inline uint32_t LookupSignedCode(const HuffmanTable& table, uint32_t word) {
+  return WalkHuffmanTree(table.signedTree, static_cast<uint32_t>(table.signedFirstBits), word);
 }
 
 // Decodes the values of granule gr, channel ch starting at the main data bit position (just after

@@ -94,6 +94,60 @@ TEST(Layer3Huffman, EveryCodeOfTheStandardDecodesToItsValueAndLength) {
   EXPECT_EQ(LookupHuffmanCode(HUFFMAN_TABLES[0], 0xDEADBEEFu), 0u);
 }
 
+TEST(Layer3Huffman, EveryCodeWithEveryChoiceOfSignsDecodesInOneLookup) {
+  const std::vector<TextTable> text = ReadTextTables();
+  if (text.empty()) GTEST_SKIP() << "no huffman.txt in " << PLOVEX_TABLES_DIR;
+  const uint32_t tails[] = {0u, 0xFFFFFFFFu, 0x5A5A5A5Au, 0xA5C3F00Fu};
+  for (int t = 1; t < 34; ++t) {
+    SCOPED_TRACE("table " + std::to_string(t));
+    const bool quad = t >= 32;
+    const int owner = t == 4 || t == 14 ? t + 1 : t;
+    const TextTable& source = text[owner].sameAs >= 0 ? text[text[owner].sameAs] : text[owner];
+    for (const Code& code : source.codes) {
+      std::vector<int> values;
+      if (quad) {
+        for (int k = 0; k < 4; ++k) values.push_back((code.value >> (7 - k)) & 1);
+      } else {
+        values = {code.value >> 4, code.value & 15};
+      }
+      const bool escaped = HUFFMAN_TABLES[t].linbits != 0 && (values[0] == 15 || values[1] == 15);
+      int nonzero = 0;
+      for (int v : values) nonzero += v != 0;
+      for (int signs = 0; signs < (1 << nonzero); ++signs) {
+        std::string bits = code.bits;
+        std::vector<int> expected = values;
+        int j = 0;
+        for (int& v : expected) {
+          if (v == 0) continue;
+          const bool negative = (signs >> (nonzero - 1 - j++)) & 1;
+          bits += negative ? "1" : "0";
+          if (negative) v = -v;
+        }
+        for (uint32_t tail : tails) {
+          const uint32_t e = LookupSignedCode(HUFFMAN_TABLES[t], LeftAligned(bits, tail));
+          if (escaped) {
+            ASSERT_EQ(e, 0u) << code.bits;  // linbits first: no signed leaf
+            continue;
+          }
+          std::vector<int> got;
+          int length;
+          if (quad) {
+            length = static_cast<int>((e >> 8) & 15);
+            for (int k = 0; k < 4; ++k) {
+              got.push_back(static_cast<int32_t>(e << (24 + 2 * k)) >> 30);
+            }
+          } else {
+            length = static_cast<int>(e >> 10);
+            got = {static_cast<int32_t>(e << 22) >> 27, static_cast<int32_t>(e << 27) >> 27};
+          }
+          ASSERT_EQ(length, static_cast<int>(bits.size())) << bits;
+          ASSERT_EQ(got, expected) << bits;
+        }
+      }
+    }
+  }
+}
+
 // Writes bits into the reservoir from bit 0.
 struct BitWriter {
   DecoderState& state;
