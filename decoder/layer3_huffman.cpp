@@ -11,74 +11,94 @@ namespace {
 
 constexpr uint32_t RING_BITS = RESERVOIR_RING * 8;
 
-// Reads the reservoir at an unwrapped bit position. The four mirrored bytes after the ring let a
-// 32-bit load start anywhere in it; at least 25 bits of the word are valid.
+// Reads the reservoir from an unwrapped bit position through a 64-bit cache of the next bits, so
+// the next code's bits come from a register rather than a load. The cache is filled four bytes at
+// a time; the four mirrored bytes after the ring let a 32-bit load start at any byte of it.
 struct MainBitReader {
   const uint8_t* bytes;
-  uint32_t pos;
+  uint64_t cache = 0;  // the next bits, left-aligned
+  int32_t count = 0;   // how many of them are valid
+  uint32_t next = 0;   // unwrapped byte position of the first byte not yet in the cache
 
-  uint32_t Peek() const {
-    const uint32_t p = pos & (RING_BITS - 1);
-    uint32_t w;
-    std::memcpy(&w, bytes + (p >> 3), 4);
-    return __builtin_bswap32(w) << (p & 7);
+  MainBitReader(const uint8_t* ring, uint32_t pos) : bytes(ring), next(pos >> 3) {
+    Fill();
+    cache <<= pos & 7;
+    count -= static_cast<int32_t>(pos & 7);
   }
+
+  uint32_t Load() const {
+    uint32_t w;
+    std::memcpy(&w, bytes + (next & (RESERVOIR_RING - 1)), 4);
+    return __builtin_bswap32(w);
+  }
+  void Fill() {
+    cache |= static_cast<uint64_t>(Load()) << (32 - count);
+    count += 32;
+    next += 4;
+  }
+  // At least 32 valid bits afterwards.
+  void Refill() {
+    if (count < 32) Fill();
+  }
+  // The next 32 bits; as many of them are valid as count says.
+  uint32_t Peek() const { return static_cast<uint32_t>(cache >> 32); }
+  void Skip(uint32_t n) {
+    cache <<= n;
+    count -= static_cast<int32_t>(n);
+  }
+  uint32_t Position() const { return next * 8 - static_cast<uint32_t>(count); }
 };
 
-// Takes the sign bit of a non-zero value from the top of w without branching.
-inline int32_t ApplySign(int32_t v, uint32_t& w, uint32_t& pos) {
+// Takes the sign bit of a non-zero value without branching (at least one valid bit).
+inline int32_t ApplySign(int32_t v, MainBitReader& r) {
   const uint32_t present = v != 0;
-  const int32_t negative = static_cast<int32_t>((w >> 31) & present);
-  w <<= present;
-  pos += present;
+  const int32_t negative = static_cast<int32_t>((r.Peek() >> 31) & present);
+  r.Skip(present);
   return (v ^ -negative) + negative;
 }
 
-// Decodes the pairs of lines [begin, end) with one table and returns the bit position after them.
-// The reader is a copy, so its position stays in a register while the values are stored.
-inline uint32_t DecodePairs(MainBitReader r, const HuffmanTable& table, int32_t* q, int begin,
-                            int end) {
+// Decodes the pairs of lines [begin, end) with one table. The reader is a local copy, so its
+// cache stays in registers while the values are stored.
+inline MainBitReader DecodePairs(MainBitReader r, const HuffmanTable& table, int32_t* q, int begin,
+                                 int end) {
   const int linbits = table.linbits;
   if (table.codes[0] == 0 && table.count == 1) {  // table 0: no bits, all zeros
     for (int i = begin; i < end; ++i) q[i] = 0;
-    return r.pos;
+    return r;
   }
   for (int i = begin; i < end; i += 2) {
-    uint32_t w = r.Peek();
-    // Most pairs: the code and its signs in one lookup.
+    r.Refill();
+    const uint32_t w = r.Peek();
+    // Most pairs: the code and its signs (at most 21 bits) in one lookup.
     const uint32_t s = LookupSignedCode(table, w);
     const uint32_t signedLength = s >> 10;
     if (signedLength != 0) [[likely]] {
-      r.pos += signedLength;
+      r.Skip(signedLength);
       q[i] = static_cast<int32_t>(s << 22) >> 27;
       q[i + 1] = static_cast<int32_t>(s << 27) >> 27;
       continue;
     }
     // An escaped 15: its linbits come before its sign.
     const uint32_t e = LookupHuffmanCode(table, w);
-    const uint32_t length = (e >> 8) & 31;
-    r.pos += length;
-    w <<= length;  // still at least 6 valid bits
+    r.Skip((e >> 8) & 31);
     int32_t x = static_cast<int32_t>((e >> 4) & 15);
     int32_t y = static_cast<int32_t>(e & 15);
+    r.Refill();
     if (x == 15) {
-      w = r.Peek();
-      x += static_cast<int32_t>(w >> (32 - linbits));
-      w <<= linbits;
-      r.pos += linbits;
+      x += static_cast<int32_t>(r.Peek() >> (32 - linbits));
+      r.Skip(static_cast<uint32_t>(linbits));
     }
-    x = ApplySign(x, w, r.pos);
+    x = ApplySign(x, r);
+    r.Refill();
     if (y == 15) {
-      w = r.Peek();
-      y += static_cast<int32_t>(w >> (32 - linbits));
-      w <<= linbits;
-      r.pos += linbits;
+      y += static_cast<int32_t>(r.Peek() >> (32 - linbits));
+      r.Skip(static_cast<uint32_t>(linbits));
     }
-    y = ApplySign(y, w, r.pos);
+    y = ApplySign(y, r);
     q[i] = x;
     q[i + 1] = y;
   }
-  return r.pos;
+  return r;
 }
 
 }  // namespace
@@ -115,18 +135,19 @@ void DecodeHuffman(DecoderState& state, int gr, int ch, int part2Bits) {
     }
   }
 
-  MainBitReader r{state.mainDataReservoir, static_cast<uint32_t>(state.mainBitPos)};
-  const uint32_t first = r.pos;
-  r.pos = DecodePairs(r, HUFFMAN_TABLES[si.table_select[gr][ch][0]], q, 0, region1);
-  r.pos = DecodePairs(r, HUFFMAN_TABLES[si.table_select[gr][ch][1]], q, region1, region2);
-  r.pos = DecodePairs(r, HUFFMAN_TABLES[si.table_select[gr][ch][2]], q, region2, bigEnd);
+  const uint32_t first = static_cast<uint32_t>(state.mainBitPos);
+  MainBitReader r(state.mainDataReservoir, first);
+  r = DecodePairs(r, HUFFMAN_TABLES[si.table_select[gr][ch][0]], q, 0, region1);
+  r = DecodePairs(r, HUFFMAN_TABLES[si.table_select[gr][ch][1]], q, region1, region2);
+  r = DecodePairs(r, HUFFMAN_TABLES[si.table_select[gr][ch][2]], q, region2, bigEnd);
 
   // Quadruples until the granule's bits are used; the last one may pass the limit and stays.
   const HuffmanTable& quad = HUFFMAN_TABLES[32 + si.count1table_select[gr][ch]];
   int line = bigEnd;
-  while (line < 576 && static_cast<int>(r.pos - first) < huffmanBits) {
+  while (line < 576 && static_cast<int>(r.Position() - first) < huffmanBits) {
+    r.Refill();
     const uint32_t e = LookupSignedCode(quad, r.Peek());  // the code and its signs
-    r.pos += (e >> 8) & 15;
+    r.Skip((e >> 8) & 15);
     q[line] = static_cast<int32_t>(e << 24) >> 30;
     q[line + 1] = static_cast<int32_t>(e << 26) >> 30;
     q[line + 2] = static_cast<int32_t>(e << 28) >> 30;
