@@ -1,6 +1,9 @@
 #include "decoder/layer3_imdct.h"
 
+#include <bit>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "decoder/instruction_sets.h"
 
@@ -11,11 +14,14 @@ namespace {
 constexpr double PI = 3.14159265358979323846;
 
 // The 36-point IMDCT has only 18 independent outputs: y[17 - i] = -y[i] for i = 0..8 and
-// y[35 - j] = y[18 + j] for j = 0..8. Columns 0..8 of the cosine table give y[0..8], columns 9..17
-// give y[18..26]. The short 12-point transform likewise has y[5 - i] = -y[i] and
-// y[17 - i] = y[i]: columns 0..2 give y[0..2], columns 3..5 give y[6..8].
+// y[35 - j] = y[18 + j] for j = 0..8; call t[0..8] = y[0..8] and t[9..17] = y[18..26]. The
+// columns of the cosine table hold t[1..8], t[10..17], t[0] and t[9] in that order, so the
+// windowing reads t[1..8] and t[10..17] as whole vectors, forwards and backwards. The short
+// 12-point transform likewise has y[5 - i] = -y[i] and y[17 - i] = y[i]: columns 0..2 give
+// y[0..2], columns 3..5 give y[6..8].
 inline int LongOutputIndex(int m) {
-  return m < 9 ? m : 18 + (m - 9);
+  const int t = m < 8 ? m + 1 : m < 16 ? m + 2 : m == 16 ? 0 : 9;
+  return t < 9 ? t : 18 + (t - 9);
 }
 inline int ShortOutputIndex(int m) {
   return m < 3 ? m : 6 + (m - 3);
@@ -47,6 +53,10 @@ inline void Store4(float* p, Vec4 v) {
 }
 inline void Store8(float* p, Vec8 v) {
   __builtin_memcpy(p, &v, sizeof(v));
+}
+typedef int32_t Vec8i __attribute__((vector_size(32)));
+inline Vec8 Reverse(Vec8 v) {
+  return __builtin_shuffle(v, Vec8i{7, 6, 5, 4, 3, 2, 1, 0});
 }
 
 }  // namespace
@@ -111,29 +121,37 @@ __attribute__((always_inline)) inline void TransformSubband(DecoderState& state,
   float* out = state.synthesisInput[sb];
   if (blockType != 2) {
     // 18 inputs times the 18 independent outputs (two padding columns), eight, eight and four
-    // at a time.
-    Vec8 t0{}, t1{};
-    Vec4 t2{};
+    // at a time: a = t[1..8], b = t[10..17], c = t[0], t[9].
+    Vec8 a{}, b{};
+    Vec4 c{};
     for (int k = 0; k < 18; ++k) {
-      const float* c = state.imdctLongCos[k];
+      const float* column = state.imdctLongCos[k];
       const float xk = x[k];
-      t0 += xk * Load8(c);
-      t1 += xk * Load8(c + 8);
-      t2 += xk * Load4(c + 16);
+      a += xk * Load8(column);
+      b += xk * Load8(column + 8);
+      c += xk * Load4(column + 16);
     }
-    alignas(32) float t[20];
-    Store8(t, t0);
-    Store8(t + 8, t1);
-    Store4(t + 16, t2);
     const float* win = state.imdctWindows[WindowRow(blockType)];
-    for (int i = 0; i < 9; ++i) {
-      out[i] = t[i] * win[i] + overlap[i];
-      out[17 - i] = -t[i] * win[17 - i] + overlap[17 - i];
-    }
-    for (int j = 0; j < 9; ++j) {
-      overlap[j] = t[9 + j] * win[18 + j];
-      overlap[17 - j] = t[9 + j] * win[35 - j];
-    }
+    // out[i] = t[i] win[i] + overlap[i] and out[17 - i] = -t[i] win[17 - i] + overlap[17 - i]
+    // (i = 0..8); the new overlap is t[9 + j] win[18 + j] at j and t[9 + j] win[35 - j] at
+    // 17 - j. Odd subbands invert every other output.
+    constexpr int32_t SIGN = INT32_MIN;
+    const Vec8i invert = (sb & 1) ? Vec8i{SIGN, 0, SIGN, 0, SIGN, 0, SIGN, 0} : Vec8i{};
+    auto flip = [&](Vec8 v) { return std::bit_cast<Vec8>(std::bit_cast<Vec8i>(v) ^ invert); };
+    const float out0 = c[0] * win[0] + overlap[0];
+    const float out17 = overlap[17] - c[0] * win[17];
+    const Vec8 low = a * Load8(win + 1) + Load8(overlap + 1);
+    const Vec8 high = Load8(overlap + 9) - Reverse(a) * Load8(win + 9);
+    Store8(out + 1, flip(low));
+    Store8(out + 9, flip(high));
+    out[0] = out0;
+    out[17] = (sb & 1) ? -out17 : out17;
+    const float next0 = c[1] * win[18];
+    const float next17 = c[1] * win[35];
+    Store8(overlap + 1, b * Load8(win + 19));
+    Store8(overlap + 9, Reverse(b) * Load8(win + 27));
+    overlap[0] = next0;
+    overlap[17] = next17;
   } else {
     // Three windows of six values, each giving 12 samples, placed at 6, 12 and 18 of a 36 block.
     alignas(16) float block[36] = {};
@@ -161,9 +179,9 @@ __attribute__((always_inline)) inline void TransformSubband(DecoderState& state,
       out[i] = block[i] + overlap[i];
       overlap[i] = block[18 + i];
     }
-  }
-  if (sb & 1) {
-    for (int i = 1; i < 18; i += 2) out[i] = -out[i];
+    if (sb & 1) {
+      for (int i = 1; i < 18; i += 2) out[i] = -out[i];
+    }
   }
 }
 
