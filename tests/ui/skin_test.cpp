@@ -164,6 +164,31 @@ TEST_F(SkinTest, IndicatorsStayUndrawnUntilAChannelCountIsGiven) {
   EXPECT_TRUE(Shows(199, 43, BMP_CHANNELS, 0, 25, 13, 7));
 }
 
+// A variable-rate file changes its bitrate from frame to frame; a shorter value must not keep the
+// leading digit of a longer one ("196" for 96 kbps after 112).
+TEST_F(SkinTest, ShorterStreamInfoLeavesNoStaleLeadingDigit) {
+  struct Case {
+    const char* name;
+    int kbps1, khz1, kbps2, khz2;
+    int x;  // the leading digit that must show the empty panel
+  };
+  const Case cases[] = {{"112 then 96 kbps", 112, 44, 96, -1, 111},
+                        {"128 then 8 kbps", 128, 44, 8, -1, 116},
+                        {"44 then 8 kHz", 128, 44, 128, 8, 156}};
+  for (const Case& c : cases) {
+    ResetBackground();
+    DrawStreamInfo(c.kbps1, c.khz1);
+    DrawStreamInfo(c.kbps2, c.khz2);
+    EXPECT_TRUE(Shows(c.x, 43, BMP_MAIN, c.x, 43, 5, 6)) << c.name;
+  }
+  // The digits that are drawn still are: 96 shows 9 and 6.
+  ResetBackground();
+  DrawStreamInfo(112, 44);
+  DrawStreamInfo(96, -1);
+  EXPECT_TRUE(Shows(116, 43, BMP_FONT, 45, 6, 5, 6));
+  EXPECT_TRUE(Shows(121, 43, BMP_FONT, 30, 6, 5, 6));
+}
+
 TEST_F(SkinTest, VolumeControlOffDrawsNeitherThumb) {
   skinInputs.volume = 255;
   DrawVolumeSlider(255, 0);

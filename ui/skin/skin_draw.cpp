@@ -183,11 +183,19 @@ void DrawStreamInfo(int kbps, int khz) {
   if (kbps < 0) kbps = skin.lastKbps;
   if (khz < 0) khz = skin.lastKhz;
   if (kbps < 0) return;
-  if (kbps >= 100) DrawFontDigit((kbps / 100) % 10, 111, 43);
-  if (kbps >= 10) DrawFontDigit((kbps / 10) % 10, 116, 43);
+  // A leading digit that is not drawn shows the empty panel, not the digit of an earlier value:
+  // a variable-rate file going from 112 to 96 kbps must read 96, not 196.
+  auto leading = [](bool shown, int digit, int x) {
+    if (shown)
+      DrawFontDigit(digit, x, 43);
+    else
+      SkinBlit(BMP_MAIN, x, 43, 5, 6, x, 43);
+  };
+  leading(kbps >= 100, (kbps / 100) % 10, 111);
+  leading(kbps >= 10, (kbps / 10) % 10, 116);
   DrawFontDigit(kbps % 10, 121, 43);
   if (khz >= 0) {
-    if (khz >= 10) DrawFontDigit((khz / 10) % 10, 156, 43);
+    leading(khz >= 10, (khz / 10) % 10, 156);
     DrawFontDigit(khz % 10, 161, 43);
   }
   skin.lastKbps = kbps;
