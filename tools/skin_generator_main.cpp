@@ -332,7 +332,8 @@ QImage ModeButtons() {
     Fill(img, 21 + d, y + 5 + d, 3, 5, on ? GREEN : QColor(70, 78, 70));
     Bevel(img, 20 + d, y + 4 + d, 5, 7, SHADOW, QColor(236, 236, 242));
     Button(img, 28, y, 47, 15, pressed);
-    DrawText(img, 28 + 4 + d, y + 5 + d, "SHUFFLE", GLYPH_DARK);
+    // two columns of face between the last letter and the lamp, as on the repeat button
+    DrawText(img, 28 + 3 + d, y + 5 + d, "SHUFFLE", GLYPH_DARK);
     Fill(img, 28 + 40 + d, y + 5 + d, 3, 5, on ? GREEN : QColor(70, 78, 70));
     Bevel(img, 28 + 39 + d, y + 4 + d, 5, 7, SHADOW, QColor(236, 236, 242));
   }
@@ -525,6 +526,11 @@ QImage TitleBars() {
     TitleStrip(img, 27, r.y, r.active, r.shaded, r.label);
     TitleButtonsInto(img, 27, r.y, r.shaded, r.active);
   }
+  // The two windowshade rows share the line y 42: the last line of the active row and the first
+  // of the inactive one. It is the dark lower edge that the active shaded window needs; the
+  // inactive row takes its light upper edge on its second line instead.
+  HLine(img, 27, 42, 275, FACE_DARK);
+  HLine(img, 27, 43, 275, QColor(84, 80, 88));
   for (int s = 0; s < 2; ++s) {
     bool p = s == 1;
     TitleButton(img, 0, 9 * s, p, {"#####", ".....", "#####", ".....", "#####"});
@@ -607,8 +613,8 @@ QImage Background() {
   Fill(img, 72, 30, 2, 2, AMBER);
   Fill(img, 72, 34, 2, 2, AMBER);
   VisGrid(img, 24, 43);
-  // song title display
-  Panel(img, 108, 23, 160, 14);
+  // song title display, as wide as the stream information panel below it
+  Panel(img, 108, 23, 162, 14);
   // stream information and channel indicators
   Panel(img, 108, 39, 162, 15);
   DrawText(img, 128, 43, "KBPS", SHADOW.lighter(150));

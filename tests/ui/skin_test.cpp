@@ -55,6 +55,20 @@ TEST_F(SkinTest, FontGlyphsKeepAGapToTheirNeighbours) {
     }
 }
 
+// The windowshade title rows of bitmap 150 overlap by one line (the active one at y 29, the
+// inactive one at y 42); the shaded window, 14 lines tall, must still end on the same lower edge
+// as the title bar of the normal window.
+TEST_F(SkinTest, ShadedTitleBarsEndOnTheWindowsLowerEdge) {
+  for (int active = 0; active < 2; ++active) {
+    DrawTitleBar(active, 0, 0);
+    QImage normal = SkinSnapshot();
+    DrawTitleBar(active, 1, 0);
+    QImage shaded = SkinSnapshot();
+    for (int x = 0; x < SKIN_WIDTH; ++x)
+      ASSERT_EQ(shaded.pixel(x, 13), normal.pixel(x, 13)) << "active " << active << " x " << x;
+  }
+}
+
 struct SpriteCase {
   const char* name;
   void (*draw)();
