@@ -51,6 +51,7 @@ struct Console {
   bool inputTty = false;
   bool outputTty = false;
   bool rawMode = false;
+  bool resumeRaw = false;  // raw mode was left for a stop and is taken up again when continued
   termios savedTerminal{};
   int postFd = -1;  // eventfd: the engine posted a message
   std::mutex postLock;
@@ -72,10 +73,22 @@ struct Console {
 Console console;
 int signalPipe[2] = {-1, -1};
 
-void OnSignal(int) {
-  char c = 'q';
+// Signals reach the loop as one byte each: 'q' to end, 'z' to suspend (Ctrl+Z), 'c' when the
+// process was continued.
+void SignalByte(char c) {
+  const int saved = errno;
   ssize_t ignored = write(signalPipe[1], &c, 1);
   (void)ignored;
+  errno = saved;
+}
+void OnSignal(int) {
+  SignalByte('q');
+}
+void OnSuspend(int) {
+  SignalByte('z');
+}
+void OnContinue(int) {
+  SignalByte('c');
 }
 
 void Out(const std::string& text) {
@@ -90,6 +103,15 @@ void ClearStatusLine() {
   console.lastLine.clear();
 }
 
+// Whether this process has the terminal of fd: a player continued in the background ("bg")
+// neither reads keys (that would stop it again) nor draws over the shell's lines.
+bool OwnsTerminal(int fd) {
+  return tcgetpgrp(fd) == getpgrp();
+}
+bool InForeground() {
+  return console.inputTty && OwnsTerminal(STDIN_FILENO);
+}
+
 int TerminalWidth() {
   winsize ws{};
   if (console.outputTty && ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0)
@@ -99,6 +121,7 @@ int TerminalWidth() {
 
 void ShowStatusLine() {
   if (console.picking) return;
+  if (console.outputTty && !OwnsTerminal(STDOUT_FILENO)) return;
   ConsoleStatus s;
   bool playing = (PlaybackPlaying() != 0);
   s.state = playing ? ((PlaybackPaused() != 0) ? 3 : 1) : 0;
@@ -382,23 +405,59 @@ void LeaveRawMode() {
   console.rawMode = false;
 }
 
+// Ctrl+Z: the terminal gets its own modes and cursor back before the process stops, so the shell
+// works as usual meanwhile.
+void Suspend() {
+  const bool wasRaw = console.rawMode;
+  ClearStatusLine();
+  LeaveRawMode();
+  console.resumeRaw = wasRaw;
+  signal(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);
+  // Continued: the handler again; the modes are set again on the continue signal.
+  struct sigaction sa {};
+  sa.sa_handler = OnSuspend;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTSTP, &sa, nullptr);
+}
+
+// Continued after Ctrl+Z, or back in the foreground after running in the background: keys are
+// read one at a time again, but only once the player has the terminal; while it runs in the
+// background the terminal stays the shell's.
+void Resume() {
+  if (!console.resumeRaw || !InForeground()) return;
+  console.resumeRaw = false;
+  EnterRawMode();
+  console.lineShown = false;
+  console.lastLine.clear();
+}
+
 void RunLoop() {
   // Keys only come from a terminal; piped input is not read, so a script's stdin stays its own.
   bool stdinOpen = console.inputTty;
   while (!console.quit) {
+    // A job brought back with "fg" while it ran in the background gets no continue signal.
+    if (console.resumeRaw) Resume();
     pollfd fds[4] = {{console.postFd, POLLIN, 0},
                      {startup.serverOpen ? startup.server.wakeFd : -1, POLLIN, 0},
                      {signalPipe[0], POLLIN, 0},
-                     {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}};
+                     {stdinOpen && InForeground() ? STDIN_FILENO : -1, POLLIN, 0}};
     bool pendingEscape = !console.keys.empty() && console.keys[0] == 0x1b;
     int ready = poll(fds, 4, pendingEscape ? 50 : 250);
     if (ready < 0 && errno != EINTR) break;
     if (fds[2].revents & POLLIN) {
       char drain[16];
-      ssize_t ignored = read(signalPipe[0], drain, sizeof drain);
-      (void)ignored;
-      ConsoleWindowProc(WM_COMMAND, COMMAND_EXIT, 0);
-      break;
+      const ssize_t n = read(signalPipe[0], drain, sizeof drain);
+      bool exit = false;
+      for (ssize_t i = 0; i < n; ++i) {
+        if (drain[i] == 'q') exit = true;
+        if (drain[i] == 'z') Suspend();
+        if (drain[i] == 'c') Resume();
+      }
+      if (exit) {
+        ConsoleWindowProc(WM_COMMAND, COMMAND_EXIT, 0);
+        break;
+      }
     }
     if (fds[0].revents & POLLIN) {
       uint64_t count = 0;
@@ -423,7 +482,9 @@ void RunLoop() {
     if (fds[3].revents & (POLLIN | POLLHUP)) {
       char buf[256];
       ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-      if (n <= 0) {
+      if (n < 0 && errno == EINTR) {
+        // a signal came first (a stop and continue): read again on the next pass
+      } else if (n <= 0) {
         stdinOpen = false;
       } else {
         console.keys.append(buf, static_cast<size_t>(n));
@@ -463,6 +524,10 @@ int RunConsoleFrontend(const std::vector<std::string>& names) {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
+  sa.sa_handler = OnSuspend;
+  sigaction(SIGTSTP, &sa, nullptr);
+  sa.sa_handler = OnContinue;
+  sigaction(SIGCONT, &sa, nullptr);
   EnterRawMode();
   if (!console.quit) {
     ShowStatusLine();

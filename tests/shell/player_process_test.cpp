@@ -119,6 +119,84 @@ int Remote(const std::string& args) {
   return std::atoi(out.c_str());
 }
 
+// A program on a terminal of its own (100 x 30): what it shows is collected, keys are typed.
+class Terminal {
+ public:
+  Terminal(const std::string& cwd, const std::vector<std::string>& args,
+           const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    winsize size{};
+    size.ws_col = 100;
+    size.ws_row = 30;
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      if (chdir(cwd.c_str()) != 0) _exit(126);
+      for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+      std::vector<char*> argv;
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    if (pid_ > 0) reader_ = std::thread([this] { Read(); });
+  }
+  ~Terminal() {
+    done_ = true;
+    if (reader_.joinable()) reader_.join();
+    if (master_ >= 0) close(master_);
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool started() const { return pid_ > 0; }
+  // Whether the text appears after `from` (a position in what the terminal showed so far).
+  bool Shows(const std::string& text, size_t from = 0) {
+    return WaitFor(
+        [&] {
+          std::lock_guard<std::mutex> hold(lock_);
+          return screen_.find(text, from) != std::string::npos;
+        },
+        5000);
+  }
+  size_t Shown() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return screen_.size();
+  }
+  std::string Screen() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return screen_;
+  }
+  bool Type(const std::string& keys) {
+    return write(master_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+  }
+  // Waits for the program to end; its wait status, or -1 when it did not within 5 s.
+  int Ended() {
+    int status = 0;
+    ended_ = WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 5000);
+    return ended_ ? status : -1;
+  }
+
+ private:
+  void Read() {
+    char buf[4096];
+    while (!done_) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      std::lock_guard<std::mutex> hold(lock_);
+      screen_.append(buf, static_cast<size_t>(n));
+    }
+  }
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  std::mutex lock_;
+  std::string screen_;
+  std::atomic<bool> done_{false};
+  std::thread reader_;
+};
+
 // The saved playlist a player writes on request 120.
 std::string SavedList(const Installation& inst) {
   if (Remote("save-playlist") == -9999) return "(no answer)";
@@ -324,93 +402,88 @@ TEST_F(PlayerProcessTest, FirstRunInTheTerminalPrintsTheNotice) {
 // The terminal front end in a real terminal (a pty): its status line and its keys.
 TEST_F(PlayerProcessTest, TerminalFrontEndShowsItsStatusAndObeysKeys) {
   Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
-  int master = -1;
-  winsize size{};
-  size.ws_col = 100;
-  size.ws_row = 30;
-  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (chdir(runtime.path.c_str()) != 0) _exit(126);
-    execl(inst.program.c_str(), inst.program.c_str(), "--console", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::mutex lock;
-  std::string screen;
-  std::atomic<bool> done{false};
-  std::thread reader([&] {
-    char buf[4096];
-    while (!done) {
-      pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      ssize_t n = read(master, buf, sizeof buf);
-      if (n <= 0) break;
-      std::lock_guard<std::mutex> hold(lock);
-      screen.append(buf, static_cast<size_t>(n));
-    }
-  });
-  // Whether the text appears after `from` (a position in what the terminal showed so far).
-  auto shows = [&](const std::string& text, size_t from = 0) {
-    return WaitFor(
-        [&] {
-          std::lock_guard<std::mutex> hold(lock);
-          return screen.find(text, from) != std::string::npos;
-        },
-        5000);
-  };
-  auto shown = [&] {
-    std::lock_guard<std::mutex> hold(lock);
-    return screen.size();
-  };
-  auto type = [&](const std::string& keys) {
-    ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  };
-  EXPECT_TRUE(shows("Stopped  (empty playlist)"));
+  Terminal term(runtime.path, {inst.program.string(), "--console"});
+  ASSERT_TRUE(term.started());
+  EXPECT_TRUE(term.Shows("Stopped  (empty playlist)"));
   ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 5000));
   EXPECT_EQ(Remote("add '" + (music / "a.mp3").string() + "' '" + (music / "b.mp3").string() + "'"),
             1);
-  EXPECT_TRUE(shows("Stopped  1. a"));
-  size_t mark = shown();
-  type("b");  // next
-  EXPECT_TRUE(shows("Stopped  2. b", mark));
-  mark = shown();
-  type("z");  // previous
-  EXPECT_TRUE(shows("Stopped  1. a", mark));
-  type("x");  // play: a, then b, then the list has ended
+  EXPECT_TRUE(term.Shows("Stopped  1. a"));
+  size_t mark = term.Shown();
+  ASSERT_TRUE(term.Type("b"));  // next
+  EXPECT_TRUE(term.Shows("Stopped  2. b", mark));
+  mark = term.Shown();
+  ASSERT_TRUE(term.Type("z"));  // previous
+  EXPECT_TRUE(term.Shows("Stopped  1. a", mark));
+  ASSERT_TRUE(term.Type("x"));  // play: a, then b, then the list has ended
   EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "02- b.wav"); }, 5000)) << "played";
   EXPECT_TRUE(fs::exists(inst.wavDir / "01- a.wav"));
-  EXPECT_TRUE(shows("Stopped  2. b"));
+  EXPECT_TRUE(term.Shows("Stopped  2. b"));
   fs::remove(inst.wavDir / "01- a.wav");
-  type("j");
-  EXPECT_TRUE(shows("1. a - [0:02]"));
-  EXPECT_TRUE(shows("2. b - [0:02]"));
-  EXPECT_TRUE(shows("Jump to entry (1-2)"));
-  type("1\r");
+  ASSERT_TRUE(term.Type("j"));
+  EXPECT_TRUE(term.Shows("1. a - [0:02]"));
+  EXPECT_TRUE(term.Shows("2. b - [0:02]"));
+  EXPECT_TRUE(term.Shows("Jump to entry (1-2)"));
+  ASSERT_TRUE(term.Type("1\r"));
   EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "01- a.wav"); }, 5000))
       << "the chosen entry played";
   // Volume up, repeat and shuffle on: all saved at the exit.
-  type("\x1b[A");
-  type("r");
-  type("s");
+  ASSERT_TRUE(term.Type("\x1b[A"));
+  ASSERT_TRUE(term.Type("r"));
+  ASSERT_TRUE(term.Type("s"));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  type("q");
-  int status = 0;
-  bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 5000);
-  done = true;
-  reader.join();
-  close(master);
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  ASSERT_TRUE(ended);
+  ASSERT_TRUE(term.Type("q"));
+  const int status = term.Ended();
+  ASSERT_NE(status, -1);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   std::string config = ReadFile((inst.dir / "Plovex.cf").string());
   ASSERT_EQ(config.size(), SETTINGS_FILE_SIZE);
   EXPECT_EQ(config[64], 1) << "shuffle, switched on by s";
   EXPECT_EQ(config[65], 1) << "repeat, switched on by r";
   EXPECT_EQ(config[66], 47) << "volume 45 up by 2";
-  if (HasFailure()) std::cerr << "terminal:\n" << screen << "\n";
+  if (HasFailure()) std::cerr << "terminal:\n" << term.Screen() << "\n";
+}
+
+// Job control from a shell: Ctrl+Z gives the terminal back (cursor shown, no key reading) and
+// stops the player; "fg" takes the keys up again, also after the player ran in the background,
+// where a job brought back gets no continue signal.
+TEST_F(PlayerProcessTest, TerminalFrontEndStopsAndContinuesUnderAShell) {
+  if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no bash";
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  Terminal term(runtime.path, {"/bin/bash", "--norc", "--noprofile", "--noediting", "-i"},
+                {{"PS1", "shell$ "}});
+  ASSERT_TRUE(term.started());
+  ASSERT_TRUE(term.Shows("shell$ "));
+  ASSERT_TRUE(term.Type("'" + inst.program.string() + "' --console\r"));
+  ASSERT_TRUE(term.Shows("Stopped  (empty playlist)"));
+
+  size_t mark = term.Shown();
+  ASSERT_TRUE(term.Type("\x1a"));  // Ctrl+Z
+  EXPECT_TRUE(term.Shows("\x1b[?25h", mark)) << "the cursor is shown again";
+  EXPECT_TRUE(term.Shows("Stopped ", mark)) << "the shell reports the stopped job";
+  EXPECT_TRUE(term.Shows("shell$ ", mark));
+  mark = term.Shown();
+  ASSERT_TRUE(term.Type("fg\r"));
+  EXPECT_TRUE(term.Shows("Stopped  (empty playlist)", mark)) << "the status line is drawn again";
+
+  mark = term.Shown();
+  ASSERT_TRUE(term.Type("\x1a"));
+  ASSERT_TRUE(term.Shows("shell$ ", mark));
+  mark = term.Shown();
+  ASSERT_TRUE(term.Type("bg\r"));
+  ASSERT_TRUE(term.Shows("shell$ ", mark));
+  mark = term.Shown();
+  ASSERT_TRUE(term.Type("fg\r"));
+  EXPECT_TRUE(term.Shows("Stopped  (empty playlist)", mark)) << "back in the foreground";
+  mark = term.Shown();
+  ASSERT_TRUE(term.Type("q"));  // read as a key, without Enter
+  EXPECT_TRUE(term.Shows("shell$ ", mark)) << "the player ended on q";
+  mark = term.Shown();
+  ASSERT_TRUE(term.Type("echo rc=$?\r"));
+  EXPECT_TRUE(term.Shows("rc=0", mark));
+  ASSERT_TRUE(term.Type("exit\r"));
+  EXPECT_NE(term.Ended(), -1);
+  if (HasFailure()) std::cerr << "terminal:\n" << term.Screen() << "\n";
 }
 
 }  // namespace
