@@ -1,5 +1,6 @@
 #include "decoder/synthesis.h"
 
+#include <bit>
 #include <cstring>
 
 #include "decoder/instruction_sets.h"
@@ -80,7 +81,7 @@ __attribute__((always_inline)) inline void Dct(const Lanes* x, Lanes* out, int s
   constexpr int H = N / 2;
   const float* c = DctFactors<N>();
   if constexpr (N == 2) {
-    const V8 f = Splat(c[0]);
+    const float f = c[0];  // a vector times a float: one broadcast, no lane-by-lane build
     for (int l = 0; l < 3; ++l) {
       const V8 a = x[0].v[l], b = x[1].v[l];
       out[0].v[l] = a + b;
@@ -89,7 +90,7 @@ __attribute__((always_inline)) inline void Dct(const Lanes* x, Lanes* out, int s
   } else {
     Lanes e[H], o[H], O[H];
     for (int k = 0; k < H; ++k) {
-      const V8 f = Splat(c[k]);
+      const float f = c[k];
       for (int l = 0; l < 3; ++l) {
         const V8 a = x[k].v[l], b = x[N - 1 - k].v[l];
         e[k].v[l] = a + b;
@@ -151,7 +152,7 @@ constexpr int HISTORY_SLOTS = 15;
 using TimeRows = float[32][40];
 
 // Rounds (ties to even), clips and converts eight sums.
-inline V8i ToPcmLanes(V8 x) {
+__attribute__((always_inline)) inline V8i ToPcmLanes(V8 x) {
   const V8 lo = Splat(-32768.0f), hi = Splat(32767.0f), magic = Splat(12582912.0f);
   x = x > lo ? x : lo;  // NaN ends up at the low end
   x = x < hi ? x : hi;
@@ -159,17 +160,64 @@ inline V8i ToPcmLanes(V8 x) {
   return __builtin_convertvector(x, V8i);
 }
 
-// Output j of all 18 slots: frame (32 t + j) of the granule, or (16 t + j / 2) at half rate.
-inline void WriteOutput(int16_t* out, int stride, int perSlot, int frame, const V8 sums[3]) {
-  const int step = perSlot * stride;  // from one slot to the next
-  int16_t* o = out + frame * stride;
-  const V8i n0 = ToPcmLanes(sums[0]), n1 = ToPcmLanes(sums[1]), n2 = ToPcmLanes(sums[2]);
-#pragma GCC unroll 8
-  for (int i = 0; i < 8; ++i) o[i * step] = static_cast<int16_t>(n0[i]);
-#pragma GCC unroll 8
-  for (int i = 0; i < 8; ++i) o[(8 + i) * step] = static_cast<int16_t>(n1[i]);
-  o[16 * step] = static_cast<int16_t>(n2[0]);
-  o[17 * step] = static_cast<int16_t>(n2[1]);
+// Eight vectors turned around: lane l of out[r] is lane r of in[l].
+__attribute__((always_inline)) inline void Transpose8(const V8 in[8], V8 out[8]) {
+  V8 t[8], u[8];
+  for (int i = 0; i < 8; i += 2) {
+    t[i] = __builtin_shuffle(in[i], in[i + 1], V8i{0, 8, 1, 9, 4, 12, 5, 13});
+    t[i + 1] = __builtin_shuffle(in[i], in[i + 1], V8i{2, 10, 3, 11, 6, 14, 7, 15});
+  }
+  for (int i = 0; i < 8; i += 4) {
+    u[i] = __builtin_shuffle(t[i], t[i + 2], V8i{0, 1, 8, 9, 4, 5, 12, 13});
+    u[i + 1] = __builtin_shuffle(t[i], t[i + 2], V8i{2, 3, 10, 11, 6, 7, 14, 15});
+    u[i + 2] = __builtin_shuffle(t[i + 1], t[i + 3], V8i{0, 1, 8, 9, 4, 5, 12, 13});
+    u[i + 3] = __builtin_shuffle(t[i + 1], t[i + 3], V8i{2, 3, 10, 11, 6, 7, 14, 15});
+  }
+  for (int i = 0; i < 4; ++i) {
+    out[i] = __builtin_shuffle(u[i], u[i + 4], V8i{0, 1, 2, 3, 8, 9, 10, 11});
+    out[i + 4] = __builtin_shuffle(u[i], u[i + 4], V8i{4, 5, 6, 7, 12, 13, 14, 15});
+  }
+}
+
+typedef int16_t V8s __attribute__((vector_size(16)));
+typedef uint32_t V8u __attribute__((vector_size(32)));
+
+// The PCM of a whole call: sums[o] holds output o (0..perSlot-1) of the 18 slots side by side,
+// and goes to frame perSlot * t + o, in channel `channel` of two (stride 2) or alone. Eight
+// outputs of a slot are turned into one vector and written together; with two channels the
+// other channel's halves of the frames are kept.
+__attribute__((always_inline)) inline void WritePcm(int16_t* pcm, int stride, int channel,
+                                                    int perSlot, const float (*sums)[24]) {
+  for (int block = 0; block < perSlot; block += 8) {
+    for (int first = 0; first < 24; first += 8) {
+      V8 rows[8], slots[8];
+      for (int r = 0; r < 8; ++r) rows[r] = Load(sums[block + r] + first);
+      Transpose8(rows, slots);
+      const int count = first == 16 ? SLOTS - 16 : 8;
+      for (int l = 0; l < count; ++l) {
+        const V8i n = ToPcmLanes(slots[l]);
+        const int frame = perSlot * (first + l) + block;
+        if constexpr (std::endian::native == std::endian::little) {
+          if (stride == 1) {
+            const V8s v = __builtin_convertvector(n, V8s);
+            std::memcpy(pcm + frame, &v, sizeof v);
+          } else {
+            // A frame is one 32-bit word: the first channel in its low half.
+            const V8u keep = channel ? V8u{} + 0x0000FFFFu : V8u{} + 0xFFFF0000u;
+            V8u words;
+            std::memcpy(&words, pcm + 2 * frame, sizeof words);
+            words =
+                (words & keep) | ((reinterpret_cast<const V8u&>(n) & 0xFFFFu) << (16 * channel));
+            std::memcpy(pcm + 2 * frame, &words, sizeof words);
+          }
+        } else {
+          for (int i = 0; i < 8; ++i) {
+            pcm[(frame + i) * stride + channel] = static_cast<int16_t>(n[i]);
+          }
+        }
+      }
+    }
+  }
 }
 
 // Taps k = first, first + step, ... (16 of them or, with step 2, 8) of output j, in that order.
@@ -227,10 +275,11 @@ void Synthesize(DecoderState& state, int ch) {
   }
 
   const int stride = state.channelCount == 2 ? 2 : 1;
-  int16_t* out = state.pcmGranule + (stride == 2 ? (ch ^ (state.options.reverseStereo & 1)) : 0);
+  const int channel = stride == 2 ? (ch ^ (state.options.reverseStereo & 1)) : 0;
   const int perSlot = half ? 16 : 32;
   const int step = half ? 2 : 1;
 
+  alignas(32) float sums[32][24];
   for (int j = 0; j < 32; j += step) {
     V8 acc[3] = {};
     if (j == 16) {
@@ -240,8 +289,10 @@ void Synthesize(DecoderState& state, int ch) {
     } else {
       Accumulate<0, 1, true>(rows, j, acc);  // the folded form: oldest slot first
     }
-    WriteOutput(out, stride, perSlot, j / step, acc);
+    float* o = sums[half ? j >> 1 : j];
+    for (int l = 0; l < 3; ++l) Store(o + 8 * l, acc[l]);
   }
+  WritePcm(state.pcmGranule, stride, channel, perSlot, sums);
   state.historyIndex[ch] = (state.historyIndex[ch] - SLOTS) & 15;
   state.historyPhase[ch] ^= SLOTS & 1;
 }
