@@ -51,7 +51,8 @@ struct Console {
   bool inputTty = false;
   bool outputTty = false;
   bool rawMode = false;
-  bool resumeRaw = false;  // raw mode was left for a stop and is taken up again when continued
+  bool resumeRaw = false;  // key-by-key mode is taken up again once the player has the terminal
+  bool haveSavedTerminal = false;
   termios savedTerminal{};
   int postFd = -1;  // eventfd: the engine posted a message
   std::mutex postLock;
@@ -389,8 +390,14 @@ void ReadKeys(bool escapeTimedOut) {
   }
 }
 
+// The terminal's own modes are taken once, at the start, and are what every exit and stop puts
+// back; a later entry (after a stop) only sets the key-by-key mode again.
 void EnterRawMode() {
-  if (!console.inputTty || tcgetattr(STDIN_FILENO, &console.savedTerminal) != 0) return;
+  if (!console.inputTty) return;
+  if (!console.haveSavedTerminal) {
+    if (tcgetattr(STDIN_FILENO, &console.savedTerminal) != 0) return;
+    console.haveSavedTerminal = true;
+  }
   termios raw = console.savedTerminal;
   raw.c_lflag &= ~(ICANON | ECHO);
   raw.c_cc[VMIN] = 1;
@@ -421,11 +428,17 @@ void Suspend() {
   sigaction(SIGTSTP, &sa, nullptr);
 }
 
-// Continued after Ctrl+Z, or back in the foreground after running in the background: keys are
-// read one at a time again, but only once the player has the terminal; while it runs in the
-// background the terminal stays the shell's.
+// Continued (after Ctrl+Z, or a stop from outside, after which the shell has set its own modes),
+// or back in the foreground after running in the background: keys are read one at a time again,
+// but only once the player has the terminal; while it runs in the background the terminal stays
+// the shell's, and the loop takes it up when it comes back (a running job brought back with "fg"
+// gets no continue signal).
 void Resume() {
-  if (!console.resumeRaw || !InForeground()) return;
+  if (!console.rawMode && !console.resumeRaw) return;
+  if (!InForeground()) {
+    console.resumeRaw = true;
+    return;
+  }
   console.resumeRaw = false;
   EnterRawMode();
   console.lineShown = false;
@@ -436,7 +449,6 @@ void RunLoop() {
   // Keys only come from a terminal; piped input is not read, so a script's stdin stays its own.
   bool stdinOpen = console.inputTty;
   while (!console.quit) {
-    // A job brought back with "fg" while it ran in the background gets no continue signal.
     if (console.resumeRaw) Resume();
     pollfd fds[4] = {{console.postFd, POLLIN, 0},
                      {startup.serverOpen ? startup.server.wakeFd : -1, POLLIN, 0},

@@ -166,6 +166,11 @@ class Terminal {
     std::lock_guard<std::mutex> hold(lock_);
     return screen_;
   }
+  // Stops the terminal's foreground job as a signal from outside would.
+  bool StopForeground() {
+    const pid_t group = tcgetpgrp(master_);
+    return group > 0 && killpg(group, SIGSTOP) == 0;
+  }
   bool Type(const std::string& keys) {
     return write(master_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
   }
@@ -446,7 +451,7 @@ TEST_F(PlayerProcessTest, TerminalFrontEndShowsItsStatusAndObeysKeys) {
 
 // Job control from a shell: Ctrl+Z gives the terminal back (cursor shown, no key reading) and
 // stops the player; "fg" takes the keys up again, also after the player ran in the background,
-// where a job brought back gets no continue signal.
+// where a job brought back gets no continue signal, and after a stop from outside.
 TEST_F(PlayerProcessTest, TerminalFrontEndStopsAndContinuesUnderAShell) {
   if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no bash";
   Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
@@ -475,6 +480,13 @@ TEST_F(PlayerProcessTest, TerminalFrontEndStopsAndContinuesUnderAShell) {
   mark = term.Shown();
   ASSERT_TRUE(term.Type("fg\r"));
   EXPECT_TRUE(term.Shows("Stopped  (empty playlist)", mark)) << "back in the foreground";
+  // A stop from outside (not Ctrl+Z): the shell takes the terminal and sets its own modes.
+  mark = term.Shown();
+  ASSERT_TRUE(term.StopForeground());
+  ASSERT_TRUE(term.Shows("shell$ ", mark));
+  mark = term.Shown();
+  ASSERT_TRUE(term.Type("fg\r"));
+  EXPECT_TRUE(term.Shows("Stopped  (empty playlist)", mark)) << "continued";
   mark = term.Shown();
   ASSERT_TRUE(term.Type("q"));  // read as a key, without Enter
   EXPECT_TRUE(term.Shows("shell$ ", mark)) << "the player ended on q";
