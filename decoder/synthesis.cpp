@@ -68,43 +68,30 @@ inline V8 Splat(float x) {
   return V8{x, x, x, x, x, x, x, x};
 }
 
-// The 18 slots of a call side by side, padded to 24 lanes.
-struct Lanes {
-  V8 v[3];
-};
-
-// out[m] = sum over k of x[k] cos(m (2k + 1) pi / 2N), for all slots at once. Lee's recursion:
-// the even outputs are the half-size transform of x[k] + x[N-1-k], the odd ones sums of
-// neighbours of the half-size transform of (x[k] - x[N-1-k]) / (2 cos((2k + 1) pi / 2N)).
+// out[m] = sum over k of x[k] cos(m (2k + 1) pi / 2N), for eight slots at once (one vector per
+// k). Lee's recursion: the even outputs are the half-size transform of x[k] + x[N-1-k], the odd
+// ones sums of neighbours of the half-size transform of (x[k] - x[N-1-k]) / (2 cos((2k + 1) pi /
+// 2N)). The 18 slots of a call go through it as three groups of eight lanes, one group at a
+// time, which keeps more of a group's values in registers.
 template <int N>
-__attribute__((always_inline)) inline void Dct(const Lanes* x, Lanes* out, int stride) {
+__attribute__((always_inline)) inline void Dct(const V8* x, V8* out, int stride) {
   constexpr int H = N / 2;
   const float* c = DctFactors<N>();
   if constexpr (N == 2) {
     const float f = c[0];  // a vector times a float: one broadcast, no lane-by-lane build
-    for (int l = 0; l < 3; ++l) {
-      const V8 a = x[0].v[l], b = x[1].v[l];
-      out[0].v[l] = a + b;
-      out[stride].v[l] = (a - b) * f;
-    }
+    out[0] = x[0] + x[1];
+    out[stride] = (x[0] - x[1]) * f;
   } else {
-    Lanes e[H], o[H], O[H];
+    V8 e[H], o[H], O[H];
     for (int k = 0; k < H; ++k) {
-      const float f = c[k];
-      for (int l = 0; l < 3; ++l) {
-        const V8 a = x[k].v[l], b = x[N - 1 - k].v[l];
-        e[k].v[l] = a + b;
-        o[k].v[l] = (a - b) * f;
-      }
+      const V8 a = x[k], b = x[N - 1 - k];
+      e[k] = a + b;
+      o[k] = (a - b) * c[k];
     }
     // The even outputs go straight to their places; the odd ones are sums of neighbours.
     Dct<H>(e, out, 2 * stride);
     Dct<H>(o, O, 1);
-    for (int r = 0; r < H; ++r) {
-      for (int l = 0; l < 3; ++l) {
-        out[(2 * r + 1) * stride].v[l] = r + 1 < H ? O[r].v[l] + O[r + 1].v[l] : O[r].v[l];
-      }
-    }
+    for (int r = 0; r < H; ++r) out[(2 * r + 1) * stride] = r + 1 < H ? O[r] + O[r + 1] : O[r];
   }
 }
 
@@ -254,16 +241,6 @@ void Synthesize(DecoderState& state, int ch) {
   const bool half = state.options.halfRate != 0;
   const bool direct = state.latchedQuality != 0 && !half;
 
-  Lanes x[32];
-  for (int sb = 0; sb < 32; ++sb) {
-    const float* in = state.synthesisInput[sb];
-    x[sb].v[0] = Load(in);
-    x[sb].v[1] = Load(in + 8);
-    x[sb].v[2] = V8{in[16], in[17], 0, 0, 0, 0, 0, 0};
-  }
-  Lanes a[32];
-  Dct<32>(x, a, 1);
-
   // Each row keeps the last 15 slots, oldest first; this call's slots follow them.
   auto& rows = state.synthesisHistory[ch];
   for (int m = 0; m < 32; ++m) {
@@ -271,7 +248,16 @@ void Synthesize(DecoderState& state, int ch) {
     const V8 h0 = Load(r + SLOTS), h1 = Load(r + SLOTS + 8);
     Store(r, h0);
     Store(r + 8, h1);
-    for (int l = 0; l < 3; ++l) Store(r + HISTORY_SLOTS + 8 * l, a[m].v[l]);
+  }
+  for (int group = 0; group < 3; ++group) {
+    V8 x[32];
+    for (int sb = 0; sb < 32; ++sb) {
+      const float* in = state.synthesisInput[sb];
+      x[sb] = group < 2 ? Load(in + 8 * group) : V8{in[16], in[17], 0, 0, 0, 0, 0, 0};
+    }
+    V8 a[32];
+    Dct<32>(x, a, 1);
+    for (int m = 0; m < 32; ++m) Store(rows[m] + HISTORY_SLOTS + 8 * group, a[m]);
   }
 
   const int stride = state.channelCount == 2 ? 2 : 1;
