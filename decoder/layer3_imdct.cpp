@@ -188,13 +188,17 @@ __attribute__((always_inline)) inline void TransformSubband(DecoderState& state,
 __attribute__((always_inline)) inline void PassSubband(DecoderState& state, int sb, int ch) {
   float* overlap = state.overlapBuffer[ch][sb];
   float* out = state.synthesisInput[sb];
-  for (int i = 0; i < 18; ++i) {
-    out[i] = overlap[i];
-    overlap[i] = 0.0f;
+  // Odd subbands invert every other output: the sign bits of lanes 1, 3, 5 and 7.
+  constexpr int32_t SIGN = INT32_MIN;
+  const Vec8i invert = (sb & 1) ? Vec8i{0, SIGN, 0, SIGN, 0, SIGN, 0, SIGN} : Vec8i{};
+  for (int i = 0; i < 16; i += 8) {
+    Store8(out + i, std::bit_cast<Vec8>(std::bit_cast<Vec8i>(Load8(overlap + i)) ^ invert));
+    Store8(overlap + i, Vec8{});
   }
-  if (sb & 1) {
-    for (int i = 1; i < 18; i += 2) out[i] = -out[i];
-  }
+  out[16] = overlap[16];
+  out[17] = (sb & 1) ? -overlap[17] : overlap[17];
+  overlap[16] = 0.0f;
+  overlap[17] = 0.0f;
 }
 
 }  // namespace
