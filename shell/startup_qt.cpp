@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -123,9 +124,21 @@ int PlovexMain(int argc, char** argv) {
     else
       names.push_back(argv[i]);
   }
-  // Steps 1 to 4: a running player of this program file takes the names.
-  if (StartupHandOver(names)) return 1;
-  if (console || !DisplayAvailable()) return RunConsoleFrontend(names);
+  // Steps 1 to 4: a running player of this program file takes the names. In a terminal the
+  // copy says so, since it ends at once with 1 and the player may be in another terminal.
+  const bool terminal = console || !DisplayAvailable();
+  if (StartupHandOver(names)) {
+    if (terminal) {
+      std::fputs(names.empty()
+                     ? "Plovex is already running from this program file; it was brought to the "
+                       "front.\n"
+                     : "Plovex is already running from this program file; the names were handed "
+                       "to it.\n",
+                 stderr);
+    }
+    return 1;
+  }
+  if (terminal) return RunConsoleFrontend(names);
   // Qt takes the program name only; the names are ours.
   int qtArgc = 1;
   return RunWindowFrontend(qtArgc, argv);

@@ -302,10 +302,16 @@ TEST_F(PlayerProcessTest, SecondStartsHandTheirNamesToTheRunningPlayer) {
   EXPECT_EQ(list.find("old.mp3"), std::string::npos) << "cleared first: " << list;
   EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "01- a.wav"); }, 3000)) << "played";
 
-  // "/ADD" only adds: the list keeps a, gains b, and nothing starts playing.
-  EXPECT_EQ(
-      RunTimed({inst.program.string(), "/ADD", (music / "b.mp3").string()}, runtime.path, log, &ms),
-      1);
+  // "/ADD" only adds: the list keeps a, gains b, and nothing starts playing. A copy started for
+  // the terminal says where its names went.
+  size_t logged = ReadFile(log.string()).size();
+  EXPECT_EQ(RunTimed({inst.program.string(), "--console", "/ADD", (music / "b.mp3").string()},
+                     runtime.path, log, &ms),
+            1);
+  EXPECT_NE(ReadFile(log.string())
+                .find("already running from this program file; the names were handed to it.\n",
+                      logged),
+            std::string::npos);
   list = SavedList(inst);
   EXPECT_NE(list.find("a.mp3"), std::string::npos) << list;
   EXPECT_NE(list.find("b.mp3"), std::string::npos) << list;
@@ -318,6 +324,13 @@ TEST_F(PlayerProcessTest, SecondStartsHandTheirNamesToTheRunningPlayer) {
   EXPECT_TRUE(fs::exists(other.wavDir / "01- b.wav"));
   list = SavedList(inst);
   EXPECT_NE(list.find("a.mp3"), std::string::npos) << "the first player is untouched: " << list;
+
+  logged = ReadFile(log.string()).size();
+  EXPECT_EQ(RunTimed({inst.program.string(), "--console"}, runtime.path, log, &ms), 1);
+  EXPECT_NE(ReadFile(log.string())
+                .find("already running from this program file; it was brought to the front.\n",
+                      logged),
+            std::string::npos);
 
   Remote("command exit");
   ASSERT_TRUE(Wait(&first, 5000));
