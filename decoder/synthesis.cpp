@@ -213,12 +213,14 @@ inline void Accumulate(const TimeRows& rows, int j, V8 acc[3]) {
   constexpr int COUNT = (16 - FIRST + STEP - 1) / STEP;
   V8 a0 = {}, a1 = {}, a2 = {};
   const float* coef = TAPS.coef[j];
-  const uint8_t* row = TAPS.row[j];
+  // Every even tap of an output reads one row and every odd tap another.
+  const float* even = &rows[TAPS.row[j][0]][HISTORY_SLOTS];
+  const float* odd = &rows[TAPS.row[j][1]][HISTORY_SLOTS];
 #pragma GCC unroll 16
   for (int n = 0; n < COUNT; ++n) {
     const int k = DESCENDING ? 15 - n : FIRST + STEP * n;
     const V8 c = Splat(coef[k]);
-    const float* r = &rows[row[k]][HISTORY_SLOTS - k];
+    const float* r = (k & 1 ? odd : even) - k;
     a0 += c * Load(r);
     a1 += c * Load(r + 8);
     a2 += c * Load(r + 16);
