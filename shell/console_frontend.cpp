@@ -166,7 +166,17 @@ void PrintMessage(const char* text, const char* caption, const std::string& abou
   }
   out += text;
   while (!out.empty() && out.back() == '\n') out.pop_back();
-  Out(out + "\n");
+  // The text may span lines ("Could not initialize audio:\n  ..."); each line is made safe.
+  std::string shown;
+  size_t from = 0;
+  for (;;) {
+    const size_t end = out.find('\n', from);
+    shown += TerminalText(std::string_view(out).substr(from, end - from));
+    if (end == std::string::npos) break;
+    shown += '\n';
+    from = end + 1;
+  }
+  Out(shown + "\n");
 }
 
 // The engine's hooks for a terminal: rates are kept for the status line, message boxes printed,
@@ -314,7 +324,7 @@ void ShowEntryList() {
   int32_t count = PlaylistCount();
   for (int32_t i = 0; i < count; ++i) {
     std::string file, line;
-    if (PlaylistGetEntryLine(i, &file, &line) == 0) out += line + "\n";
+    if (PlaylistGetEntryLine(i, &file, &line) == 0) out += TerminalText(line) + "\n";
   }
   if (count == 0) out += "The playlist is empty.\n";
   Out(out);

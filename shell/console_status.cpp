@@ -49,6 +49,49 @@ std::string_view FitColumns(std::string_view s, size_t columns) {
 
 }  // namespace
 
+std::string TerminalText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    // The length of a well-formed sequence starting here, or 0.
+    size_t n = 0;
+    uint32_t cp = 0;
+    if (c < 0x80) {
+      n = 1;
+      cp = c;
+    } else if (c >= 0xC2 && c <= 0xF4) {
+      n = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      cp = c & (0x3F >> (n - 1));
+      if (i + n > text.size()) {
+        n = 0;
+      } else {
+        for (size_t k = 1; k < n && n != 0; ++k) {
+          const unsigned char t = static_cast<unsigned char>(text[i + k]);
+          if ((t & 0xC0) != 0x80) n = 0;
+          cp = (cp << 6) | (t & 0x3F);
+        }
+      }
+      // Overlong forms, surrogates and code points past the last one are not text.
+      if (n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) n = 0;
+      if (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) n = 0;
+    }
+    if (n == 0) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
+      out += '?';
+    } else {
+      out.append(text.substr(i, n));
+    }
+    i += n;
+  }
+  return out;
+}
+
 std::string FormatConsoleTime(int32_t seconds) {
   if (seconds < 0) return "--:--";
   char buf[32];
@@ -78,7 +121,7 @@ std::string FormatStatusLine(const ConsoleStatus& status, int width) {
     bar = "[" + std::string(filled, '=') + std::string(barWidth - filled, '-') + "]";
   }
   size_t titleColumns = static_cast<size_t>(width) - fixed.size() - bar.size();
-  std::string title(FitColumns(status.title, titleColumns));
+  std::string title(FitColumns(TerminalText(status.title), titleColumns));
   title += std::string(titleColumns - Columns(title), ' ');
   std::string line = std::string(state) + "  " + title + "  " + times + "  " + info + " " + bar;
   if (wanted < width) line = std::string(FitColumns(line, static_cast<size_t>(wanted)));

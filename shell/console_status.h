@@ -16,8 +16,13 @@ struct ConsoleStatus {
   int khz = 0;
 };
 
-// One line of exactly `width` columns (a narrower terminal gets the first `width` columns of the
-// 40-column line):
+// Text from files (tags, names) as the terminal may show it: control characters (C0, DEL, C1)
+// and bytes that are not UTF-8 become '?', so that no tag can move the cursor, clear the screen
+// or send the terminal a command, and the status line stays one line.
+std::string TerminalText(std::string_view text);
+
+// One line of exactly `width` columns, the title passed through TerminalText (a narrower
+// terminal gets the first `width` columns of the 40-column line):
 // "Playing  3. Artist - Title  01:23/03:45  128 kbps 44 kHz [=======---------]".
 std::string FormatStatusLine(const ConsoleStatus& status, int width);
 

@@ -190,8 +190,8 @@ int main(int argc, char** argv) {
   StreamWalk walk;
   // As the player does, the audio begins after the tags in front of the first frame.
   const int32_t skip = LeadingTagBytes(data.data(), static_cast<int32_t>(data.size()));
-  const int opened = OpenStreamWalk(*state, walk, data.data() + skip,
-                                    static_cast<int32_t>(data.size()) - skip);
+  const int opened =
+      OpenStreamWalk(*state, walk, data.data() + skip, static_cast<int32_t>(data.size()) - skip);
   if (opened != WALK_OPENED) {
     std::fprintf(stderr, "%s\n", WalkRefusalMessage(opened));
     return 1;

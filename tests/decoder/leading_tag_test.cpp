@@ -22,37 +22,44 @@ TEST(LeadingTagBytes, CountsWholeTagsAtTheStartOnly) {
   const std::vector<uint8_t> audio = {0xFF, 0xFD, 0x90, 0x00, 0x00, 0x00};
   struct Case {
     const char* what;
-    std::vector<uint8_t> bytes;
+    void (*build)(std::vector<uint8_t>&);
     int32_t expected;
   };
-  std::vector<Case> cases;
-  auto add = [&](const char* what, auto build, int32_t expected) {
-    std::vector<uint8_t> b;
-    build(b);
-    b.insert(b.end(), audio.begin(), audio.end());
-    cases.push_back({what, b, expected});
+  const Case cases[] = {
+      {"no tag", [](std::vector<uint8_t>&) {}, 0},
+      {"one tag", [](std::vector<uint8_t>& b) { AppendTag(b, 100); }, 110},
+      {"version 4 with a footer", [](std::vector<uint8_t>& b) { AppendTag(b, 100, 0x10, 4); }, 120},
+      {"a large picture", [](std::vector<uint8_t>& b) { AppendTag(b, 700000); }, 700010},
+      {"two tags in a row",
+       [](std::vector<uint8_t>& b) {
+         AppendTag(b, 50);
+         AppendTag(b, 20);
+       },
+       60 + 30},
+      {"a size byte with its top bit set",
+       [](std::vector<uint8_t>& b) {
+         AppendTag(b, 100);
+         b[9] |= 0x80;
+       },
+       0},
+      {"version 0xFF", [](std::vector<uint8_t>& b) { AppendTag(b, 100, 0, 0xFF); }, 0},
+      {"a second tag that runs past the end",
+       [](std::vector<uint8_t>& b) {
+         AppendTag(b, 10);
+         b.insert(b.end(), {'I', 'D', '3', 3, 0, 0, 0, 0, 0x7F, 0x7F});
+       },
+       20},
+      {"ID3 in the middle",
+       [](std::vector<uint8_t>& b) {
+         b.insert(b.end(), {0, 'I', 'D', '3'});
+       },
+       0},
   };
-  add("no tag", [](auto&) {}, 0);
-  add("one tag", [](auto& b) { AppendTag(b, 100); }, 110);
-  add("version 4 with a footer", [](auto& b) { AppendTag(b, 100, 0x10, 4); }, 120);
-  add("a large picture", [](auto& b) { AppendTag(b, 700000); }, 700010);
-  add("two tags in a row", [](auto& b) { AppendTag(b, 50), AppendTag(b, 20); }, 60 + 30);
-  add("a size byte with its top bit set",
-      [](auto& b) {
-        AppendTag(b, 100);
-        b[9] |= 0x80;
-      },
-      0);
-  add("version 0xFF", [](auto& b) { AppendTag(b, 100, 0, 0xFF); }, 0);
-  add("a second tag that runs past the end",
-      [](auto& b) {
-        AppendTag(b, 10);
-        b.insert(b.end(), {'I', 'D', '3', 3, 0, 0, 0, 0, 0x7F, 0x7F});
-      },
-      20);
-  add("ID3 in the middle", [](auto& b) { b.insert(b.end(), {0, 'I', 'D', '3'}); }, 0);
   for (const Case& c : cases) {
-    EXPECT_EQ(LeadingTagBytes(c.bytes.data(), static_cast<int32_t>(c.bytes.size())), c.expected)
+    std::vector<uint8_t> bytes;
+    c.build(bytes);
+    bytes.insert(bytes.end(), audio.begin(), audio.end());
+    EXPECT_EQ(LeadingTagBytes(bytes.data(), static_cast<int32_t>(bytes.size())), c.expected)
         << c.what;
   }
 

@@ -100,7 +100,8 @@ TEST_F(PlovexDecode, AudioBeginsAfterTheLeadingTags) {
   for (uint32_t i = 0; i < BODY; ++i) tagged.push_back(i % 7 == 0 ? 0xFF : i % 7 == 1 ? 0xE1 : 0);
   tagged.insert(tagged.end(), audio.begin(), audio.end());
   std::ofstream(dir / "tagged.mp2", std::ios::binary)
-      .write(reinterpret_cast<const char*>(tagged.data()), static_cast<std::streamsize>(tagged.size()));
+      .write(reinterpret_cast<const char*>(tagged.data()),
+             static_cast<std::streamsize>(tagged.size()));
 
   const std::string bare = "--raw '" + input.string() + "' '" + (dir / "bare.raw").string() + "'";
   ASSERT_EQ(RunTool(bare, dir).status, 0);

@@ -57,6 +57,35 @@ TEST(ConsoleStatus, LongTitlesAreCutToTheWidthWithoutBreakingCharacters) {
   EXPECT_EQ(FormatStatusLine(s, 20), "Playing    60:00/60:");
 }
 
+// Tags are bytes from the file: escape sequences, returns and bells in them must not reach the
+// terminal (a tag could clear the screen, set the window title or break the line), nor C1
+// controls such as the Windows quote bytes read as Latin-1; letters of any script pass.
+TEST(ConsoleStatus, TextFromFilesCannotControlTheTerminal) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"1. Plain - Title", "1. Plain - Title"},
+      {"Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xb5",
+       "Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xb5"},
+      {"Evil\x1b[2J\x1b]0;title\x07", "Evil?[2J?]0;title?"},
+      {"line\rover\nnext\ttab\x7f", "line?over?next?tab?"},
+      {"Don\xc2\x92t \xc2\x9b"
+       "6n",
+       "Don?t ?6n"},                                              // C1 controls, U+0092 and CSI
+      {"raw \x9b\xff\xc3 end", "raw ??? end"},                    // bytes that are not UTF-8
+      {"\xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80", "?? ??? ????"},  // overlong, surrogate, too high
+  };
+  for (const Case& c : cases) EXPECT_EQ(TerminalText(c.in), c.out) << c.in;
+
+  ConsoleStatus s;
+  s.state = 1;
+  s.title = "1. Evil\x1b[2J\r\n";
+  const std::string line = FormatStatusLine(s, 80);
+  EXPECT_EQ(line.find_first_of("\x1b\r\n"), std::string::npos) << line;
+  EXPECT_EQ(line.rfind("Playing  1. Evil?[2J??", 0), 0u) << line;
+  EXPECT_EQ(line.size(), 80u);
+}
+
 TEST(ConsoleStatus, KeysAndTheirCommands) {
   struct Case {
     std::string input;

@@ -308,10 +308,10 @@ TEST_F(PlayerProcessTest, SecondStartsHandTheirNamesToTheRunningPlayer) {
   EXPECT_EQ(RunTimed({inst.program.string(), "--console", "/ADD", (music / "b.mp3").string()},
                      runtime.path, log, &ms),
             1);
-  EXPECT_NE(ReadFile(log.string())
-                .find("already running from this program file; the names were handed to it.\n",
-                      logged),
-            std::string::npos);
+  EXPECT_NE(
+      ReadFile(log.string())
+          .find("already running from this program file; the names were handed to it.\n", logged),
+      std::string::npos);
   list = SavedList(inst);
   EXPECT_NE(list.find("a.mp3"), std::string::npos) << list;
   EXPECT_NE(list.find("b.mp3"), std::string::npos) << list;
@@ -327,10 +327,10 @@ TEST_F(PlayerProcessTest, SecondStartsHandTheirNamesToTheRunningPlayer) {
 
   logged = ReadFile(log.string()).size();
   EXPECT_EQ(RunTimed({inst.program.string(), "--console"}, runtime.path, log, &ms), 1);
-  EXPECT_NE(ReadFile(log.string())
-                .find("already running from this program file; it was brought to the front.\n",
-                      logged),
-            std::string::npos);
+  EXPECT_NE(
+      ReadFile(log.string())
+          .find("already running from this program file; it was brought to the front.\n", logged),
+      std::string::npos);
 
   Remote("command exit");
   ASSERT_TRUE(Wait(&first, 5000));
