@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "decoder/instruction_sets.h"
 #include "decoder/layer3_bands.h"
 #include "decoder/layer3_requantize.h"
 
@@ -340,6 +341,8 @@ bool ProcessDownmix(DecoderState& state, int gr) {
   return true;
 }
 
+// One build for plain x86-64 and one for AVX2 machines, chosen when the program loads.
+PLOVEX_CLONES
 void ReduceAliasing(DecoderState& state, int gr, int ch) {
   const SideInfo& si = state.sideInfo;
   int boundaries = 31;
@@ -347,15 +350,26 @@ void ReduceAliasing(DecoderState& state, int gr, int ch) {
     if (!si.mixed_block_flag[gr][ch]) return;
     boundaries = 1;  // between the two long subbands of a mixed block
   }
+  // The eight butterflies of a boundary side by side: lane i pairs b[-1 - i] (up) with b[i]
+  // (down), each new value the same two products and one sum as written out singly.
+  typedef float V8 __attribute__((vector_size(32)));
+  typedef int32_t V8i __attribute__((vector_size(32)));
+  const V8i reverse = {7, 6, 5, 4, 3, 2, 1, 0};
+  V8 cs, ca;
+  std::memcpy(&cs, ALIAS_CS, sizeof cs);
+  std::memcpy(&ca, ALIAS_CA, sizeof ca);
   float* x = state.spectrum[ch];
   for (int sb = 1; sb <= boundaries; ++sb) {
     float* b = x + 18 * sb;
-    for (int i = 0; i < 8; ++i) {
-      const float bu = b[-1 - i];
-      const float bd = b[i];
-      b[-1 - i] = bu * ALIAS_CS[i] - bd * ALIAS_CA[i];
-      b[i] = bd * ALIAS_CS[i] + bu * ALIAS_CA[i];
-    }
+    V8 down, below;
+    std::memcpy(&down, b, sizeof down);
+    std::memcpy(&below, b - 8, sizeof below);
+    const V8 up = __builtin_shuffle(below, reverse);
+    const V8 newUp = up * cs - down * ca;
+    const V8 newDown = down * cs + up * ca;
+    below = __builtin_shuffle(newUp, reverse);
+    std::memcpy(b - 8, &below, sizeof below);
+    std::memcpy(b, &newDown, sizeof newDown);
   }
 }
 
