@@ -56,7 +56,7 @@ inline void Store8(float* p, Vec8 v) {
 }
 typedef int32_t Vec8i __attribute__((vector_size(32)));
 inline Vec8 Reverse(Vec8 v) {
-  return __builtin_shuffle(v, Vec8i{7, 6, 5, 4, 3, 2, 1, 0});
+  return __builtin_shufflevector(v, v, 7, 6, 5, 4, 3, 2, 1, 0);
 }
 
 }  // namespace

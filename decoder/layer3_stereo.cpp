@@ -353,8 +353,6 @@ void ReduceAliasing(DecoderState& state, int gr, int ch) {
   // The eight butterflies of a boundary side by side: lane i pairs b[-1 - i] (up) with b[i]
   // (down), each new value the same two products and one sum as written out singly.
   typedef float V8 __attribute__((vector_size(32)));
-  typedef int32_t V8i __attribute__((vector_size(32)));
-  const V8i reverse = {7, 6, 5, 4, 3, 2, 1, 0};
   V8 cs, ca;
   std::memcpy(&cs, ALIAS_CS, sizeof cs);
   std::memcpy(&ca, ALIAS_CA, sizeof ca);
@@ -364,10 +362,10 @@ void ReduceAliasing(DecoderState& state, int gr, int ch) {
     V8 down, below;
     std::memcpy(&down, b, sizeof down);
     std::memcpy(&below, b - 8, sizeof below);
-    const V8 up = __builtin_shuffle(below, reverse);
+    const V8 up = __builtin_shufflevector(below, below, 7, 6, 5, 4, 3, 2, 1, 0);
     const V8 newUp = up * cs - down * ca;
     const V8 newDown = down * cs + up * ca;
-    below = __builtin_shuffle(newUp, reverse);
+    below = __builtin_shufflevector(newUp, newUp, 7, 6, 5, 4, 3, 2, 1, 0);
     std::memcpy(b - 8, &below, sizeof below);
     std::memcpy(b, &newDown, sizeof newDown);
   }
