@@ -28,17 +28,20 @@ void ResetEngineForTest(bool manualClock) {
 }
 
 std::string TestTempDir() {
-  static std::string dir = [] {
+  // Kept for the whole process (never destroyed), so the clean-up at exit can still read it.
+  static const std::string* const dir = [] {
     char tmpl[] = "/tmp/plovex-engine-XXXXXX";
     const char* d = mkdtemp(tmpl);
-    std::string s = d ? d : "/tmp";
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(TestTempDir(), ec);
-    });
+    auto* s = new std::string(d ? d : "/tmp");
+    if (d) {
+      std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(TestTempDir(), ec);
+      });
+    }
     return s;
   }();
-  return dir;
+  return *dir;
 }
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
