@@ -247,7 +247,6 @@ TEST_F(Playing, LeadingTagIsNotPartOfTheTrack) {
     std::vector<uint8_t> bytes = {'I', 'D', '3', 4, 0, 0};
     for (int s = 21; s >= 0; s -= 7) bytes.push_back(static_cast<uint8_t>((body >> s) & 0x7F));
     bytes.resize(bytes.size() + body, 0);
-    const size_t tag = bytes.size();
     bytes.insert(bytes.end(), frames.begin(), frames.begin() + 200000);
     const std::string path = TestTempDir() + "/tagged" + std::to_string(body) + ".mp3";
     WriteWholeFile(path, bytes);
@@ -255,7 +254,8 @@ TEST_F(Playing, LeadingTagIsNotPartOfTheTrack) {
     PlayEntry(path);
     ASSERT_TRUE(PlaybackPlaying()) << body;
     ASSERT_EQ(Playback().current->isMapped, 1);
-    EXPECT_EQ(Playback().current->walk.window.start, Playback().current->mapping + tag);
+    // The lengths show where the window starts (with the tag in it they would be far longer);
+    // its pointers belong to the decode thread, which may map the file again at any time.
     EXPECT_EQ(PlaybackLengthSeconds(), 25) << body;
     EXPECT_EQ(playlist.entries[0].length, 25);
     const int total = PlaybackTotalFrames();
@@ -267,7 +267,6 @@ TEST_F(Playing, LeadingTagIsNotPartOfTheTrack) {
     }
     ASSERT_TRUE(WaitFor([&] { return PlaybackTotalFrames() > total; }, 20000, 10)) << body;
     EXPECT_EQ(PlaybackLengthSeconds(), 37) << body;  // 300,000 bytes of audio
-    EXPECT_EQ(Playback().current->walk.window.start, Playback().current->mapping + tag);
     Stop();
   }
 }
