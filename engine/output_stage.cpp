@@ -33,6 +33,14 @@ DelayLine& Plugin() {
   return d;
 }
 
+void FreeDelayLine(DelayLine& d) {
+  std::lock_guard<std::mutex> lock(d.lock);
+  std::free(d.slots);
+  d.slots = nullptr;
+  d.count = 0;
+  d.writeIndex = 0;
+}
+
 uint8_t SpectrumByte(float v) {
   if (v < 0) return 0;
   if (v > 255) return 255;
@@ -157,12 +165,7 @@ void AllocateVisDelayLine(int n) {
 }
 
 void FreeVisDelayLine() {
-  DelayLine& d = Vis();
-  std::lock_guard<std::mutex> lock(d.lock);
-  std::free(d.slots);
-  d.slots = nullptr;
-  d.count = 0;
-  d.writeIndex = 0;
+  FreeDelayLine(Vis());
 }
 
 int PushVisSnapshot(const uint8_t bytes75[75], int32_t time, int kind) {
@@ -201,12 +204,7 @@ void AllocatePluginDelayLine(int m, int slotBytes) {
 }
 
 void FreePluginDelayLine() {
-  DelayLine& d = Plugin();
-  std::lock_guard<std::mutex> lock(d.lock);
-  std::free(d.slots);
-  d.slots = nullptr;
-  d.count = 0;
-  d.writeIndex = 0;
+  FreeDelayLine(Plugin());
 }
 
 int PushPluginSnapshot(const uint8_t* snapshot, int32_t time) {
