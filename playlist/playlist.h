@@ -43,6 +43,19 @@ struct PlaylistHooks {
 };
 extern PlaylistHooks playlistHooks;
 
+// The wait cursor for as long as it lives: on while a list is added or loaded.
+class WaitCursorScope {
+ public:
+  WaitCursorScope() {
+    if (playlistHooks.waitCursor) playlistHooks.waitCursor(true);
+  }
+  ~WaitCursorScope() {
+    if (playlistHooks.waitCursor) playlistHooks.waitCursor(false);
+  }
+  WaitCursorScope(const WaitCursorScope&) = delete;
+  WaitCursorScope& operator=(const WaitCursorScope&) = delete;
+};
+
 int32_t PlaylistCount();
 void PlaylistClear();
 // Storage rule, with n the count after the change: capacity becomes n + 128 when n exceeds it, and

@@ -121,16 +121,6 @@ void AddDirectoryTree(const std::string& dir, std::vector<DirectoryId>& walking)
   walking.pop_back();
 }
 
-class WaitCursorScope {
- public:
-  WaitCursorScope() {
-    if (playlistHooks.waitCursor) playlistHooks.waitCursor(true);
-  }
-  ~WaitCursorScope() {
-    if (playlistHooks.waitCursor) playlistHooks.waitCursor(false);
-  }
-};
-
 }  // namespace
 
 std::string FormatTitle(std::string_view format, const TitleFields& f, std::string_view fileName) {

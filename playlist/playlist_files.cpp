@@ -19,16 +19,6 @@ namespace plovex {
 
 namespace {
 
-class WaitCursorScope {
- public:
-  WaitCursorScope() {
-    if (playlistHooks.waitCursor) playlistHooks.waitCursor(true);
-  }
-  ~WaitCursorScope() {
-    if (playlistHooks.waitCursor) playlistHooks.waitCursor(false);
-  }
-};
-
 // Makes the playlist's own directory the current one, so that its relative names resolve there.
 // Returns the playlist's absolute name: a relative one would no longer name it from there.
 std::string EnterPlaylistDirectory(std::string_view name) {
