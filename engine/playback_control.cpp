@@ -21,6 +21,7 @@
 #include "engine/plugin_hooks.h"
 #include "engine/shell_hooks.h"
 #include "eq/equalizer.h"
+#include "platform/file_read.h"
 
 namespace plovex {
 
@@ -136,13 +137,7 @@ int OpenLocal(PlaybackState& track, const std::string& name) {
     close(fd);
     return -1;
   }
-  size_t got = 0;
-  while (got < size) {
-    const ssize_t n = read(fd, track.fileBuffer.data() + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
+  const size_t got = ReadUpTo(fd, track.fileBuffer.data(), size);
   close(fd);
   track.fileBuffer.resize(got);
   track.walk.window.start = track.fileBuffer.data();

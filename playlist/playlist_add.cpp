@@ -12,6 +12,7 @@
 #include "decoder/frame_header.h"
 #include "platform/atomic_file.h"
 #include "platform/directory.h"
+#include "platform/file_read.h"
 #include "platform/paths.h"
 #include "platform/shell_link.h"
 #include "playlist/playlist.h"
@@ -36,17 +37,6 @@ int32_t FirstHeaderBitrate(const unsigned char* b) {
   h.bitrateIndex = (word >> 12) & 15;
   if (h.layer == 0 || h.bitrateIndex == 15) return 128;  // reserved: not a usable header
   return BitrateKbps(h);
-}
-
-bool ReadFully(int fd, off_t at, unsigned char* buf, size_t n) {
-  size_t got = 0;
-  while (got < n) {
-    const ssize_t r = pread(fd, buf + got, n - got, at + static_cast<off_t>(got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    got += static_cast<size_t>(r);
-  }
-  return true;
 }
 
 // Name parts of a file name as passed in: directory, name and extension.
@@ -186,12 +176,12 @@ int ReadTagTitle(std::string_view name, std::string* title, int32_t* length) {
   }
   const int64_t size = st.st_size;
   unsigned char head[4] = {0, 0, 0, 0};
-  ReadFully(fd, 0, head, size >= 4 ? 4 : 0);
+  ReadUpToAt(fd, 0, head, size >= 4 ? 4 : 0);
   const int32_t kbps = size >= 4 ? FirstHeaderBitrate(head) : 128;
   if (kbps != 0) *length = static_cast<int32_t>(size / (int64_t{kbps} * 125));
   unsigned char record[ID3V1_SIZE];
-  const bool haveRecord =
-      size >= ID3V1_SIZE && ReadFully(fd, size - ID3V1_SIZE, record, ID3V1_SIZE);
+  const bool haveRecord = size >= ID3V1_SIZE &&
+                          ReadUpToAt(fd, size - ID3V1_SIZE, record, sizeof record) == sizeof record;
   close(fd);
   Id3v1Tag tag;
   if (!haveRecord ||

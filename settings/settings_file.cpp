@@ -7,6 +7,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/directory.h"
+#include "platform/file_read.h"
 #include "platform/paths.h"
 #include "playlist/playlist_files.h"
 #include "settings/settings.h"
@@ -38,13 +39,7 @@ bool ReadConfigHead(const std::string& path, std::string* image) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   image->assign(SETTINGS_FILE_SIZE, '\0');
-  size_t got = 0;
-  while (got < SETTINGS_FILE_SIZE) {
-    const ssize_t n = read(fd, image->data() + got, SETTINGS_FILE_SIZE - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // read errors count as the end of the file
-    got += static_cast<size_t>(n);
-  }
+  const size_t got = ReadUpTo(fd, image->data(), SETTINGS_FILE_SIZE);  // errors end the file
   close(fd);
   image->resize(got);
   return true;

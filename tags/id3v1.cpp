@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/file_read.h"
 #include "platform/text.h"
 
 namespace plovex {
@@ -156,17 +157,6 @@ void WriteField(std::string& record, TextField f, std::string_view utf8) {
   std::memset(record.data() + f.offset + latin1.size(), ' ', f.width - latin1.size());
 }
 
-bool ReadAt(int fd, off_t at, char* buf, size_t n) {
-  size_t got = 0;
-  while (got < n) {
-    const ssize_t r = pread(fd, buf + got, n - got, at + static_cast<off_t>(got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    got += static_cast<size_t>(r);
-  }
-  return true;
-}
-
 // Opens the file for reading and writing, with its size; -1 when it cannot be opened.
 int OpenForUpdate(std::string_view file, off_t* size) {
   const int fd = open(std::string(file).c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
@@ -182,7 +172,7 @@ int OpenForUpdate(std::string_view file, off_t* size) {
 
 bool HasTagAtEnd(int fd, off_t size) {
   char sig[3];
-  return size >= ID3V1_SIZE && ReadAt(fd, size - ID3V1_SIZE, sig, 3) &&
+  return size >= ID3V1_SIZE && ReadUpToAt(fd, size - ID3V1_SIZE, sig, 3) == 3 &&
          std::memcmp(sig, "TAG", 3) == 0;
 }
 
@@ -223,7 +213,7 @@ bool ReadTag(std::string_view file, Id3v1Tag* tag) {
   struct stat st;
   char record[ID3V1_SIZE];
   const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= ID3V1_SIZE &&
-                  ReadAt(fd, st.st_size - ID3V1_SIZE, record, ID3V1_SIZE);
+                  ReadUpToAt(fd, st.st_size - ID3V1_SIZE, record, sizeof record) == sizeof record;
   close(fd);
   return ok && ParseTag(std::string_view(record, ID3V1_SIZE), tag);
 }
