@@ -1,6 +1,7 @@
 // The open dialogs of the main window: files, a location, and a directory to play.
 #include "settings/settings.h"
 #include "ui/command_table.h"
+#include "ui/dialog_style.h"
 #include "ui/main_window.h"
 #include "ui/player_link.h"
 
@@ -93,6 +94,7 @@ void OpenLocationDialog(int open) {
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   layout->addWidget(buttons);
+  ApplyDialogStyle(dialog);
   if (dialog.exec() == QDialog::Accepted) {
     std::string text = edit->text().toStdString();
     lastLocation = text;

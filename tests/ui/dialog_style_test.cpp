@@ -1,0 +1,161 @@
+// The shared dialog look: the painted push buttons, the dark palette, and the dialogs that use it.
+#include "ui/dialog_style.h"
+#include "settings/settings.h"
+#include "ui/main_window.h"
+#include "ui/player_link.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace plovex {
+namespace {
+
+bool Near(QRgb p, QColor c, int tolerance = 0) {
+  return std::abs(qRed(p) - c.red()) <= tolerance && std::abs(qGreen(p) - c.green()) <= tolerance &&
+         std::abs(qBlue(p) - c.blue()) <= tolerance;
+}
+
+// The bounding box of the pixels inside the bevel that match pick.
+template <typename Pick>
+QRect InkBox(const QImage& image, Pick pick) {
+  QRect box;
+  for (int y = 3; y < image.height() - 3; ++y)
+    for (int x = 3; x < image.width() - 3; ++x)
+      if (pick(image.pixel(x, y))) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+QImage PaintButton(bool pressed, bool focused, const QString& text = "&Open") {
+  QImage image(90, 24, QImage::Format_RGB32);
+  image.fill(Qt::magenta);
+  QPainter p(&image);
+  DialogSkinDrawButton(p, image.rect(), text, pressed, focused);
+  return image;
+}
+
+TEST(DialogStyle, ButtonFaceEdgesAndLabel) {
+  struct Case {
+    bool pressed, focused;
+    QColor face, topLeft, label;
+  };
+  const Case cases[] = {
+      {false, false, DialogColors::Face(), Qt::white, Qt::black},
+      {false, true, DialogColors::Face(), Qt::white, DialogColors::FocusText()},
+      {true, false, DialogColors::FacePressed(), DialogColors::Dark(), Qt::black},
+      {true, true, DialogColors::FacePressed(), DialogColors::Dark(), Qt::black},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "pressed " << c.pressed << " focused " << c.focused);
+    QImage image = PaintButton(c.pressed, c.focused);
+    // No pixel is left unpainted.
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) ASSERT_FALSE(Near(image.pixel(x, y), Qt::magenta));
+    EXPECT_TRUE(Near(image.pixel(4, 4), c.face));
+    EXPECT_TRUE(Near(image.pixel(0, 5), c.topLeft));
+    EXPECT_TRUE(Near(image.pixel(5, 0), c.topLeft));
+    EXPECT_TRUE(Near(image.pixel(45, 23), DialogColors::Dark()));    // the bottom line
+    EXPECT_TRUE(Near(image.pixel(89, 10), DialogColors::Shadow()));  // the right edge
+    // The label is drawn in its colour and in no other dark colour.
+    QColor other = c.label == QColor(Qt::black) ? DialogColors::FocusText() : QColor(Qt::black);
+    QRect ink = InkBox(image, [&](QRgb p) { return Near(p, c.label, 40); });
+    EXPECT_FALSE(ink.isEmpty());
+    EXPECT_TRUE(InkBox(image, [&](QRgb p) { return Near(p, other, 40); }).isEmpty());
+  }
+}
+
+TEST(DialogStyle, PressedLabelMovesTwoPixelsRightAndDown) {
+  // Only the glyphs' fully covered pixels: their soft edges blend with faces of two shades.
+  auto dark = [](QRgb p) { return qRed(p) < 8 && qGreen(p) < 8 && qBlue(p) < 8; };
+  QRect up = InkBox(PaintButton(false, false), dark);
+  QRect down = InkBox(PaintButton(true, false), dark);
+  ASSERT_FALSE(up.isEmpty());
+  EXPECT_EQ(down.topLeft(), up.topLeft() + QPoint(2, 2));
+  EXPECT_EQ(down.size(), up.size());
+}
+
+TEST(DialogStyle, LabelIsCutAt123Characters) {
+  auto dark = [](QRgb p) { return qRed(p) < 60 && qGreen(p) < 60 && qBlue(p) < 60; };
+  QImage image(2000, 24, QImage::Format_RGB32);
+  auto width = [&](const QString& text) {
+    QPainter p(&image);
+    DialogSkinDrawButton(p, image.rect(), text, false, false);
+    p.end();
+    return InkBox(image, dark).width();
+  };
+  EXPECT_EQ(width(QString(130, 'W')), width(QString(123, 'W')));
+  EXPECT_LT(width(QString(122, 'W')), width(QString(123, 'W')));
+}
+
+struct StyledDialog {
+  QDialog dialog;
+  QLineEdit* edit;
+  QPushButton* early;
+  QPushButton* late = nullptr;
+  StyledDialog() {
+    auto* layout = new QVBoxLayout(&dialog);
+    edit = new QLineEdit;
+    early = new QPushButton("&Early");
+    layout->addWidget(edit);
+    layout->addWidget(early);
+    ApplyDialogStyle(dialog);
+    // A button added after the call is styled all the same.
+    late = new QPushButton("&Late");
+    layout->addWidget(late);
+    dialog.resize(200, 120);
+  }
+};
+
+TEST(DialogStyle, SkinnedDialogsGetTheDarkColours) {
+  settings = DefaultSettings();
+  settings.skinnedDialogs = 1;
+  StyledDialog d;
+  d.dialog.show();
+  QApplication::processEvents();
+  EXPECT_EQ(d.dialog.palette().color(QPalette::Window), DialogColors::Background());
+  EXPECT_EQ(d.edit->palette().color(QPalette::Base), QColor(Qt::black));
+  EXPECT_EQ(d.edit->palette().color(QPalette::Text), QColor(Qt::white));
+  QImage shot = d.dialog.grab().toImage();
+  EXPECT_TRUE(Near(shot.pixel(2, 2), DialogColors::Background()));
+  for (QPushButton* b : {d.early, d.late}) {
+    QImage face = b->grab().toImage();
+    EXPECT_TRUE(Near(face.pixel(4, 4), DialogColors::Face())) << b->text().toStdString();
+  }
+  // Off again: the system's colours come back.
+  settings.skinnedDialogs = 0;
+  ApplyDialogStyle(d.dialog);
+  EXPECT_EQ(d.dialog.palette().color(QPalette::Window),
+            QApplication::palette().color(QPalette::Window));
+  EXPECT_EQ(d.edit->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+  // The buttons keep the player's face either way.
+  EXPECT_TRUE(Near(d.early->grab().toImage().pixel(4, 4), DialogColors::Face()));
+}
+
+// The open-location dialog is one of the styled dialogs.
+TEST(DialogStyle, OpenLocationDialogIsStyled) {
+  settings = DefaultSettings();
+  settings.skinnedDialogs = 1;
+  playerLink = PlayerLink();
+  QColor seen;
+  bool buttonFace = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    ASSERT_NE(w, nullptr);
+    seen = w->palette().color(QPalette::Window);
+    QPushButton* b = w->findChild<QPushButton*>();
+    if (b) buttonFace = Near(b->grab().toImage().pixel(4, 4), DialogColors::Face());
+    static_cast<QDialog*>(w)->reject();
+  });
+  OpenLocationDialog(0);
+  EXPECT_EQ(seen, DialogColors::Background());
+  EXPECT_TRUE(buttonFace);
+}
+
+}  // namespace
+}  // namespace plovex
