@@ -180,6 +180,11 @@ bool AnyNonZero(const float* xr, int begin, int end) {
   return false;
 }
 
+// The band above the last one with a scale factor: long band 21 or short band 12.
+inline bool IsTopBand(const Span& span) {
+  return span.window < 0 ? span.band == 21 : span.band == 12;
+}
+
 // Marks which spans of the right channel lie in the intensity region.
 void FindIntensityRegion(const DecoderState& state, const Layout& layout, const float* right,
                          bool* inRegion) {
@@ -241,14 +246,26 @@ void JointStereo(DecoderState& state, int gr, const Layout& rightLayout, float* 
     bool useIntensity = inRegion[s];
     int isPos = 0;
     if (useIntensity) {
-      isPos = span.window < 0 ? sfl[span.band] : sfs[span.band][span.window];
-      if (mpeg1) {
-        useIntensity = isPos < 7;  // 7 is illegal; larger values have no ratio either
+      // At the lower sampling frequencies the top band (long 21, short 12), which carries no
+      // scale factor, takes the position and the limit of the band below it when that band is
+      // intensity-coded too; a region that starts at the top band has position 0 there.
+      int from = s;
+      if (!mpeg1 && IsTopBand(span)) {
+        const int below = span.window < 0 ? s - 1 : s - 3;  // the same window one band down
+        if (below >= 0 && inRegion[below] && rightLayout.spans[below].window == span.window)
+          from = below;
+      }
+      const Span& source = rightLayout.spans[from];
+      if (IsTopBand(source)) {
+        isPos = 0;
+        useIntensity = true;  // no scale factor, so no illegal position
       } else {
-        const int limit = span.limitIndex < 21 && !(span.window < 0 && span.band == 21)
-                              ? state.intensityLimits[span.limitIndex]
-                              : -1;
-        useIntensity = isPos != limit;
+        isPos = source.window < 0 ? sfl[source.band] : sfs[source.band][source.window];
+        if (mpeg1) {
+          useIntensity = isPos < 7;  // 7 is illegal; larger values have no ratio either
+        } else {
+          useIntensity = isPos != state.intensityLimits[source.limitIndex];
+        }
       }
     }
     if (useIntensity) {

@@ -100,6 +100,58 @@ TEST_F(Stereo, IntensityPositionsAndTheirIllegalValues) {
   }
 }
 
+TEST_F(Stereo, LowerRatesTopBandTakesThePositionOfTheBandBelow) {
+  // 22.05 kHz long bands: band 19 is lines 396..463, band 20 464..521, band 21 (no scale factor)
+  // 522..575. Intensity scale 1: position 3 gives left 0.5, right 1.
+  struct Case {
+    const char* what;
+    int rightLine, ext, position;
+    float left, right;
+  } cases[] = {
+      {"band 20 intensity-coded: band 21 follows it", 400, 1, 3, 0.5f, 1.0f},
+      {"band 20 at its limit: band 21 is middle/side too", 400, 3, 7, HALF_ROOT, HALF_ROOT},
+      {"region starts at band 21: position 0", 470, 1, 3, 1.0f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Frame(0, 1, c.ext);
+    for (int b = 0; b < 22; ++b) isPos(b) = 0;
+    isPos(20) = c.position;
+    for (int b = 0; b < 21; ++b) state->intensityLimits[b] = 7;
+    state->intensityLimits[21] = 1;
+    q(1)[c.rightLine] = 1;
+    q(0)[530] = 1;
+    ProcessJointStereo(*state, 0);
+    EXPECT_NEAR(L(530), c.left, 1e-6);
+    EXPECT_NEAR(R(530), c.right, 1e-6);
+  }
+  // Short blocks, window by window: short band 11 holds lines 132..173 of a window (decoded
+  // values 396 + 42 w), band 12 lines 174..191 (522 + 18 w). Window 0 has no right values,
+  // window 1 one in band 10 (its region starts at band 11), window 2 one in band 11 (its region
+  // starts at band 12). Line 179 of window w lands at 18 * 29 + 6 w + 5.
+  Frame(0, 1, 1);
+  ShortBlocks(0, false);
+  ShortBlocks(1, false);
+  for (int b = 0; b < 13; ++b) {
+    for (int w = 0; w < 3; ++w) state->scalefacShort[0][1][b][w] = 0;
+  }
+  state->scalefacShort[0][1][11][0] = 4;  // right 0.5
+  state->scalefacShort[0][1][11][1] = 3;  // left 0.5
+  state->scalefacShort[0][1][11][2] = 3;
+  for (int b = 0; b < 21; ++b) state->intensityLimits[b] = 7;
+  state->intensityLimits[21] = 1;
+  q(1)[300 + 32 + 8] = 1;
+  q(1)[396 + 84 + 1] = 1;
+  for (int w = 0; w < 3; ++w) q(0)[522 + 18 * w + 5] = 1;
+  ProcessJointStereo(*state, 0);
+  const float expected[3][2] = {{1.0f, 0.5f}, {0.5f, 1.0f}, {1.0f, 1.0f}};
+  for (int w = 0; w < 3; ++w) {
+    SCOPED_TRACE(w);
+    EXPECT_NEAR(L(522 + 6 * w + 5), expected[w][0], 1e-6);
+    EXPECT_NEAR(R(522 + 6 * w + 5), expected[w][1], 1e-6);
+  }
+}
+
 TEST_F(Stereo, IntensityChannelWithScalefacCompress510Or511ReadsNothingAndHasNoLegalPosition) {
   for (int compress : {510, 511, 100}) {
     SCOPED_TRACE(compress);
