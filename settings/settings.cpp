@@ -117,6 +117,41 @@ bool IsTextField(const Settings& s, const void* address) {
          address == s.proxy;
 }
 
+// A value outside the range that the player and its preferences can use takes the field's default,
+// so a damaged or hand-edited file cannot make the buffers huge, the prebuffer unreachable or an
+// index point past its table.
+template <typename T>
+void KeepInRange(T& field, T defaultValue, long low, long high) {
+  if (field < low || field > high) field = defaultValue;
+}
+
+void TakeDefaultsOutOfRange(Settings& s) {
+  const Settings d{};
+  KeepInRange(s.trayMode, d.trayMode, 0, 2);
+  KeepInRange(s.fileBufferBlocks, d.fileBufferBlocks, 3, MAX_BUFFER_BLOCKS);
+  KeepInRange(s.filePrebufferPercent, d.filePrebufferPercent, 0, 100);
+  KeepInRange(s.streamBufferBlocks, d.streamBufferBlocks, 3, MAX_BUFFER_BLOCKS);
+  KeepInRange(s.streamPrebufferPercent, d.streamPrebufferPercent, 0, 100);
+  if (s.volume > 51 && s.volume != 255) s.volume = d.volume;
+  KeepInRange(s.balance, d.balance, -12, 12);
+  // Bits 0-1 take any class; the two thread levels go up to 2; nothing above bit 5.
+  if ((s.priorities & 0xC0) != 0 || ((s.priorities >> 2) & 3) > 2 || ((s.priorities >> 4) & 3) > 2)
+    s.priorities = d.priorities;
+  KeepInRange(s.visMode, d.visMode, 0, 2);
+  KeepInRange(s.visRefresh, d.visRefresh, 1, 4);
+  KeepInRange(s.analyzerFalloff, d.analyzerFalloff, 0, 4);
+  KeepInRange(s.analyzerStyle, d.analyzerStyle, 0, 2);
+  KeepInRange(s.analyzerScale, d.analyzerScale, 8 * 16, 32 * 16);
+  KeepInRange(s.scopeScale, d.scopeScale, 8 * 16, 32 * 16);
+  KeepInRange(s.channelMode, d.channelMode, 0, 2);
+  KeepInRange(s.outputDevice, d.outputDevice, -2, INT32_MAX);
+  KeepInRange(s.eqPreamp, d.eqPreamp, 0, 63);
+  for (auto& band : s.eqBands) KeepInRange(band, d.eqBands[0], 0, 63);
+  KeepInRange(s.visPluginPriority, d.visPluginPriority, 0, 4);
+  KeepInRange(s.blockSize, d.blockSize, 1, 4);
+  KeepInRange(s.wholeFileLimitKB, d.wholeFileLimitKB, 0, 99999);
+}
+
 }  // namespace
 
 std::string WriteSettingsImage(const Settings& record) {
@@ -152,6 +187,7 @@ bool ReadSettingsImage(Settings& s, std::string_view image) {
     if (IsTextField(s, address)) static_cast<char*>(address)[bytes - 1] = '\0';
     pos += bytes;
   });
+  TakeDefaultsOutOfRange(s);
   return true;
 }
 

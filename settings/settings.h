@@ -90,6 +90,9 @@ struct Settings : EqSettings {
 inline constexpr char SETTINGS_SIGNATURE[] = "Plovex configuration file v1.1\x1a!--";
 inline constexpr std::size_t SETTINGS_SIGNATURE_SIZE = 34;
 inline constexpr std::size_t SETTINGS_FILE_SIZE = 1590;
+// The largest audio buffer a file may ask for, in blocks of 9216 samples (about 14 minutes at
+// 44.1 kHz, 151 MB of 16-bit stereo).
+inline constexpr int32_t MAX_BUFFER_BLOCKS = 4096;
 
 // The record with every default. The WAV directory defaults to the user's home directory (with a
 // trailing '/'), or "/tmp/" when $HOME is unset or too long: there is no "C:\" here.
@@ -155,8 +158,9 @@ void SettingsLoad(bool commandLineGiven);
 int SettingsSave(bool savePlaylist);
 
 // The file image of a record (exactly SETTINGS_FILE_SIZE bytes) and its reading: a short image
-// leaves the rest at the values already in `s`. ReadSettingsImage returns false for a wrong
-// signature (and changes nothing).
+// leaves the rest at the values already in `s`, and a value the player cannot use (a block size of
+// 255, a prebuffer of 100000 %, a band above 63) takes its default. ReadSettingsImage returns false
+// for a wrong signature (and changes nothing).
 std::string WriteSettingsImage(const Settings& s);
 bool ReadSettingsImage(Settings& s, std::string_view image);
 

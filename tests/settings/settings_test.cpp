@@ -123,6 +123,72 @@ TEST(Settings, ShortAndForeignImages) {
   }
 }
 
+// A field at `offset` of `bytes` bytes holding `value` in the file: in range it is kept, out of
+// range the field reads as its default.
+TEST(Settings, OutOfRangeValuesTakeTheirDefaultsOnLoad) {
+  struct Case {
+    const char* field;
+    std::size_t offset, bytes;
+    int64_t value;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"trayMode", 35, 1, 2, true},
+      {"trayMode", 35, 1, 3, false},
+      {"fileBufferBlocks", 45, 4, 3, true},
+      {"fileBufferBlocks", 45, 4, 2, false},
+      {"fileBufferBlocks", 45, 4, -5, false},
+      {"fileBufferBlocks", 45, 4, 1 << 30, false},
+      {"filePrebufferPercent", 49, 4, 100, true},
+      {"filePrebufferPercent", 49, 4, 100000, false},
+      {"streamBufferBlocks", 53, 4, 4096, true},
+      {"streamBufferBlocks", 53, 4, 4097, false},
+      {"streamPrebufferPercent", 57, 4, -1, false},
+      {"volume", 66, 1, 51, true},
+      {"volume", 66, 1, 255, true},
+      {"volume", 66, 1, 52, false},
+      {"balance", 67, 1, -12, true},
+      {"balance", 67, 1, 0xF3, false},
+      {"priorities", 68, 1, 0x2B, true},
+      {"priorities", 68, 1, 0x3C, false},
+      {"priorities", 68, 1, 0x40, false},
+      {"visMode", 72, 1, 3, false},
+      {"visRefresh", 73, 1, 0, false},
+      {"analyzerFalloff", 74, 1, 5, false},
+      {"analyzerStyle", 75, 1, 2, true},
+      {"analyzerScale", 76, 4, 128, true},
+      {"analyzerScale", 76, 4, 0, false},
+      {"scopeScale", 80, 4, 513, false},
+      {"channelMode", 109, 1, 3, false},
+      {"outputDevice", 111, 4, -2, true},
+      {"outputDevice", 111, 4, -3, false},
+      {"eqPreamp", 124, 1, 64, false},
+      {"eqBands[9]", 134, 1, 63, true},
+      {"eqBands[9]", 134, 1, 200, false},
+      {"visPluginPriority", 659, 1, 5, false},
+      {"blockSize", 660, 1, 4, true},
+      {"blockSize", 660, 1, 255, false},
+      {"blockSize", 660, 1, 0, false},
+      {"wholeFileLimitKB", 1324, 4, -1, false},
+  };
+  const Settings defaults = DefaultSettings();
+  const std::string good = WriteSettingsImage(defaults);
+  for (const Case& c : cases) {
+    std::string image = good;
+    for (std::size_t i = 0; i < c.bytes; ++i)
+      image[c.offset + i] = char(uint64_t(c.value) >> (8 * i));
+    Settings s = DefaultSettings();
+    ASSERT_TRUE(ReadSettingsImage(s, image));
+    const std::string back = WriteSettingsImage(s);
+    const std::string expected = c.kept ? image : good;
+    EXPECT_EQ(back.substr(c.offset, c.bytes), expected.substr(c.offset, c.bytes))
+        << c.field << " = " << c.value;
+    // Nothing else moved.
+    EXPECT_EQ(back.substr(0, c.offset), good.substr(0, c.offset)) << c.field;
+    EXPECT_EQ(back.substr(c.offset + c.bytes), good.substr(c.offset + c.bytes)) << c.field;
+  }
+}
+
 TEST(Settings, TextThatDoesNotFitIsStoredEmpty) {
   Settings s;
   EXPECT_TRUE(SetSettingsText(s.visPluginFile, std::string(259, 'a')));
