@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -39,8 +40,66 @@ void FinishReplace(int mode, int32_t shuffleStep) {
   if (mode == 0 && playlistHooks.play) playlistHooks.play();
 }
 
+// Names that a plain M3U line cannot hold (a line feed or another control byte but a tab, bytes
+// that are not UTF-8 and would come back as Latin-1) are written as a file URL, every byte outside
+// printable ASCII and every '%' as %XX, and read back to the same bytes.
+constexpr std::string_view FILE_URL_PREFIX = "file://";
+
+bool M3uLineHoldsName(std::string_view name) {
+  if (!IsValidUtf8(name)) return false;
+  if (name.compare(0, FILE_URL_PREFIX.size(), FILE_URL_PREFIX) == 0) return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F;
+  });
+}
+
+std::string FileUrlFromName(std::string_view absoluteName) {
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  std::string url(FILE_URL_PREFIX);
+  for (const char c : absoluteName) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b <= 0x20 || b >= 0x7F || c == '%') {
+      url += '%';
+      url += HEX[b >> 4];
+      url += HEX[b & 15];
+    } else {
+      url += c;
+    }
+  }
+  return url;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "file:///a%0Ab.mp3" gives "/a\nb.mp3"; false for anything else (another host, a bad escape).
+bool NameFromFileUrl(std::string_view line, std::string* name) {
+  if (line.compare(0, FILE_URL_PREFIX.size(), FILE_URL_PREFIX) != 0) return false;
+  line.remove_prefix(FILE_URL_PREFIX.size());
+  if (line.empty() || line.front() != '/') return false;
+  std::string out;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != '%') {
+      out += line[i];
+      continue;
+    }
+    const int hi = i + 2 < line.size() ? HexDigit(line[i + 1]) : -1;
+    const int lo = hi >= 0 ? HexDigit(line[i + 2]) : -1;
+    if (lo < 0 || (hi == 0 && lo == 0)) return false;
+    out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  *name = std::move(out);
+  return true;
+}
+
 // One M3U line: blanks before it skipped, comments and empty lines ignored, the ASX "ASF " prefix
-// dropped. Returns false for a line that adds nothing.
+// dropped, a file URL decoded. Returns false for a line that adds nothing, and for a line longer
+// than any name the system can open.
 bool M3uLineName(std::string_view line, std::string* name) {
   const size_t zero = line.find('\0');
   if (zero != std::string_view::npos) line = line.substr(0, zero);
@@ -48,6 +107,9 @@ bool M3uLineName(std::string_view line, std::string* name) {
   while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
   if (line.empty() || line.front() == '#' || line.front() == '\r') return false;
   if (line.size() > 4 && line.substr(0, 4) == "ASF ") line.remove_prefix(4);
+  if (line.size() >= PATH_MAX * 3) return false;  // a file URL may spell each byte as %XX
+  if (NameFromFileUrl(line, name)) return name->size() < PATH_MAX;
+  if (line.size() >= PATH_MAX) return false;
   *name = TextFromFile(line);
   return true;
 }
@@ -111,6 +173,11 @@ int PlaylistSaveM3u(std::string_view name) {
   const std::string absolute = AbsolutePath(name);
   std::string out;
   for (const auto& e : playlist.entries) {
+    if (!IsLocation(e.file) && !M3uLineHoldsName(e.file)) {
+      out += FileUrlFromName(AbsolutePath(e.file));
+      out += "\r\n";
+      continue;
+    }
     std::string line = MakeRelativePath(absolute, e.file);
     // A relative name that the reader would take for a comment, skip blanks of, or cut an "ASF "
     // off is written whole instead, so it reads back as the same file.

@@ -106,6 +106,41 @@ TEST_F(PlaylistFiles, M3uNamesThatLookLikeCommentsReadBack) {
   EXPECT_EQ(Files(), before);
 }
 
+// Names a plain line cannot hold go out as file URLs and come back byte for byte; the others stay
+// plain lines. Lines longer than the system's path limit are refused.
+TEST_F(PlaylistFiles, M3uKeepsEveryNameByteForByte) {
+  struct Case {
+    std::string name;
+    std::string line;  // as saved, for a name inside the playlist's folder
+  };
+  const Case cases[] = {
+      {"two\nlines.mp3", "file://" + dir + "/two%0Alines.mp3"},
+      {"cr\r.mp3", "file://" + dir + "/cr%0D.mp3"},
+      {"latin\xe9 100%.mp3", "file://" + dir + "/latin%E9%20100%25.mp3"},
+      {"caf\xc3\xa9 100%.mp3", "caf\xc3\xa9 100%.mp3"},
+  };
+  std::string expected;
+  for (const Case& c : cases) {
+    PlaylistAppend(dir + "/" + c.name, "x", -1);
+    expected += c.line + "\r\n";
+  }
+  const auto before = Files();
+  ASSERT_EQ(PlaylistSaveM3u(dir + "/list.m3u"), 0);
+  EXPECT_EQ(Read("list.m3u"), expected);
+  PlaylistClear();
+  ASSERT_EQ(PlaylistLoadM3u(dir + "/list.m3u", PLAYLIST_APPEND), 0);
+  EXPECT_EQ(Files(), before);
+
+  PlaylistClear();
+  Make("long.m3u", "file:///music/a%20b.mp3\n" + std::string(5000, 'x') + "\nfile://host/c.mp3\n" +
+                       "file:///bad%zz.mp3\nafter.mp3\n");
+  ASSERT_EQ(PlaylistLoadM3u(dir + "/long.m3u", PLAYLIST_APPEND), 0);
+  // Another program's file URL is decoded; a URL naming another host or with a broken escape is
+  // an ordinary (relative) name as before.
+  EXPECT_EQ(Files(), (std::vector<std::string>{"/music/a b.mp3", dir + "/file:/host/c.mp3",
+                                               dir + "/file:/bad%zz.mp3", dir + "/after.mp3"}));
+}
+
 TEST_F(PlaylistFiles, M3uLines) {
   const std::string longName = std::string(1000, 'L') + ".mp3";
   Make("list.m3u",
