@@ -21,12 +21,13 @@ struct InitLock {
 int InitLockAcquire(InitLock* lock);
 void InitLockRelease(InitLock* lock);
 
-// A POSIX named semaphore of this user, initial count 0. The copy that creates it is the first
-// sender; the first sender removes its name when it is done, so the next group of senders starts
-// afresh.
+// A counting semaphore of this user, initial count 0, kept in the file "senders" of the per-user
+// directory (mode 0700, so no other user can open, create or remove it). The copy that creates it
+// is the first sender; the first sender removes the file when it is done, so the next group of
+// senders starts afresh.
 struct SenderSemaphore {
   sem_t* sem = nullptr;
-  std::string name;
+  std::string name;  // the file
   bool first = false;
 };
 

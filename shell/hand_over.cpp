@@ -71,8 +71,9 @@ int HandOver(RemoteConnection* connection, std::string_view text, InitLock* lock
   bool waitedOnInit = lock->waited;
   bool settleDelay = false;
   int32_t ignored = 0;
+  int result = 0;
   if (text.empty()) {
-    Send(connection, MSG_RAISE_PLAYER, 0, 0, &ignored);
+    if (Send(connection, MSG_RAISE_PLAYER, 0, 0, &ignored) != 0) result = -1;
   } else {
     bool addOnly = false;
     std::string_view rest = StripAddSwitch(text, &addOnly);
@@ -83,7 +84,7 @@ int HandOver(RemoteConnection* connection, std::string_view text, InitLock* lock
     if (SenderSemaphoreOpen(&senders, alone) == 0) {
       if (senders.first && !waitedOnInit && !addOnly) Send(connection, WM_USER, 0, 1101, &ignored);
       SenderSemaphoreRelease(&senders);  // this copy is busy
-      OpenCommandLineTo(connection, rest);
+      if (OpenCommandLineTo(connection, rest) != 0) result = -1;
       SenderSemaphoreWait(&senders, -1);  // and done
       if (senders.first) {
         Sleep(200);
@@ -100,9 +101,19 @@ int HandOver(RemoteConnection* connection, std::string_view text, InitLock* lock
           break;
         }
         settleDelay = true;
-        if (!waitedOnInit && !addOnly) Send(connection, WM_USER, 0, 1102, &ignored);
+        if (!waitedOnInit && !addOnly && result == 0 &&
+            Send(connection, WM_USER, 0, 1102, &ignored) != 0) {
+          result = -1;
+        }
       }
       SenderSemaphoreClose(&senders);
+    } else {
+      // Without the count this copy cannot tell whether others hand over too: it hands its names
+      // over as a copy alone would rather than drop them.
+      const bool replace = !waitedOnInit && !addOnly;
+      if (replace) Send(connection, WM_USER, 0, 1101, &ignored);
+      if (OpenCommandLineTo(connection, rest) != 0) result = -1;
+      if (replace && result == 0 && Send(connection, WM_USER, 0, 1102, &ignored) != 0) result = -1;
     }
   }
   RemoteDisconnect(connection);
@@ -110,7 +121,7 @@ int HandOver(RemoteConnection* connection, std::string_view text, InitLock* lock
     if (settleDelay) Sleep(500);
     InitLockRelease(lock);
   }
-  return 1;
+  return result;
 }
 
 }  // namespace plovex

@@ -31,7 +31,7 @@ int OpenCommandLineTo(RemoteConnection* connection, std::string_view text);
 // first sender clears its list, every sender adds its names, and once no copy has been busy for
 // about a second the first sender starts the player from the first entry. Copies that waited for a
 // starting player, and "/ADD" command lines, only add. Releases the start-up lock at the end.
-// Returns 1 (the exit code of a copy that handed over).
+// Returns 0 when the player took every name, -1 when it went away part-way.
 int HandOver(RemoteConnection* connection, std::string_view text, InitLock* lock);
 
 }  // namespace plovex

@@ -18,15 +18,15 @@ namespace plovex {
 
 Startup startup;
 
-bool StartupHandOver(const std::vector<std::string>& names) {
+HandOverResult StartupHandOver(const std::vector<std::string>& names) {
   startup.commandLine = CommandLineText(names);
   // Step 1: without the lock start-up goes on unserialised.
   InitLockAcquire(&startup.initLock);
   // Step 4.
   RemoteConnection player;
-  if (FindRunningPlayer(&player) != 0) return false;
-  HandOver(&player, startup.commandLine, &startup.initLock);
-  return true;
+  if (FindRunningPlayer(&player) != 0) return HandOverResult::noPlayer;
+  return HandOver(&player, startup.commandLine, &startup.initLock) == 0 ? HandOverResult::handedOver
+                                                                        : HandOverResult::failed;
 }
 
 void StartupLoadSettings(const std::function<void()>& firstRun) {

@@ -21,10 +21,12 @@ struct Startup {
 
 extern Startup startup;
 
-// Steps 1 to 4: takes the start-up lock (waiting while another copy starts), looks for a running
-// player of this program file and, when there is one, hands the command line over. Returns true
-// when it handed over: the process then ends with 1.
-bool StartupHandOver(const std::vector<std::string>& names);
+// Takes the start-up lock (waiting while another copy starts), looks for a running player of this
+// program file and, when there is one, hands the command line over. handedOver: the process then
+// ends with 1; failed: the player went away before it took every name (the process says so and
+// ends with 2); noPlayer: this copy becomes the player.
+enum class HandOverResult { noPlayer, handedOver, failed };
+HandOverResult StartupHandOver(const std::vector<std::string>& names);
 
 // Step 5: SettingsLoad, told whether the command line gave names (then the saved playlist is not
 // loaded); the first-run sequence runs `firstRun`. Step 7: the current entry into the shell's

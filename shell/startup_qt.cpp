@@ -7,8 +7,8 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -127,7 +127,13 @@ int PlovexMain(int argc, char** argv) {
   // Steps 1 to 4: a running player of this program file takes the names. In a terminal the
   // copy says so, since it ends at once with 1 and the player may be in another terminal.
   const bool terminal = console || !DisplayAvailable();
-  if (StartupHandOver(names)) {
+  const HandOverResult handOver = StartupHandOver(names);
+  if (handOver == HandOverResult::failed) {
+    // Said whether or not a terminal is there: the names did not arrive, and the exit code says so.
+    std::fputs("Plovex: the running player went away before it took the names.\n", stderr);
+    return 2;
+  }
+  if (handOver == HandOverResult::handedOver) {
     if (terminal) {
       std::fputs(names.empty()
                      ? "Plovex is already running from this program file; it was brought to the "

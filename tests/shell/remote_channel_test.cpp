@@ -260,5 +260,35 @@ TEST(InstanceLock, SenderCountKnowsTheFirstSender) {
   SenderSemaphoreClose(&c);
 }
 
+// The count lives in the per-user directory: nothing of it sits where another user could make or
+// take it first, and a file there that is not this user's count is refused, not used.
+TEST(InstanceLock, SenderCountIsTheUsersOwn) {
+  TestRuntimeDir runtime;
+  SenderSemaphore a;
+  ASSERT_EQ(SenderSemaphoreOpen(&a, false), 0);
+  EXPECT_EQ(a.name, runtime.path + "/plovex/senders");
+  struct stat st {};
+  ASSERT_EQ(stat((runtime.path + "/plovex").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  SenderSemaphoreClose(&a);
+
+  const std::string name = runtime.path + "/plovex/senders";
+  ASSERT_EQ(symlink("/dev/zero", name.c_str()), 0);
+  SenderSemaphore b;
+  EXPECT_EQ(SenderSemaphoreOpen(&b, false), -1) << "a link is not followed";
+  ASSERT_EQ(unlink(name.c_str()), 0);
+  if (geteuid() == 0) {
+    FILE* f = std::fopen(name.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(std::string(sizeof(sem_t), '\0').data(), 1, sizeof(sem_t), f);
+    std::fclose(f);
+    ASSERT_EQ(chown(name.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(SenderSemaphoreOpen(&b, false), -1) << "another user's file is not used";
+    ASSERT_EQ(SenderSemaphoreOpen(&b, true), 0) << "a copy alone removes what is left";
+    EXPECT_TRUE(b.first);
+    SenderSemaphoreClose(&b);
+  }
+}
+
 }  // namespace
 }  // namespace plovex
