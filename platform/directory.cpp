@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +48,35 @@ PathKind GetPathKind(std::string_view path) {
   if (S_ISDIR(st.st_mode)) return PATH_DIRECTORY;
   if (S_ISREG(st.st_mode)) return PATH_FILE;
   return PATH_OTHER;
+}
+
+bool IsPseudoFileSystem(std::string_view directory) {
+  // The magic numbers of <linux/magic.h>.
+  static constexpr unsigned long PSEUDO[] = {
+      0x9fa0,      // proc
+      0x62656572,  // sysfs
+      0x27e0eb,    // cgroup
+      0x63677270,  // cgroup2
+      0x64626720,  // debugfs
+      0x74726163,  // tracefs
+      0x73636673,  // securityfs
+      0xcafe4a11,  // bpf
+      0x6165676c,  // pstore
+      0x62656570,  // configfs
+      0x65735543,  // fusectl
+      0xf97cff8c,  // selinuxfs
+      0xde5e81e4,  // efivarfs
+      0x1cd1,      // devpts
+      0x42494e4d,  // binfmt_misc
+      0x6e736673,  // nsfs
+  };
+  struct statfs fs {};
+  if (statfs(std::string(directory).c_str(), &fs) != 0) return false;
+  const auto type = static_cast<unsigned long>(fs.f_type) & 0xffffffffUL;
+  for (const unsigned long magic : PSEUDO) {
+    if (type == magic) return true;
+  }
+  return false;
 }
 
 bool GetFileIdentity(std::string_view path, uint64_t* device, uint64_t* inode) {

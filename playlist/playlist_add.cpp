@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -87,28 +89,35 @@ std::string_view CompareExtension(std::string_view name) {
 
 struct DirectoryId {
   uint64_t device, inode;
+  bool operator<(const DirectoryId& o) const {
+    return device != o.device ? device < o.device : inode < o.inode;
+  }
 };
 
-void AddDirectoryTree(const std::string& dir, std::vector<DirectoryId>& walking) {
+std::atomic<bool> stopAdding{false};
+int treeWalks = 0;  // tree walks in progress on this thread (a playlist may name a folder)
+
+// Every real folder is walked once, however many links lead to it, so a tree whose folders link
+// twice to the next level is not walked exponentially; file systems of the kernel's own (/proc,
+// /sys and the like) hold no music and are not entered.
+void AddDirectoryTree(const std::string& dir, std::set<DirectoryId>& walked) {
+  if (stopAdding.load(std::memory_order_relaxed)) return;
   DirectoryId id{};
   if (!GetFileIdentity(dir, &id.device, &id.inode)) return;
-  for (const auto& w : walking) {
-    if (w.device == id.device && w.inode == id.inode) return;  // a link back into the tree
-  }
+  if (!walked.insert(id).second || IsPseudoFileSystem(dir)) return;
   std::vector<DirectoryItem> items;
   if (ListDirectory(dir, &items) != 0) return;
-  walking.push_back(id);
   for (const char* ext : {".mp3", ".mp2"}) {
     for (const auto& item : items) {
+      if (stopAdding.load(std::memory_order_relaxed)) return;
       if (!item.isDirectory && EndsWithNoCase(item.name, ext)) {
         PlaylistAddFile(JoinPath(dir, item.name));
       }
     }
   }
   for (const auto& item : items) {
-    if (item.isDirectory) AddDirectoryTree(JoinPath(dir, item.name), walking);
+    if (item.isDirectory) AddDirectoryTree(JoinPath(dir, item.name), walked);
   }
-  walking.pop_back();
 }
 
 }  // namespace
@@ -227,8 +236,15 @@ void PlaylistAddDirectory(std::string_view directory) {
   WaitCursorScope wait;
   std::string dir(directory);
   if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  std::vector<DirectoryId> walking;
-  AddDirectoryTree(dir, walking);
+  // A stop asked for before this add began is not this add's.
+  if (treeWalks++ == 0) stopAdding.store(false, std::memory_order_relaxed);
+  std::set<DirectoryId> walked;
+  AddDirectoryTree(dir, walked);
+  --treeWalks;
+}
+
+void PlaylistStopAdding() {
+  stopAdding.store(true, std::memory_order_relaxed);
 }
 
 void PlaylistAddSelection(std::string_view buffer) {

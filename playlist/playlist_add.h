@@ -34,9 +34,13 @@ std::string TitleForName(std::string_view name, bool useTag, int32_t* length = n
 void PlaylistRefreshTitle(int32_t index);
 
 // A directory tree: its ".mp3" files, then its ".mp2" files, then each subdirectory in turn, depth
-// first; names matched without regard to case, each listing in sorted order. A directory already
-// being walked (a link loop) is not entered again.
+// first; names matched without regard to case, each listing in sorted order. Each real directory
+// (by device and inode) is walked once, however many links lead to it; the kernel's pseudo file
+// systems (/proc, /sys, ...) are not entered. PlaylistStopAdding ends the walk early.
 void PlaylistAddDirectory(std::string_view directory);
+// Ends the directory walk in progress, keeping what it added so far (Stop and exit ask for it while
+// a long add runs). Safe from a signal handler.
+void PlaylistStopAdding();
 // The buffer of a multi-selection: a directory, then names, each ended by '\0', ended by an empty
 // name. ".m3u" and ".pls" names are appended as playlists.
 void PlaylistAddSelection(std::string_view buffer);

@@ -25,6 +25,7 @@
 #include "platform/paths.h"
 #include "platform/window_messages.h"
 #include "playlist/playlist.h"
+#include "playlist/playlist_add.h"
 #include "settings/settings.h"
 #include "shell/console_status.h"
 #include "shell/hand_over.h"
@@ -83,6 +84,7 @@ void SignalByte(char c) {
   errno = saved;
 }
 void OnSignal(int) {
+  PlaylistStopAdding();  // a long add of a folder ends first, so the loop sees the byte
   SignalByte('q');
 }
 void OnSuspend(int) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/directory.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_files.h"
 #include "settings/settings.h"
@@ -206,6 +207,36 @@ TEST_F(PlaylistAdd, DirectoryOrder) {
   // An empty or missing directory adds nothing.
   PlaylistClear();
   PlaylistAddDirectory(dir + "/nothing");
+  EXPECT_EQ(PlaylistCount(), 0);
+}
+
+// Each level links twice to the next: walked by path that is 2^15 copies of the one file; by
+// folder, one. Links into the kernel's file systems lead nowhere, and a stop asked for before an
+// add does not cut that add short.
+TEST_F(PlaylistAdd, EachFolderIsWalkedOnce) {
+  settings.readInfoOnLoad = 0;
+  constexpr int LEVELS = 15;
+  for (int i = 0; i <= LEVELS; ++i) MakeDir("l" + std::to_string(i));
+  for (int i = 0; i < LEVELS; ++i) {
+    const std::string next = dir + "/l" + std::to_string(i + 1);
+    for (const char* link : {"/a", "/b"}) {
+      ASSERT_EQ(symlink(next.c_str(), (dir + "/l" + std::to_string(i) + link).c_str()), 0);
+    }
+  }
+  Make("l" + std::to_string(LEVELS) + "/song.mp3");
+  ASSERT_EQ(symlink("/proc", (dir + "/l0/proc").c_str()), 0);
+  ASSERT_EQ(symlink("/sys", (dir + "/l0/sys").c_str()), 0);
+  PlaylistStopAdding();
+  PlaylistAddDirectory(dir + "/l0");
+  std::string path = "l0";
+  for (int i = 0; i < LEVELS; ++i) path += "/a";
+  EXPECT_EQ(Files(), std::vector<std::string>{path + "/song.mp3"});
+
+  EXPECT_TRUE(IsPseudoFileSystem("/proc"));
+  EXPECT_TRUE(IsPseudoFileSystem("/sys"));
+  EXPECT_FALSE(IsPseudoFileSystem(dir));
+  PlaylistClear();
+  PlaylistAddDirectory("/proc/self");
   EXPECT_EQ(PlaylistCount(), 0);
 }
 
