@@ -1,5 +1,6 @@
 #include "decoder/layer2.h"
 
+#include <array>
 #include <cstring>
 
 #include "decoder/reservoir.h"
@@ -9,37 +10,191 @@ namespace plovex {
 
 namespace {
 
-// One code of a class of quantization, requantized and scaled.
-inline float Requantize(const Layer2QuantClass& q, int32_t code, float scale) {
-  const float step = 2.0f / static_cast<float>(q.base + 1);
-  const float offset = static_cast<float>(q.offset - 1.0);
-  return (static_cast<float>(code) * step + offset) * scale * static_cast<float>(q.factor);
-}
+// Plain classes: code k becomes (k * step + offset) * scale * factor in single precision. step is
+// 2 / (base + 1), a power of two, and k * step + offset needs at most 17 significant bits, so both
+// are exact; only the two products round.
+struct PlainClass {
+  float step, offset, factor;
+};
 
-inline float RequantizeGrouped(const Layer2QuantClass& q, int32_t code, float scale) {
-  const double value = code * 2.0 / (q.base + 1) - 1.0 + q.offset;
-  return static_cast<float>(q.factor * value * scale);
+constexpr std::array<PlainClass, 18> MakePlainClasses() {
+  std::array<PlainClass, 18> out{};
+  for (int c = 1; c < 18; ++c) {
+    const Layer2QuantClass& q = LAYER2_CLASSES[c];
+    out[c] = {2.0f / static_cast<float>(q.base + 1), static_cast<float>(q.offset - 1.0),
+              static_cast<float>(q.factor)};
+  }
+  return out;
 }
+inline constexpr std::array<PlainClass, 18> PLAIN_CLASSES = MakePlainClasses();
 
-// Three codes of one granule of one subband.
-inline void ReadCodes(DecoderState& state, const Layer2QuantClass& q, int32_t codes[3]) {
-  if (q.groupLevels) {
-    uint32_t v = ReadMainBits(state, q.bits);
+// The grouped classes 1, 2 and 4 (3, 5 and 9 levels) in the order of the tables below.
+constexpr int GroupedIndex(int quantClass) {
+  return quantClass == 1 ? 0 : quantClass == 2 ? 1 : 2;
+}
+inline constexpr int GROUPED_CLASS[3] = {1, 2, 4};
+
+// Every requantized grouped sample: [grouped class][scale factor index][code], each the double
+// product factor * (2k / (base + 1) - 1 + offset) * scale rounded once to single precision, so a
+// sample is one lookup.
+constexpr std::array<float, 3 * 64 * 9> MakeGroupedSamples() {
+  std::array<float, 3 * 64 * 9> out{};
+  for (int g = 0; g < 3; ++g) {
+    const Layer2QuantClass& q = LAYER2_CLASSES[GROUPED_CLASS[g]];
+    for (int s = 0; s < 64; ++s) {
+      for (int k = 0; k < q.groupLevels; ++k) {
+        const double value = k * 2.0 / (q.base + 1) - 1.0 + q.offset;
+        out[(g * 64 + s) * 9 + k] = static_cast<float>(q.factor * value * LAYER2_SCALEFACTORS[s]);
+      }
+    }
+  }
+  return out;
+}
+inline constexpr std::array<float, 3 * 64 * 9> GROUPED_SAMPLES = MakeGroupedSamples();
+
+// A grouped codeword v split into its three codes v mod n, (v / n) mod n, (v / n^2) mod n, four
+// bits each, for every codeword of the class's width (5, 7 and 10 bits).
+constexpr std::array<uint16_t, 32 + 128 + 1024> MakeGroupSplits() {
+  std::array<uint16_t, 32 + 128 + 1024> out{};
+  int at = 0;
+  for (const int c : GROUPED_CLASS) {
+    const Layer2QuantClass& q = LAYER2_CLASSES[c];
     const uint32_t n = static_cast<uint32_t>(q.groupLevels);
-    codes[0] = static_cast<int32_t>(v % n);
-    v /= n;
-    codes[1] = static_cast<int32_t>(v % n);
-    v /= n;
-    codes[2] = static_cast<int32_t>(v % n);
+    for (uint32_t v = 0; v < (1u << q.bits); ++v)
+      out[at++] = static_cast<uint16_t>(v % n | (v / n % n) << 4 | (v / n / n % n) << 8);
+  }
+  return out;
+}
+inline constexpr std::array<uint16_t, 32 + 128 + 1024> GROUP_SPLITS = MakeGroupSplits();
+inline constexpr int GROUP_SPLIT_AT[3] = {0, 32, 160};
+
+// The frame's bits: ReadMainBits' rule (a 32-bit big-endian word at the byte position, the bit
+// position wrapping at the end of the ring) on a local position.
+struct FrameBits {
+  const uint8_t* ring;
+  int32_t pos;
+  uint32_t Read(int n) {
+    uint32_t word;
+    std::memcpy(&word, ring + (pos >> 3), 4);
+    word = __builtin_bswap32(word);
+    const uint32_t v = (word << (pos & 7)) >> (32 - n);
+    pos = (pos + n) & (RESERVOIR_RING * 8 - 1);
+    return v;
+  }
+};
+
+// How one channel's subband is read and requantized in every granule.
+struct SubbandPlan {
+  int32_t bits;             // codeword width; 0 = silence
+  const uint16_t* split;    // grouped: codeword -> three codes; nullptr for a plain class
+  const float* grouped[3];  // grouped: the requantized codes of each part's scale factor
+  PlainClass plain;
+  float scale[3];
+};
+
+void PlanSubband(SubbandPlan& plan, int quantClass, const uint8_t scaleIndex[3]) {
+  const Layer2QuantClass& q = LAYER2_CLASSES[quantClass];
+  plan.bits = q.bits;
+  plan.split = nullptr;
+  if (q.bits == 0) return;
+  if (q.groupLevels) {
+    const int g = GroupedIndex(quantClass);
+    plan.split = &GROUP_SPLITS[GROUP_SPLIT_AT[g]];
+    for (int p = 0; p < 3; ++p) plan.grouped[p] = &GROUPED_SAMPLES[(g * 64 + scaleIndex[p]) * 9];
   } else {
-    for (int i = 0; i < 3; ++i) codes[i] = static_cast<int32_t>(ReadMainBits(state, q.bits));
+    plan.plain = PLAIN_CLASSES[quantClass];
+    for (int p = 0; p < 3; ++p) plan.scale[p] = LAYER2_SCALEFACTORS[scaleIndex[p]];
   }
 }
 
-inline void StoreSamples(float* out, const Layer2QuantClass& q, const int32_t codes[3],
-                         float scale) {
-  for (int i = 0; i < 3; ++i) {
-    out[i] = q.groupLevels ? RequantizeGrouped(q, codes[i], scale) : Requantize(q, codes[i], scale);
+// One coded subband of one channel in the order of the bitstream.
+struct CodedSubband {
+  int32_t bits;           // codeword width
+  int32_t width;          // bits of one granule: one grouped codeword or three plain ones
+  const uint16_t* split;  // grouped classes, else nullptr
+  int32_t* codes;         // its 36 codes
+};
+
+inline uint64_t LoadBigEndian64(const uint8_t* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  return __builtin_bswap64(word);
+}
+
+// The codes of the twelve granules. When the frame's last code ends well before the end of the
+// ring, each granule's codes of a subband are taken from one 64-bit load; otherwise (only a damaged
+// frame reads that far) every code is read with the ring's wrapping rule. Both read the same bits.
+int32_t ReadSampleCodes(FrameBits bits, const CodedSubband* list, int count) {
+  int32_t perGranule = 0;
+  for (int i = 0; i < count; ++i) perGranule += list[i].width;
+  if (bits.pos + 12 * perGranule + 64 > RESERVOIR_RING * 8) {
+    for (int g = 0; g < 12; ++g) {
+      for (int i = 0; i < count; ++i) {
+        const CodedSubband& c = list[i];
+        int32_t* k = c.codes + 3 * g;
+        if (c.split) {
+          const uint32_t three = c.split[bits.Read(c.bits)];
+          k[0] = static_cast<int32_t>(three & 15);
+          k[1] = static_cast<int32_t>((three >> 4) & 15);
+          k[2] = static_cast<int32_t>(three >> 8);
+        } else {
+          k[0] = static_cast<int32_t>(bits.Read(c.bits));
+          k[1] = static_cast<int32_t>(bits.Read(c.bits));
+          k[2] = static_cast<int32_t>(bits.Read(c.bits));
+        }
+      }
+    }
+    return bits.pos;
+  }
+  int32_t pos = bits.pos;
+  for (int g = 0; g < 12; ++g) {
+    for (int i = 0; i < count; ++i) {
+      const CodedSubband& c = list[i];
+      int32_t* k = c.codes + 3 * g;
+      const uint64_t word = LoadBigEndian64(bits.ring + (pos >> 3)) << (pos & 7);
+      const uint64_t v = word >> (64 - c.width);  // up to three 16-bit codes
+      pos += c.width;
+      if (c.split) {
+        const uint32_t three = c.split[v];
+        k[0] = static_cast<int32_t>(three & 15);
+        k[1] = static_cast<int32_t>((three >> 4) & 15);
+        k[2] = static_cast<int32_t>(three >> 8);
+      } else {
+        const uint64_t mask = (uint64_t{1} << c.bits) - 1;
+        k[0] = static_cast<int32_t>(v >> (2 * c.bits));
+        k[1] = static_cast<int32_t>((v >> c.bits) & mask);
+        k[2] = static_cast<int32_t>(v & mask);
+      }
+    }
+  }
+  return pos;
+}
+
+typedef float Vec4 __attribute__((vector_size(16)));
+typedef int32_t Vec4i __attribute__((vector_size(16)));
+
+// The 36 codes of one channel's subband, requantized: twelve with each part's scale factor.
+void RequantizeSubband(float* out, const SubbandPlan& plan, const int32_t codes[36]) {
+  if (plan.split) {
+    for (int p = 0; p < 3; ++p) {
+      const float* values = plan.grouped[p];
+      for (int i = 12 * p; i < 12 * p + 12; ++i) out[i] = values[codes[i]];
+    }
+    return;
+  }
+  const PlainClass c = plan.plain;
+  const Vec4 step = {c.step, c.step, c.step, c.step};
+  const Vec4 offset = {c.offset, c.offset, c.offset, c.offset};
+  const Vec4 factor = {c.factor, c.factor, c.factor, c.factor};
+  for (int p = 0; p < 3; ++p) {
+    const float s = plan.scale[p];
+    const Vec4 scale = {s, s, s, s};
+    for (int i = 12 * p; i < 12 * p + 12; i += 4) {
+      Vec4i k;
+      std::memcpy(&k, codes + i, sizeof k);
+      const Vec4 v = (__builtin_convertvector(k, Vec4) * step + offset) * scale * factor;
+      std::memcpy(out + i, &v, sizeof v);
+    }
   }
 }
 
@@ -96,83 +251,93 @@ int DecodeLayer2Frame(DecoderState& state, const FrameHeader& header, int /*fram
   const int sblimit = table ? table->sblimit : 0;
   if (bound > sblimit) bound = sblimit;
 
+  FrameBits bits{state.mainDataReservoir, state.mainBitPos};
   uint8_t allocation[2][32] = {};
   uint8_t scfsi[2][32] = {};
-  float scale[2][32][3] = {};
+  uint8_t scaleIndex[2][32][3] = {};
 
   for (int sb = 0; sb < bound; ++sb)
     for (int ch = 0; ch < channels; ++ch)
-      allocation[ch][sb] = static_cast<uint8_t>(ReadMainBits(state, table->width[sb]));
+      if (const int w = table->width[sb]) allocation[ch][sb] = static_cast<uint8_t>(bits.Read(w));
   for (int sb = bound; sb < sblimit; ++sb)
-    allocation[0][sb] = allocation[1][sb] =
-        static_cast<uint8_t>(ReadMainBits(state, table->width[sb]));
+    if (const int w = table->width[sb])
+      allocation[0][sb] = allocation[1][sb] = static_cast<uint8_t>(bits.Read(w));
 
   for (int sb = 0; sb < sblimit; ++sb)
     for (int ch = 0; ch < channels; ++ch)
-      if (allocation[ch][sb]) scfsi[ch][sb] = static_cast<uint8_t>(ReadMainBits(state, 2));
+      if (allocation[ch][sb]) scfsi[ch][sb] = static_cast<uint8_t>(bits.Read(2));
 
   for (int sb = 0; sb < sblimit; ++sb) {
     for (int ch = 0; ch < channels; ++ch) {
       if (!allocation[ch][sb]) continue;
-      float* s = scale[ch][sb];
+      uint8_t* s = scaleIndex[ch][sb];
       switch (scfsi[ch][sb]) {
         case 0:
-          s[0] = LAYER2_SCALEFACTORS[ReadMainBits(state, 6)];
-          s[1] = LAYER2_SCALEFACTORS[ReadMainBits(state, 6)];
-          s[2] = LAYER2_SCALEFACTORS[ReadMainBits(state, 6)];
+          s[0] = static_cast<uint8_t>(bits.Read(6));
+          s[1] = static_cast<uint8_t>(bits.Read(6));
+          s[2] = static_cast<uint8_t>(bits.Read(6));
           break;
         case 1:
-          s[0] = s[1] = LAYER2_SCALEFACTORS[ReadMainBits(state, 6)];
-          s[2] = LAYER2_SCALEFACTORS[ReadMainBits(state, 6)];
+          s[0] = s[1] = static_cast<uint8_t>(bits.Read(6));
+          s[2] = static_cast<uint8_t>(bits.Read(6));
           break;
         case 2:
-          s[0] = s[1] = s[2] = LAYER2_SCALEFACTORS[ReadMainBits(state, 6)];
+          s[0] = s[1] = s[2] = static_cast<uint8_t>(bits.Read(6));
           break;
         default:
-          s[0] = LAYER2_SCALEFACTORS[ReadMainBits(state, 6)];
-          s[1] = s[2] = LAYER2_SCALEFACTORS[ReadMainBits(state, 6)];
+          s[0] = static_cast<uint8_t>(bits.Read(6));
+          s[1] = s[2] = static_cast<uint8_t>(bits.Read(6));
           break;
       }
     }
   }
 
+  // Each coded subband's reading and requantization, worked out once for the twelve granules;
+  // subbands that stay silent are cleared once.
   float(*out)[32][36] = state.layer2Samples;
-  for (int g = 0; g < 12; ++g) {
-    const int part = g / 4;
-    int32_t codes[3];
-    for (int sb = 0; sb < bound; ++sb) {
-      for (int ch = 0; ch < channels; ++ch) {
-        float* dst = &out[ch][sb][3 * g];
-        const int a = allocation[ch][sb];
-        if (!a) {
-          dst[0] = dst[1] = dst[2] = 0.0f;
-          continue;
-        }
-        const Layer2QuantClass& q = LAYER2_CLASSES[table->quantClass[sb][a]];
-        if (q.bits == 0) {  // a code the table does not list
-          dst[0] = dst[1] = dst[2] = 0.0f;
-          continue;
-        }
-        ReadCodes(state, q, codes);
-        StoreSamples(dst, q, codes, scale[ch][sb][part]);
+  SubbandPlan plan[2][32];
+  for (int sb = 0; sb < sblimit; ++sb) {
+    const int coded = sb < bound ? channels : 1;
+    for (int ch = 0; ch < coded; ++ch) {
+      const int a = allocation[ch][sb];
+      PlanSubband(plan[ch][sb], a ? table->quantClass[sb][a] : 0, scaleIndex[ch][sb]);
+    }
+    if (sb >= bound) {
+      // Coded once, requantized with each channel's own scale factors.
+      if (plan[0][sb].bits) {
+        const int a = allocation[0][sb];
+        PlanSubband(plan[1][sb], table->quantClass[sb][a], scaleIndex[1][sb]);
+      } else {
+        plan[1][sb].bits = 0;
       }
     }
-    for (int sb = bound; sb < sblimit; ++sb) {
-      const int a = allocation[0][sb];
-      const Layer2QuantClass& q = LAYER2_CLASSES[a ? table->quantClass[sb][a] : 0];
-      if (!a || q.bits == 0) {
-        for (int ch = 0; ch < 2; ++ch)
-          out[ch][sb][3 * g] = out[ch][sb][3 * g + 1] = out[ch][sb][3 * g + 2] = 0.0f;
-        continue;
-      }
-      ReadCodes(state, q, codes);
-      for (int ch = 0; ch < channels; ++ch)
-        StoreSamples(&out[ch][sb][3 * g], q, codes, scale[ch][sb][part]);
-    }
-    for (int sb = sblimit; sb < 32; ++sb)
-      for (int ch = 0; ch < 2; ++ch)
-        out[ch][sb][3 * g] = out[ch][sb][3 * g + 1] = out[ch][sb][3 * g + 2] = 0.0f;
+    // Silent subbands: below the bound only the frame's channels are written, from the bound on
+    // both.
+    const int written = sb < bound ? channels : 2;
+    for (int ch = 0; ch < written; ++ch)
+      if (!plan[ch][sb].bits) std::memset(out[ch][sb], 0, sizeof out[ch][sb]);
   }
+  for (int sb = sblimit; sb < 32; ++sb)
+    for (int ch = 0; ch < 2; ++ch) std::memset(out[ch][sb], 0, sizeof out[ch][sb]);
+
+  // The codes first, in the order of the bitstream, then each subband requantized in one pass.
+  // From the bound on both channels requantize the one set of codes.
+  int32_t codes[2][32][36];
+  CodedSubband list[64];
+  int count = 0;
+  for (int sb = 0; sb < sblimit; ++sb) {
+    const int coded = sb < bound ? channels : 1;
+    for (int ch = 0; ch < coded; ++ch) {
+      const SubbandPlan& p = plan[ch][sb];
+      if (p.bits) list[count++] = {p.bits, p.split ? p.bits : 3 * p.bits, p.split, codes[ch][sb]};
+    }
+  }
+  bits.pos = ReadSampleCodes(bits, list, count);
+  for (int sb = 0; sb < sblimit; ++sb)
+    for (int ch = 0; ch < channels; ++ch)
+      if (plan[ch][sb].bits)
+        RequantizeSubband(out[ch][sb], plan[ch][sb], codes[sb < bound ? ch : 0][sb]);
+  state.mainBitPos = bits.pos;
 
   state.channelCount = channels;
   // Downmix: by the setting, or because the stream opened with one channel.
