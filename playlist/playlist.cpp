@@ -21,21 +21,35 @@ bool InRange(int32_t index) {
   return index >= 0 && index < PlaylistCount();
 }
 
+// The slots that the storage rule grants (`capacity`) are held in a block that grows by half
+// again when they outgrow it, so adding n entries one at a time copies each entry O(1) times on
+// average; the block is fitted to the slots again once it is more than half as large again
+// as they are.
+void ReserveBlock(size_t slots) {
+  auto& e = playlist.entries;
+  if (e.capacity() < slots) e.reserve(std::max(slots, e.capacity() + e.capacity() / 2));
+}
+
+void FitBlock(size_t n) {
+  auto& p = playlist;
+  if (n == 0) {
+    std::vector<PlaylistEntry>().swap(p.entries);
+  } else if (p.entries.capacity() > n + n / 2 + 256) {
+    std::vector<PlaylistEntry> fitted;
+    fitted.reserve(n);
+    for (auto& e : p.entries) fitted.push_back(std::move(e));
+    p.entries.swap(fitted);
+  }
+}
+
 // Applies the storage rule for a count of n about to hold; may throw std::bad_alloc.
 void FitStorage(size_t n) {
   auto& p = playlist;
   if (n > static_cast<size_t>(p.capacity)) {
-    p.entries.reserve(n + 128);
+    ReserveBlock(n + 128);
     p.capacity = static_cast<int32_t>(n + 128);
   } else if (static_cast<size_t>(p.capacity) > n + 256) {
-    if (n == 0) {
-      std::vector<PlaylistEntry>().swap(p.entries);
-    } else {
-      std::vector<PlaylistEntry> fitted;
-      fitted.reserve(n);
-      for (auto& e : p.entries) fitted.push_back(std::move(e));
-      p.entries.swap(fitted);
-    }
+    FitBlock(n);
     p.capacity = static_cast<int32_t>(n);
   }
 }
@@ -284,7 +298,7 @@ void SortByFoldedKeys(std::vector<PlaylistEntry>& entries, int key) {
            std::string_view(base + b.offset + shared, b.length - shared);
   });
   std::vector<PlaylistEntry> sorted;
-  sorted.reserve(static_cast<size_t>(playlist.capacity));  // the same capacity as before
+  sorted.reserve(entries.capacity());  // the same block as before
   for (const FoldedKey& k : keys) sorted.push_back(std::move(entries[k.index]));
   entries.swap(sorted);
 }

@@ -1,7 +1,10 @@
-// Adding a large tree with tag reading, and sorting and shuffling a large list.
+// Adding a large tree with tag reading, loading large M3U lists, and sorting and shuffling a large
+// list.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +14,7 @@
 #include "platform/crt_rand.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_add.h"
+#include "playlist/playlist_files.h"
 #include "settings/settings.h"
 #include "tags/id3v1.h"
 
@@ -56,6 +60,57 @@ void BM_AddTreeOf10000WithTags(benchmark::State& state) {
   state.counters["entries"] = PlaylistCount();
 }
 BENCHMARK(BM_AddTreeOf10000WithTags)->Unit(benchmark::kMillisecond);
+
+// An M3U list of n names, as the player saves one (absolute names, CR LF), written once per size:
+// the files of the tree above, each named n / 10,000 times. Tag reading is off, so loading reads
+// no music file (it still looks each name up, for its title).
+const std::string& M3uOf(int n) {
+  static std::string* names[3] = {};
+  const int slot = n >= 100000 ? 2 : n >= 10000 ? 1 : 0;
+  if (!names[slot]) {
+    names[slot] = new std::string("/tmp/plovex-bench-" + std::to_string(getpid()) + "-" +
+                                  std::to_string(n) + ".m3u");
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+      text += Tree() + "/Artist " + std::to_string(i / 100 % 100) + "/" + std::to_string(i % 100) +
+              " song.mp3\r\n";
+    }
+    std::ofstream(*names[slot], std::ios::binary) << text;
+    std::atexit([] {
+      for (std::string* name : names)
+        if (name) unlink(name->c_str());
+    });
+  }
+  return *names[slot];
+}
+
+// Loading a list that replaces the playlist, as opening a playlist file or starting the player
+// with its saved list does. bytes_per_entry is the heap the loaded list holds, per entry.
+void BM_LoadM3u(benchmark::State& state) {
+  settings = DefaultSettings();
+  settings.readInfoOnLoad = 0;
+  const int n = static_cast<int>(state.range(0));
+  const std::string& list = M3uOf(n);
+  double bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    PlaylistClear();
+    const size_t before = mallinfo2().uordblks;
+    state.ResumeTiming();
+    PlaylistLoadM3u(list, PLAYLIST_APPEND);
+    state.PauseTiming();
+    bytes = static_cast<double>(mallinfo2().uordblks - before);
+    state.ResumeTiming();
+  }
+  if (PlaylistCount() != n) state.SkipWithError("wrong count");
+  state.counters["entries"] = PlaylistCount();
+  state.counters["bytes_per_entry"] = bytes / n;
+  state.counters["ns_per_entry"] = benchmark::Counter(
+      static_cast<double>(n) * 1e-9,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  PlaylistClear();
+}
+BENCHMARK(BM_LoadM3u)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void FillLarge() {
   PlaylistClear();

@@ -97,6 +97,36 @@ TEST_F(PlaylistModel, StorageRuleAndRemoval) {
   EXPECT_EQ(PlaylistCount(), 387);
 }
 
+// The slots of the storage rule sit in a block that grows geometrically, so a long list is built
+// with few copies of its entries, and is given back when the list shrinks well below it.
+TEST_F(PlaylistModel, StorageBlockGrowsGeometricallyAndShrinksBack) {
+  Fill({});
+  const PlaylistEntry* block = nullptr;
+  int moves = 0;
+  for (int i = 0; i < 100000; ++i) {
+    PlaylistAppend("/music/a.mp3", "a", -1);
+    if (playlist.entries.data() != block) {
+      block = playlist.entries.data();
+      ++moves;
+    }
+    ASSERT_GE(playlist.entries.capacity(), static_cast<size_t>(playlist.capacity));
+  }
+  EXPECT_EQ(playlist.capacity, 776 * 129);  // the rule still grants 128 slots at a time
+  EXPECT_LT(moves, 40);                     // by 128 slots at a time it would be 776
+  EXPECT_LE(playlist.entries.capacity(), 100000u * 3 / 2);
+  while (PlaylistCount() > 1000) {
+    playlist.current = PlaylistCount() - 1;
+    PlaylistRemoveCurrent();
+  }
+  // The rule refits the slots to the count whenever the slack passes 256; the block follows.
+  EXPECT_EQ(playlist.capacity, 776 * 129 - 385 * 257);
+  const size_t bound = static_cast<size_t>(playlist.capacity) * 3 / 2 + 256;
+  EXPECT_LE(playlist.entries.capacity(), bound);
+  EXPECT_EQ(playlist.entries.front().file, "/music/a.mp3");
+  PlaylistSort(SORT_BY_TITLE);
+  EXPECT_LE(playlist.entries.capacity(), bound);
+}
+
 TEST_F(PlaylistModel, LinesAndLengths) {
   Fill({"/m/a.mp3", "/m/b.mp3"});
   playlist.entries[0].length = 3600;
