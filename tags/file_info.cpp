@@ -1,0 +1,149 @@
+#include "tags/file_info.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "decoder/frame_header.h"
+#include "platform/file_read.h"
+#include "platform/text.h"
+
+namespace plovex {
+
+namespace {
+
+constexpr const char* MODE_NAMES[4] = {"Stereo", "Stereo", "2 Channel", "Mono"};
+constexpr const char* EMPHASIS_NAMES[4] = {"None", "50/15 microsec", "Dunno", "CITT j.17"};
+
+const char* YesNo(uint32_t bit) {
+  return bit ? "Yes" : "No";
+}
+
+// A header the info box accepts: eleven sync bits, a real bitrate, a layer, a sampling rate, and
+// not the reserved version (low sync bit clear with the version bit set).
+bool ValidInfoHeader(uint32_t w) {
+  const uint32_t bitrate = (w >> 12) & 15;
+  return (w >> 21) == 0x7FF && bitrate != 0 && bitrate != 15 && ((w >> 17) & 3) != 0 &&
+         ((w >> 10) & 3) != 3 && !(((w >> 20) & 1) == 0 && ((w >> 19) & 1) == 1);
+}
+
+FrameHeader HeaderFields(uint32_t w) {
+  FrameHeader h;
+  h.syncLowBit = (w >> 20) & 1;
+  h.id = (w >> 19) & 1;
+  h.layer = (w >> 17) & 3;
+  h.protectionBit = (w >> 16) & 1;
+  h.bitrateIndex = (w >> 12) & 15;
+  h.samplingFrequency = (w >> 10) & 3;
+  h.paddingBit = (w >> 9) & 1;
+  h.privateBit = (w >> 8) & 1;
+  h.mode = (w >> 6) & 3;
+  h.modeExtension = (w >> 4) & 3;
+  h.copyrightBit = (w >> 3) & 1;
+  h.originalBit = (w >> 2) & 1;
+  h.emphasis = w & 3;
+  return h;
+}
+
+// Bytes per frame without padding. The player's frame length knows Layers II and III only; a
+// Layer I frame is 12 slots of 4 bytes per 384 samples.
+int64_t InfoFrameLength(const FrameHeader& h) {
+  if (h.layer == 3) return static_cast<int64_t>(12000) * BitrateKbps(h) / SampleRate(h) * 4;
+  return FrameLength(h);
+}
+
+void Append(std::string& text, const char* fmt, auto... args) {
+  char line[128];
+  std::snprintf(line, sizeof line, fmt, args...);
+  text += line;
+}
+
+// The first 30 characters of the name after its last '/'.
+std::string TitleFromName(std::string_view file) {
+  const size_t slash = file.rfind('/');
+  std::string_view last = slash == std::string_view::npos ? file : file.substr(slash + 1);
+  size_t at = 0;
+  for (int chars = 0; at < last.size() && chars < TAG_TEXT_LIMIT; ++chars) {
+    ++at;
+    while (at < last.size() && (static_cast<uint8_t>(last[at]) & 0xC0) == 0x80) ++at;
+  }
+  return std::string(last.substr(0, at));
+}
+
+}  // namespace
+
+std::string MpegInfoText(std::string_view head, int64_t fileSize) {
+  std::string text;
+  Append(text, "Size: %lld bytes", static_cast<long long>(fileSize));
+  const auto* b = reinterpret_cast<const uint8_t*>(head.data());
+  // Offsets 0 through n - 5: a header that starts in the last four bytes is not looked at.
+  for (size_t at = 0; at + 5 <= head.size(); ++at) {
+    const uint32_t w = static_cast<uint32_t>(b[at]) << 24 | static_cast<uint32_t>(b[at + 1]) << 16 |
+                       static_cast<uint32_t>(b[at + 2]) << 8 | b[at + 3];
+    if (!ValidInfoHeader(w)) continue;
+    const FrameHeader h = HeaderFields(w);
+    const int64_t kbps = BitrateKbps(h);
+    // 64-bit sums: a file beyond 256 MB would overflow the size times 8 in 32 bits.
+    Append(text, "\r\nLength: %lld seconds", static_cast<long long>(fileSize * 8 / (kbps * 1000)));
+    Append(text, "\r\nMPEG %d.%d layer %d", h.id ? 1 : 2, h.syncLowBit ? 0 : 5, 4 - h.layer);
+    Append(text, "\r\n%dkbit, %lld frames", static_cast<int>(kbps),
+           static_cast<long long>(fileSize / InfoFrameLength(h)));
+    Append(text, "\r\n%dhz %s", SampleRate(h), MODE_NAMES[h.mode]);
+    Append(text, "\r\nPrivate: %s", YesNo(h.privateBit));
+    Append(text, "\r\nCRCs: %s", YesNo(!h.protectionBit));
+    Append(text, "\r\nCopyrighted: %s", YesNo(h.copyrightBit));
+    Append(text, "\r\nOriginal: %s", YesNo(h.originalBit));
+    Append(text, "\r\nEmphasis: %s", EMPHASIS_NAMES[h.emphasis]);
+    break;
+  }
+  return text;
+}
+
+FileInfo ReadFileInfo(std::string_view file) {
+  FileInfo info;
+  info.infoText = FILE_NOT_FOUND_TEXT;
+  if (file.find("://") != std::string_view::npos) return info;
+  const int fd = open(std::string(file).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return info;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return info;
+  }
+  info.opened = true;
+  char head[FILE_INFO_HEAD_BYTES];
+  const size_t n = ReadUpToAt(fd, 0, head, sizeof head);
+  info.infoText = MpegInfoText(std::string_view(head, n), st.st_size);
+  char record[ID3V1_SIZE];
+  info.hasTag = st.st_size >= ID3V1_SIZE &&
+                ReadUpToAt(fd, st.st_size - ID3V1_SIZE, record, sizeof record) == sizeof record &&
+                ParseTag(std::string_view(record, sizeof record), &info.tag);
+  close(fd);
+  if (!info.hasTag) {
+    info.tag = Id3v1Tag{};
+    info.tag.title = TitleFromName(file);
+  }
+  return info;
+}
+
+std::vector<uint8_t> GenresInListOrder() {
+  std::vector<uint8_t> order;
+  for (int g = 0; g < 256 && !GenreName(static_cast<uint8_t>(g)).empty(); ++g) {
+    order.push_back(static_cast<uint8_t>(g));
+  }
+  std::stable_sort(order.begin(), order.end(), [](uint8_t a, uint8_t b) {
+    const std::string_view x = GenreName(a), y = GenreName(b);
+    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
+      return std::tolower(static_cast<unsigned char>(p)) <
+             std::tolower(static_cast<unsigned char>(q));
+    });
+  });
+  return order;
+}
+
+}  // namespace plovex
