@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "platform/paths.h"
+#include "ui/dialog_style.h"
 
 namespace plovex {
 
@@ -85,6 +86,7 @@ std::optional<std::string> PresetListDialog(QWidget* owner, const char* title, c
   QObject::connect(list, &QListWidget::currentRowChanged, &dialog, update);
   Select(list, FindName(names, preselect));
   update();
+  ApplyDialogStyle(dialog);
   if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0) return std::nullopt;
   return names[static_cast<size_t>(list->currentRow())];
 }
@@ -128,6 +130,7 @@ std::optional<std::string> PresetSaveDialog(QWidget* owner, const char* title,
   save->setEnabled(!edit->text().isEmpty());
   edit->setFocus();
   edit->selectAll();
+  ApplyDialogStyle(dialog);
   if (dialog.exec() != QDialog::Accepted || edit->text().isEmpty()) return std::nullopt;
   return edit->text().toStdString();
 }

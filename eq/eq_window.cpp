@@ -19,6 +19,7 @@
 #include "eq/eq_presets.h"
 #include "platform/text.h"
 #include "settings/settings.h"
+#include "ui/dialog_style.h"
 
 namespace plovex {
 
@@ -153,6 +154,7 @@ class EqWindow : public QDialog {
     connect(autoload_, &QCheckBox::clicked, this,
             [](bool c) { StoreSetting(settings.eqAutoload, c ? 1 : 0); });
     Refresh();
+    ApplyDialogStyle(*this);
   }
 
   // All controls from the settings, without writing them back.

@@ -13,6 +13,7 @@
 
 #include "tags/file_info.h"
 #include "tags/id3v1.h"
+#include "ui/dialog_style.h"
 
 namespace plovex {
 
@@ -114,6 +115,7 @@ int TagEditorDialog(QWidget* owner, const std::string& file) {
   });
   // Escape and the window's close button reject the dialog as "Cancel" does.
   QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+  ApplyDialogStyle(dialog);
   return dialog.exec() == QDialog::Accepted ? 0 : 1;
 }
 
