@@ -63,8 +63,8 @@ std::string CurrentKey() {
   return AutoLoadKey(host.currentFile ? host.currentFile() : std::string());
 }
 
-void ShownChanged() {
-  if (host.shownChanged) host.shownChanged();
+void ShownChanged(bool shown) {
+  if (host.shownChanged) host.shownChanged(shown);
 }
 
 class EqWindow : public QDialog {
@@ -228,7 +228,7 @@ class EqWindow : public QDialog {
     if (closed_) return;
     closed_ = true;
     settings.eqShown = 0;
-    ShownChanged();
+    ShownChanged(false);
   }
 
   QSlider* band_[10] = {};
@@ -275,20 +275,30 @@ void RefreshEqWindow() {
   if (window) window->Refresh();
 }
 
-void ToggleEqWindow() {
-  if (window) {
-    window->close();
-    return;
+void OpenEqWindow() {
+  if (!window) {
+    settings.eqShown = 1;
+    ShownChanged(true);
+    QWidget* owner = settings.mainIsParent && host.owner ? host.owner() : nullptr;
+    window = new EqWindow(owner);
+    window->adjustSize();
+    window->move(settings.eqX, settings.eqY);
+    window->show();
   }
-  settings.eqShown = 1;
-  ShownChanged();
-  QWidget* owner = settings.mainIsParent && host.owner ? host.owner() : nullptr;
-  window = new EqWindow(owner);
-  window->adjustSize();
-  window->move(settings.eqX, settings.eqY);
-  window->show();
   window->raise();
   window->activateWindow();
+}
+
+void CloseEqWindow() {
+  if (window) window->close();
+}
+
+void ToggleEqWindow() {
+  if (window) {
+    CloseEqWindow();
+  } else {
+    OpenEqWindow();
+  }
 }
 
 void EqWindowCommand(int id) {

@@ -25,8 +25,9 @@ enum : int {
 struct EqWindowHost {
   // The owner of the window when mainIsParent is on (the main window), or null.
   QWidget* (*owner)() = nullptr;
-  // eqShown changed: the check mark of the menu item and the main window's equalizer button.
-  void (*shownChanged)() = nullptr;
+  // The window opened or closed (eqShown is already set): the check mark of the menu item and
+  // the main window's equalizer button follow.
+  void (*shownChanged)(bool shown) = nullptr;
   // The current entry's file name, whose key the auto-load commands use.
   std::string (*currentFile)() = nullptr;
   // A key of the other windows' table (Alt+E, Alt+G, Ctrl+Tab) pressed in the window: its
@@ -36,7 +37,12 @@ struct EqWindowHost {
 // Wires the window to its host, and the preset library's loads to the open window's sliders.
 void InstallEqWindow(const EqWindowHost& host);
 
-// Closes an open window; otherwise opens it at eqX, eqY and sets eqShown.
+// Opens the window at eqX, eqY (owned by the main window when mainIsParent is on) and sets
+// eqShown; an open window comes to the front.
+void OpenEqWindow();
+// Closes an open window as its "Close" button does: eqShown is cleared.
+void CloseEqWindow();
+// Closes an open window, else opens it.
 void ToggleEqWindow();
 bool EqWindowOpen();
 // The open window, or null.

@@ -75,7 +75,7 @@ class EqWindowTest : public ::testing::Test {
     sentCommands.clear();
     currentFile = "/music/Some Song.mp3";
     EqWindowHost host;
-    host.shownChanged = [] { ++shownChanges; };
+    host.shownChanged = [](bool) { ++shownChanges; };
     host.sendCommand = [](int id) { sentCommands.push_back(id); };
     host.currentFile = [] { return currentFile; };
     InstallEqWindow(host);
