@@ -79,4 +79,18 @@ int CallGuarded(void (*fn)(void*), void* context, int kinds) {
   return 0;
 }
 
+int CallGuardedQuick(void (*fn)(void*), void* context, int kinds) {
+  Install();
+  Guard g;
+  g.kinds = kinds;
+  g.outer = t_guard;
+  // The handler runs with SA_NODEFER, so the mask is the same at the jump as here.
+  const int sig = sigsetjmp(g.env, 0);
+  if (sig != 0) return sig;
+  t_guard = &g;
+  fn(context);
+  t_guard = g.outer;
+  return 0;
+}
+
 }  // namespace plovex

@@ -17,5 +17,8 @@ enum : int {
 // Calls fn(context) under the guard; returns 0, or the signal number of the fault it caught.
 // Guards nest; a fault of a kind not chosen has its default effect.
 int CallGuarded(void (*fn)(void* context), void* context, int kinds);
+// The same without saving and restoring the signal mask: no system call, so cheap enough for a
+// call per granule on the decode thread. The guarded code must leave the signal mask alone.
+int CallGuardedQuick(void (*fn)(void* context), void* context, int kinds);
 
 }  // namespace plovex

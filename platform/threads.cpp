@@ -1,5 +1,7 @@
 #include "platform/threads.h"
 
+#include <algorithm>
+
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -78,6 +80,16 @@ void ApplyCurrentThreadPriority(int priorities, ThreadRole role) {
   const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
   if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) != 0) {
     setpriority(PRIO_PROCESS, static_cast<id_t>(tid), ProcessNice(priorities));
+  }
+}
+
+void ApplyCurrentThreadLevel(int level) {
+  static constexpr int NICE_OFFSET[5] = {19, 5, 0, -2, -5};
+  const int base = getpriority(PRIO_PROCESS, 0);
+  const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
+  const int nice = std::clamp(base + NICE_OFFSET[std::clamp(level, 0, 4)], -20, 19);
+  if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) != 0) {
+    // A higher level than the user may take: the thread keeps the process's.
   }
 }
 

@@ -44,6 +44,10 @@ void ApplyProcessPriority(int priorities);
 enum ThreadRole { THREAD_WRITER = 2, THREAD_DECODE = 4 };
 void ApplyCurrentThreadPriority(int priorities, ThreadRole role);
 
+// A thread of its own priority level: 0 lowest, 1 below normal, 2 normal, 3 above normal,
+// 4 highest, relative to the process (best effort, like the others).
+void ApplyCurrentThreadLevel(int level);
+
 // Names the calling thread (at most 15 characters show) for tools such as top and the benchmark.
 void SetCurrentThreadName(const char* name);
 

@@ -10,6 +10,7 @@ PACKAGES=(
   libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth
+  g++-multilib
 )
 
 missing=()

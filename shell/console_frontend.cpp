@@ -26,6 +26,7 @@
 #include "platform/window_messages.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_add.h"
+#include "plugins/plugin_host.h"
 #include "settings/settings.h"
 #include "shell/console_status.h"
 #include "shell/hand_over.h"
@@ -528,6 +529,7 @@ int RunConsoleFrontend(const std::vector<std::string>& names) {
   console.postFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (pipe(signalPipe) != 0) signalPipe[0] = signalPipe[1] = -1;
   InstallConsoleHooks();
+  InstallPluginHost();
 
   // Step 5: the settings; the first run prints its notice and opens no windows.
   StartupLoadSettings([] { PrintMessage(FIRST_RUN_NOTICE, "Notice:"); });

@@ -8,7 +8,9 @@
 #include "playlist/playlist.h"
 #include "playlist/playlist_add.h"
 #include "playlist/playlist_files.h"
+#include "plugins/dsp_plugin_host.h"
 #include "plugins/general_plugins.h"
+#include "plugins/vis_plugin_host.h"
 #include "settings/settings.h"
 #include "shell/command_line.h"
 #include "shell/hand_over.h"
@@ -75,6 +77,9 @@ void StartupFinish() {
 void StartupEnd() {
   if (startup.serverOpen) RemoteServerClose(&startup.server);
   startup.serverOpen = false;
+  // The window's teardown has done these already; the terminal front end has none.
+  StopVisPlugin();
+  UnloadDspPlugin();
   UnloadGeneralPlugins();
 }
 

@@ -15,6 +15,8 @@
 #include "engine/shell_hooks.h"
 #include "platform/remote_channel_qt.h"
 #include "platform/window_messages.h"
+#include "plugins/plugin_host.h"
+#include "plugins/plugin_shell_qt.h"
 #include "settings/settings.h"
 #include "shell/console_frontend.h"
 #include "shell/hand_over.h"
@@ -70,6 +72,8 @@ int RunWindowFrontend(int argc, char** argv) {
   if (settings.showSplash) ShowSplash(2000);
   // Steps 8 and 9: Qt needs no window classes; the window shows itself as its modes say.
   InstallMainWindowHooks();
+  InstallPluginHost();
+  InstallPluginShellQt();
   mainRemoteHandlers.user = RemoteUserRequest;
   mainRemoteHandlers.copyData = RemoteCopyData;
   mainRemoteHandlers.saveSettings = [] { SettingsSave(true); };

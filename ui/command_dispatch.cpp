@@ -1,6 +1,7 @@
 #include "ui/command_dispatch.h"
 
 #include "engine/shell_hooks.h"
+#include "plugins/vis_plugin_host.h"
 #include "settings/settings.h"
 #include "ui/command_table.h"
 #include "ui/player_link.h"
@@ -341,7 +342,7 @@ int DispatchCommand(int id) {
       Later(CMD_PREFERENCES);
       break;
     case CMD_VIS_PLUGIN:
-      Later(id);
+      ToggleVisPlugin();
       break;
     case CMD_JUMP_TO_TIME:
       JumpToTime();

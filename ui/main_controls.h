@@ -41,7 +41,5 @@ void DoubleClickAction(int windowX, int windowY, int keys);
 
 // The built-in visualization's timer (its window comes later); may be empty.
 extern void (*visTimerHook)(int on);
-// Starting or stopping the visualization plug-in on a double-click (comes later); may be empty.
-extern void (*visPluginToggleHook)();
 
 }  // namespace plovex

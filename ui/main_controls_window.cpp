@@ -17,7 +17,6 @@ namespace plovex {
 
 MainMouse mainMouse;
 void (*visTimerHook)(int on) = nullptr;
-void (*visPluginToggleHook)() = nullptr;
 
 namespace {
 

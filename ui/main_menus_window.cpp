@@ -1,4 +1,5 @@
 // The right-button menus of the main window's areas and the left double-click actions.
+#include "plugins/vis_plugin_host.h"
 #include "settings/settings.h"
 #include "ui/command_table.h"
 #include "ui/main_controls.h"
@@ -85,7 +86,7 @@ void DoubleClickAction(int windowX, int windowY, int keys) {
   if (in(24, 99, 43, 58) || (shade && in(79, 116, 5, 9))) {
     settings.visMode = shade ? (settings.visMode == 0 ? 1 : 0) : (settings.visMode + 2) % 3;
     if (visTimerHook) visTimerHook(settings.visMode != 0);
-    if (visPluginToggleHook) visPluginToggleHook();
+    ToggleVisPlugin();
     return;
   }
   if (y < 15 && x < 244) {

@@ -5,6 +5,8 @@
 #include "engine/shell_hooks.h"
 #include "platform/crt_rand.h"
 #include "platform/threads.h"
+#include "plugins/dsp_plugin_host.h"
+#include "plugins/vis_plugin_host.h"
 #include "settings/settings.h"
 #include "shell/title_keys.h"
 #include "ui/command_dispatch.h"
@@ -408,13 +410,16 @@ void OnCreate() {
   }
   if (settings.autoScrollTitle) SetMainTimer(TIMER_SCROLL, 200);
   if (settings.shuffle) LinkShuffleStep(-1000000000);
+  ReloadDspPlugin();
 }
 
 void OnDestroy() {
   if (W.destroyed) return;
   W.destroyed = true;
   if (visTimerHook) visTimerHook(0);
+  StopVisPlugin();
   if (LinkPlaying()) LinkStop();
+  UnloadDspPlugin();
   ApplyProcessPriority(0);
   for (auto& t : W.timers) t.second->stop();
   if (mainRemoteHandlers.saveSettings) mainRemoteHandlers.saveSettings();

@@ -258,12 +258,11 @@ TEST_F(CommandTest, LaterWindowsGoToOnePlace) {
     return -1;
   };
   fake.playing = 1;
-  for (int id : {CMD_EQ_WINDOW, CMD_EDITOR_WINDOW, CMD_PREFERENCES, CMD_ABOUT, CMD_VIS_PLUGIN,
-                 CMD_JUMP_TO_TIME, CMD_JUMP_TO_FILE, CMD_VIS_SETUP})
+  for (int id : {CMD_EQ_WINDOW, CMD_EDITOR_WINDOW, CMD_PREFERENCES, CMD_ABOUT, CMD_JUMP_TO_TIME,
+                 CMD_JUMP_TO_FILE, CMD_VIS_SETUP})
     DispatchCommand(id);
   EXPECT_EQ(asked, (std::vector<int>{CMD_EQ_WINDOW, CMD_EDITOR_WINDOW, CMD_PREFERENCES, CMD_ABOUT,
-                                     CMD_VIS_PLUGIN, CMD_JUMP_TO_TIME, CMD_JUMP_TO_FILE,
-                                     CMD_PREFERENCES}));
+                                     CMD_JUMP_TO_TIME, CMD_JUMP_TO_FILE, CMD_PREFERENCES}));
   EXPECT_EQ(preferencesStartPage, 2);
   EXPECT_EQ(fake.seekFrame, -1);  // a cancelled jump changes nothing
 }

@@ -1,0 +1,183 @@
+#include "plugins/plugin_files.h"
+
+#include <unistd.h>
+
+#include <mutex>
+
+#include "platform/directory.h"
+#include "platform/fault_guard.h"
+#include "platform/paths.h"
+#include "plugins/plovex_plugin.h"
+
+namespace plovex {
+
+namespace {
+
+std::mutex g_directoryLock;
+std::string g_directory;
+bool g_directorySet = false;
+PluginShell g_shell;
+
+std::string ProgramDirectory() {
+  std::string buf(4096, '\0');
+  const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+  if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return {};
+  buf.resize(static_cast<size_t>(n));
+  return std::string(DirectoryPart(buf));
+}
+
+// The header of a loaded library of that kind, or null.
+const void* FindHeader(const SharedLibrary& lib, PluginKind kind, const char** title,
+                       void* (**getModule)(int)) {
+  if (kind == PLUGIN_VIS) {
+    auto entry = reinterpret_cast<VisGetHeaderFunction>(FindSharedSymbol(lib, VIS_ENTRY_NAME));
+    const VisHeader* h = entry ? entry() : nullptr;
+    if (!h || h->abiVersion != VIS_ABI_VERSION) return nullptr;
+    *title = h->title;
+    *getModule = reinterpret_cast<void* (*)(int)>(h->getModule);
+    return h;
+  }
+  auto entry = reinterpret_cast<DspGetHeaderFunction>(FindSharedSymbol(lib, DSP_ENTRY_NAME));
+  const DspHeader* h = entry ? entry() : nullptr;
+  if (!h || h->abiVersion != DSP_ABI_VERSION) return nullptr;
+  *title = h->title;
+  *getModule = reinterpret_cast<void* (*)(int)>(h->getModule);
+  return h;
+}
+
+}  // namespace
+
+std::string PluginDirectory() {
+  std::lock_guard<std::mutex> hold(g_directoryLock);
+  if (!g_directorySet) {
+    g_directory = ProgramDirectory();
+    g_directorySet = true;
+  }
+  return g_directory;
+}
+
+void SetPluginDirectory(const std::string& directory) {
+  std::lock_guard<std::mutex> hold(g_directoryLock);
+  g_directory = directory;
+  g_directorySet = true;
+}
+
+std::string PluginLibraryPath(const std::string& name) {
+  if (name.empty()) return {};
+  if (name.find('/') != std::string::npos) return name;
+  return JoinPath(PluginDirectory(), name);
+}
+
+std::vector<PluginLibraryInfo> ListPluginLibraries(PluginKind kind) {
+  std::vector<PluginLibraryInfo> found;
+  std::vector<DirectoryItem> items;
+  const std::string dir = PluginDirectory();
+  if (ListDirectory(dir, &items) != 0) return found;
+  for (const DirectoryItem& item : items) {
+    if (!item.isFile || !EndsWithNoCase(item.name, ".so")) continue;
+    if (StartsWithNoCase(item.name, "gen_")) continue;
+    if (kind == PLUGIN_VIS && StartsWithNoCase(item.name, "dsp_")) continue;
+    if (kind == PLUGIN_DSP && StartsWithNoCase(item.name, "vis_")) continue;
+    SharedLibrary lib;
+    if (LoadSharedLibrary(JoinPath(dir, item.name), &lib) != 0) continue;
+    const char* title = nullptr;
+    void* (*getModule)(int) = nullptr;
+    if (FindHeader(lib, kind, &title, &getModule)) {
+      PluginLibraryInfo info;
+      info.file = item.name;
+      info.title = title ? title : "";
+      info.label = info.title + " (" + info.file + ")";
+      found.push_back(std::move(info));
+    }
+    UnloadSharedLibrary(&lib);
+  }
+  return found;
+}
+
+int ListPluginModules(const std::string& file, PluginKind kind, std::vector<std::string>* titles) {
+  titles->clear();
+  SharedLibrary lib;
+  if (LoadSharedLibrary(PluginLibraryPath(file), &lib) != 0) return -1;
+  const char* title = nullptr;
+  void* (*getModule)(int) = nullptr;
+  if (!FindHeader(lib, kind, &title, &getModule) || !getModule) {
+    UnloadSharedLibrary(&lib);
+    return -1;
+  }
+  // Both module records begin with their title; a library lists at most 256 modules.
+  for (int i = 0; i < 256; ++i) {
+    void* m = getModule(i);
+    if (!m) break;
+    const char* t = *static_cast<const char* const*>(m);
+    titles->push_back(t ? t : "");
+  }
+  UnloadSharedLibrary(&lib);
+  return 0;
+}
+
+namespace {
+
+struct ConfigureCall {
+  PluginKind kind;
+  void* module;
+};
+
+void RunConfigure(void* context) {
+  ConfigureCall& c = *static_cast<ConfigureCall*>(context);
+  if (c.kind == PLUGIN_VIS) {
+    auto* m = static_cast<VisModule*>(c.module);
+    if (m->configure) m->configure(m);
+  } else {
+    auto* m = static_cast<DspModule*>(c.module);
+    if (m->configure) m->configure(m);
+  }
+}
+
+}  // namespace
+
+int ConfigurePluginModule(const std::string& file, PluginKind kind, int index) {
+  SharedLibrary lib;
+  if (LoadSharedLibrary(PluginLibraryPath(file), &lib) != 0) return -1;
+  void* module = nullptr;
+  if (kind == PLUGIN_VIS) {
+    auto entry = reinterpret_cast<VisGetHeaderFunction>(FindSharedSymbol(lib, VIS_ENTRY_NAME));
+    VisHeader* h = entry ? entry() : nullptr;
+    VisModule* m = h && h->getModule ? h->getModule(index) : nullptr;
+    if (m) {
+      m->libraryInstance = lib.handle;
+      m->parentWindow = PluginParentWindow();
+    }
+    module = m;
+  } else {
+    auto entry = reinterpret_cast<DspGetHeaderFunction>(FindSharedSymbol(lib, DSP_ENTRY_NAME));
+    DspHeader* h = entry ? entry() : nullptr;
+    DspModule* m = h && h->getModule ? h->getModule(index) : nullptr;
+    if (m) {
+      m->libraryInstance = lib.handle;
+      m->parentWindow = PluginParentWindow();
+    }
+    module = m;
+  }
+  if (!module) {
+    UnloadSharedLibrary(&lib);
+    return -1;
+  }
+  ConfigureCall call{kind, module};
+  const int fault = CallGuarded(RunConfigure, &call, FAULT_SEGV | FAULT_BUS | FAULT_ILL_FPE);
+  UnloadSharedLibrary(&lib);
+  return fault ? 1 : 0;
+}
+
+void SetPluginShell(const PluginShell& shell) {
+  g_shell = shell;
+}
+
+uintptr_t PluginParentWindow() {
+  return g_shell.parentWindow ? g_shell.parentWindow(g_shell.context) : 0;
+}
+
+void ReportPluginFault() {
+  if (g_shell.reportFault) g_shell.reportFault(g_shell.context);
+}
+
+}  // namespace plovex

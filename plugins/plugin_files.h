@@ -1,0 +1,60 @@
+// Where plug-ins come from: the shared objects in the program's directory, the probing of a
+// library for the visualization and DSP entry points, and the lists the preferences show.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/shared_library.h"
+
+namespace plovex {
+
+// The program's directory ("" when it cannot be told); tests may point it elsewhere.
+std::string PluginDirectory();
+void SetPluginDirectory(const std::string& directory);
+// A configured library: a name without '/' lives in the plug-in directory; a full path is taken
+// as it stands. "" for an empty name.
+std::string PluginLibraryPath(const std::string& name);
+
+enum PluginKind { PLUGIN_VIS = 1, PLUGIN_DSP = 2 };
+
+struct PluginLibraryInfo {
+  std::string file;   // the file name in the plug-in directory
+  std::string title;  // the header's title
+  std::string label;  // "title (file)", as the lists show it
+};
+
+// Every "*.so" of the plug-in directory with a valid header of that kind, sorted by name. A file
+// whose name begins with "dsp_" is never probed for the visualization entry point, and one that
+// begins with "vis_" never for the DSP entry point (any case); "gen_" files are general plug-ins.
+std::vector<PluginLibraryInfo> ListPluginLibraries(PluginKind kind);
+// The titles of the modules of a library (getModule 0, 1, ... until null); -1 when the library
+// cannot be loaded, has no entry point or a wrong version.
+int ListPluginModules(const std::string& file, PluginKind kind, std::vector<std::string>* titles);
+
+// The preferences' Configure buttons: loads the library, takes module `index`, writes
+// libraryInstance and parentWindow, calls its configure under the fault guard and unloads.
+// 0 when done; -1 when the library, its entry point or the module is missing; 1 after a fault.
+int ConfigurePluginModule(const std::string& file, PluginKind kind, int index);
+
+// The message of a caught fault in plug-in code.
+inline constexpr const char* PLUGIN_FAULT_TEXT =
+    "Plug-in executed illegal operation.\nRestart of Plovex is recommended";
+// What the preferences show when a chosen module cannot be loaded.
+inline constexpr const char* PLUGIN_LOAD_ERROR_TEXT = "Error loading module";
+
+// What the plug-in host needs of the shell, set once at start-up (all may stay empty).
+struct PluginShell {
+  void* context = nullptr;
+  // The main window's X11 window id, or 0; written into every module's parentWindow.
+  uintptr_t (*parentWindow)(void* context) = nullptr;
+  // Any thread: the fault message (caption "Error", warning icon, no owner). The shell shows it
+  // on its UI thread; the caller does not wait for it.
+  void (*reportFault)(void* context) = nullptr;
+};
+void SetPluginShell(const PluginShell& shell);
+uintptr_t PluginParentWindow();
+void ReportPluginFault();
+
+}  // namespace plovex

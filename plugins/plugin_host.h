@@ -1,0 +1,10 @@
+// The plug-in host as the engine sees it: connects the engine's plug-in hooks (the DSP hooks on
+// the decode thread, the formats at the start of a track, the visualization plug-in's requests
+// and its start on play) to the DSP and visualization plug-in hosts. Called once at start-up.
+#pragma once
+
+namespace plovex {
+
+void InstallPluginHost();
+
+}  // namespace plovex

@@ -1,0 +1,9 @@
+// The plug-in host's view of the window front end: the main window's X11 id for parentWindow and
+// the fault message shown on the UI thread.
+#pragma once
+
+namespace plovex {
+
+void InstallPluginShellQt();
+
+}  // namespace plovex

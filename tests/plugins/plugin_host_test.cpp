@@ -1,0 +1,371 @@
+// The plug-in host with the small plug-ins of fixtures/: which files are probed for what, the
+// libraries it refuses, a DSP plug-in's changes in the written samples, a visualization plug-in's
+// data while playing and after stop, faults in every call leaving the player playing, and the
+// general plug-ins' life.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio_output.h"
+#include "engine/headless_host.h"
+#include "engine/playback_control.h"
+#include "engine/plugin_hooks.h"
+#include "engine/shell_hooks.h"
+#include "engine/wav_writer.h"
+#include "platform/threads.h"
+#include "plugins/dsp_plugin_host.h"
+#include "plugins/general_plugins.h"
+#include "plugins/plugin_files.h"
+#include "plugins/plugin_host.h"
+#include "plugins/vis_plugin_host.h"
+#include "settings/settings.h"
+#include "tests/engine/engine_test_util.h"
+#include "tests/plugins/fixtures/probe_state.h"
+#include "ui/command_dispatch.h"
+#include "ui/command_table.h"
+
+namespace plovex {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::atomic<int> g_faults{0};
+
+// The counters of a test plug-in. The test holds its own reference, so the library (and its
+// counters) stays in memory while the host loads and unloads it.
+ProbeState* Probe(const std::string& file) {
+  void* h = dlopen((std::string(PLUGIN_TEST_DIR) + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!h) return nullptr;
+  auto get = reinterpret_cast<ProbeState* (*)()>(dlsym(h, "probeState"));
+  return get ? get() : nullptr;
+}
+
+ProbeState* FreshProbe(const std::string& file) {
+  ProbeState* p = Probe(file);
+  if (p) std::memset(p, 0, sizeof *p);
+  return p;
+}
+
+int Read(const int& field) {
+  return __atomic_load_n(&field, __ATOMIC_SEQ_CST);
+}
+
+std::vector<uint8_t> DecodeWithTool(const std::string& input) {
+  const std::string cmd =
+      std::string(PLOVEX_BINARY_DIR) + "/tools/plovex-decode --raw '" + input + "' - 2>/dev/null";
+  std::vector<uint8_t> out;
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+  if (!p) return out;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p.get())) > 0) out.insert(out.end(), buf, buf + n);
+  return out;
+}
+
+class PluginHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetEngineForTest();
+    SetPluginDirectory(PLUGIN_TEST_DIR);
+    InstallPluginHost();
+    PluginShell shell;
+    shell.reportFault = [](void*) { g_faults++; };
+    SetPluginShell(shell);
+    g_faults = 0;
+  }
+  void TearDown() override {
+    StopVisPlugin();
+    Stop();
+    UnloadDspPlugin();
+    SetPluginShell(PluginShell{});
+    SetPluginHooks(PluginHooks{});
+  }
+  static std::string ClipFile(const std::string& name, size_t bytes) {
+    const std::string path = TestTempDir() + "/" + name;
+    WriteWholeFile(path, ClipFrames(bytes));
+    return path;
+  }
+  // Plays file into a WAV file and returns its samples (without the header).
+  static std::vector<uint8_t> PlayToWav(const std::string& file) {
+    settings.outputDevice = OUTPUT_DEVICE_WAV;
+    const std::string dir = TestTempDir() + "/wav/";
+    fs::create_directories(dir);
+    SetSettingsText(settings.wavOutputDir, dir);
+    HeadlessClear();
+    PlayEntry(file);
+    EXPECT_TRUE(WaitFor([] { return EndOfTrackPosts() > 0; }, 60000)) << file;
+    const std::string title = CurrentShellTexts().currentTitle;
+    Stop();
+    const auto bytes = ReadWholeFile(WavFilePath(title, dir));
+    if (bytes.size() < 44) return {};
+    return std::vector<uint8_t>(bytes.begin() + 44, bytes.end());
+  }
+  static bool HaveDecoder() {
+    return fs::exists(std::string(PLOVEX_BINARY_DIR) + "/tools/plovex-decode");
+  }
+};
+
+std::vector<std::string> Files(const std::vector<PluginLibraryInfo>& list) {
+  std::vector<std::string> files;
+  for (const auto& i : list) files.push_back(i.file);
+  return files;
+}
+
+TEST_F(PluginHost, EachFileIsProbedOnlyForTheKindItsNameAllows) {
+  // Neither prefix: both kinds. "vis_" never as DSP, "dsp_" never as visualization, "gen_" as
+  // neither; wrong versions, missing modules in the header's eyes, no entry point and a file that
+  // is no library at all are left out.
+  EXPECT_EQ(Files(ListPluginLibraries(PLUGIN_VIS)),
+            (std::vector<std::string>{"both_kinds.so", "vis_both.so", "vis_probe.so"}));
+  EXPECT_EQ(Files(ListPluginLibraries(PLUGIN_DSP)),
+            (std::vector<std::string>{"both_kinds.so", "dsp_both.so", "dsp_crash.so",
+                                      "dsp_halve.so", "dsp_nomodule.so"}));
+  const auto dsp = ListPluginLibraries(PLUGIN_DSP);
+  EXPECT_EQ(dsp[3].label, "Test halver (dsp_halve.so)");
+
+  std::vector<std::string> titles;
+  ASSERT_EQ(ListPluginModules("vis_probe.so", PLUGIN_VIS, &titles), 0);
+  EXPECT_EQ(titles.size(), 6u);
+  EXPECT_EQ(titles[1], "1 wave");
+  EXPECT_EQ(ListPluginModules("dsp_nomodule.so", PLUGIN_DSP, &titles), 0);
+  EXPECT_TRUE(titles.empty());
+  EXPECT_EQ(ListPluginModules("no_such.so", PLUGIN_DSP, &titles), -1);
+  EXPECT_EQ(ListPluginModules("dsp_oldversion.so", PLUGIN_DSP, &titles), -1);
+  EXPECT_EQ(ListPluginModules("vis_both.so", PLUGIN_DSP, &titles), 0)
+      << "a chosen file is loaded as asked; only the directory scan looks at prefixes";
+}
+
+TEST_F(PluginHost, RefusedLibrariesLeaveNothingLoaded) {
+  struct Case {
+    const char* file;
+    int module;
+  };
+  const Case cases[] = {{"no_such.so", 0},        {"dsp_garbage.so", 0},  {"notplugin.so", 0},
+                        {"dsp_oldversion.so", 0}, {"dsp_nomodule.so", 0}, {"dsp_halve.so", 7},
+                        {"vis_probe.so", 0}};
+  ProbeState* old = FreshProbe("dsp_oldversion.so");
+  ASSERT_NE(old, nullptr);
+  for (const Case& c : cases) {
+    SetSettingsText(settings.dspPluginFile, c.file);
+    settings.dspPluginModule = static_cast<uint8_t>(c.module);
+    ReloadDspPlugin();
+    EXPECT_FALSE(DspPluginLoaded()) << c.file;
+    SetDspFormat(2, 44100, 576);
+    EXPECT_FALSE(DspPluginLoaded()) << c.file;
+    // Configuring takes any module the library hands out; only the version goes unchecked there.
+    if (std::string(c.file) != "dsp_oldversion.so") {
+      EXPECT_EQ(ConfigurePluginModule(c.file, PLUGIN_DSP, c.module), -1) << c.file;
+    }
+  }
+  EXPECT_EQ(Read(old->starts), 0) << "a library of the wrong version is never started";
+  const Case vis[] = {{"no_such.so", 0},
+                      {"dsp_garbage.so", 0},
+                      {"notplugin.so", 0},
+                      {"vis_probe.so", 6},
+                      {"dsp_halve.so", 0}};
+  for (const Case& c : vis) {
+    SetSettingsText(settings.visPluginFile, c.file);
+    settings.visPluginModule = static_cast<uint8_t>(c.module);
+    StartVisPlugin();
+    EXPECT_FALSE(IsVisPluginRunning()) << c.file;
+  }
+  EXPECT_EQ(g_faults.load(), 0);
+}
+
+TEST_F(PluginHost, DspPluginChangesTheWrittenSamplesSampleForSample) {
+  if (!HaveDecoder()) GTEST_SKIP() << "no plovex-decode";
+  const std::string file = ClipFile("dsp.mp3", 40000);
+  const std::vector<uint8_t> plain = DecodeWithTool(file);
+  ASSERT_GT(plain.size(), 10000u);
+  ProbeState* p = FreshProbe("dsp_halve.so");
+  ASSERT_NE(p, nullptr);
+  // A file name in the plug-in directory, and a full path, name the same library.
+  for (const std::string& name :
+       {std::string("dsp_halve.so"), std::string(PLUGIN_TEST_DIR) + "/dsp_halve.so"}) {
+    SetSettingsText(settings.dspPluginFile, name);
+    settings.dspPluginModule = 0;
+    ReloadDspPlugin();  // as applying the preferences does
+    const std::vector<uint8_t> out = PlayToWav(file);
+    ASSERT_EQ(out.size(), plain.size()) << name;
+    size_t differ = 0;
+    for (size_t i = 0; i + 1 < out.size(); i += 2) {
+      const int16_t in = static_cast<int16_t>(plain[i] | plain[i + 1] << 8);
+      const int16_t got = static_cast<int16_t>(out[i] | out[i + 1] << 8);
+      if (got != static_cast<int16_t>(in >> 1)) ++differ;
+    }
+    EXPECT_EQ(differ, 0u) << name;
+    EXPECT_TRUE(DspPluginLoaded());
+  }
+  EXPECT_EQ(Read(p->starts), 2) << "loaded again for the second name";
+  EXPECT_GT(Read(p->spectrumHooks), 0) << "Layer III passes its spectrum";
+  const int granuleBytes = 576 * 2 * Read(p->lastChannels);
+  EXPECT_EQ(Read(p->sampleHooks), 2 * static_cast<int>(plain.size() / granuleBytes))
+      << "one sample hook per granule";
+  EXPECT_EQ(Read(p->lastBlock), 576);
+  EXPECT_GT(Read(p->lastRate), 0);
+  UnloadDspPlugin();
+  EXPECT_EQ(Read(p->finishes), 2);
+  EXPECT_FALSE(DspPluginLoaded());
+}
+
+TEST_F(PluginHost, LayerTwoPassesItsSubbandSamples) {
+  const std::string file = std::string(PLOVEX_VECTORS_DIR) + "/l2-fl10.bit";
+  if (!fs::exists(file)) GTEST_SKIP() << "no conformance vectors";
+  ProbeState* p = FreshProbe("dsp_halve.so");
+  SetSettingsText(settings.dspPluginFile, "dsp_halve.so");
+  PlayToWav(file);
+  EXPECT_GT(Read(p->subbandHooks), 0);
+  EXPECT_EQ(Read(p->spectrumHooks), 0);
+  EXPECT_EQ(Read(p->sampleHooks), 2 * Read(p->subbandHooks)) << "two granules per Layer II frame";
+}
+
+TEST_F(PluginHost, ChoosingADspPluginWhilePlayingTakesEffectOnTheDecodeThread) {
+  ResetEngineForTest(false);
+  ProbeState* p = FreshProbe("dsp_halve.so");
+  PlayEntry(ClipFile("reload.mp3", 200000));
+  ASSERT_TRUE(PlaybackPlaying());
+  EXPECT_FALSE(DspPluginLoaded());
+  SetSettingsText(settings.dspPluginFile, "dsp_halve.so");
+  RequestDspReload();
+  EXPECT_TRUE(WaitFor([p] { return Read(p->sampleHooks) > 0; }, 5000));
+  EXPECT_TRUE(DspPluginLoaded());
+  Stop();
+}
+
+TEST_F(PluginHost, AFaultInAnyDspCallUnloadsThePluginAndTheAudioGoesOnUnchanged) {
+  if (!HaveDecoder()) GTEST_SKIP() << "no plovex-decode";
+  const std::string file = ClipFile("crash.mp3", 40000);
+  const std::vector<uint8_t> plain = DecodeWithTool(file);
+  const char* where[] = {"sample hook", "spectrum hook", "start", "format"};
+  ProbeState* p = FreshProbe("dsp_crash.so");
+  ASSERT_NE(p, nullptr);
+  for (int module = 0; module < 4; ++module) {
+    g_faults = 0;
+    ResetEngineForTest();
+    SetSettingsText(settings.dspPluginFile, "dsp_crash.so");
+    settings.dspPluginModule = static_cast<uint8_t>(module);
+    const std::vector<uint8_t> out = PlayToWav(file);
+    EXPECT_EQ(out, plain) << where[module];
+    EXPECT_EQ(EndOfTrackPosts(), 1) << where[module] << ": played to the end";
+    EXPECT_EQ(g_faults.load(), 1) << where[module];
+    EXPECT_FALSE(DspPluginLoaded()) << where[module];
+  }
+  EXPECT_EQ(ConfigurePluginModule("dsp_crash.so", PLUGIN_DSP, 4), 1);
+  EXPECT_EQ(ConfigurePluginModule("dsp_crash.so", PLUGIN_DSP, 0), 0);
+  EXPECT_EQ(Read(p->configures), 2);
+}
+
+class VisPluginPlaying : public PluginHost {
+ protected:
+  void SetUp() override {
+    PluginHost::SetUp();
+    ResetEngineForTest(false);  // the simulated device plays in real time
+    probe = FreshProbe("vis_probe.so");
+    ASSERT_NE(probe, nullptr);
+    SetSettingsText(settings.visPluginFile, "vis_probe.so");
+  }
+  void StartModule(int module) {
+    settings.visPluginModule = static_cast<uint8_t>(module);
+    StartVisPlugin();
+  }
+  ProbeState* probe = nullptr;
+};
+
+TEST_F(VisPluginPlaying, SeesDataWhilePlayingAndOneZeroedPassAfterStop) {
+  StartModule(0);
+  ASSERT_TRUE(IsVisPluginRunning());
+  SleepMs(100);
+  EXPECT_EQ(Read(probe->draws), 0) << "nothing to draw before playback";
+  PlayEntry(ClipFile("vis.mp3", 200000));
+  ASSERT_TRUE(PlaybackPlaying());
+  EXPECT_TRUE(WaitFor([this] { return Read(probe->drawsWithData) >= 5; }, 5000));
+  EXPECT_EQ(Read(probe->lastRate), PlaybackSampleRate());
+  Stop();
+  ASSERT_TRUE(WaitFor([this] { return Read(probe->zeroDraws) >= 1; }, 2000));
+  const int draws = Read(probe->draws);
+  SleepMs(200);
+  EXPECT_EQ(Read(probe->draws), draws) << "no more passes while stopped";
+  EXPECT_EQ(Read(probe->drawsSinceZero), 0) << "the last pass saw zeros";
+  StopVisPlugin();
+  EXPECT_FALSE(IsVisPluginRunning());
+  EXPECT_EQ(Read(probe->finishes), 1);
+}
+
+TEST_F(VisPluginPlaying, AModuleWithoutSpectrumGetsTheWaveformAtTheStartOfEachSlot) {
+  StartModule(1);
+  PlayEntry(ClipFile("wave.mp3", 200000));
+  EXPECT_TRUE(WaitFor([this] { return Read(probe->waveOnlyOk) == 1; }, 5000));
+  Stop();
+}
+
+TEST_F(VisPluginPlaying, FaultsInStartDrawAndFinishLeaveThePlayerPlaying) {
+  PlayEntry(ClipFile("faults.mp3", 400000));
+  ASSERT_TRUE(PlaybackPlaying());
+  const char* where[] = {"start", "draw", "finish"};
+  for (int i = 0; i < 3; ++i) {
+    g_faults = 0;
+    StartModule(2 + i);
+    if (i == 2) {
+      ASSERT_TRUE(WaitFor([this] { return Read(probe->draws) > 0; }, 3000));
+      StopVisPlugin();
+    }
+    EXPECT_TRUE(WaitFor([] { return !IsVisPluginRunning(); }, 3000)) << where[i];
+    EXPECT_TRUE(WaitFor([] { return g_faults.load() >= 1; }, 3000)) << where[i];
+    EXPECT_TRUE(PlaybackPlaying()) << where[i];
+  }
+  // The player goes on: a good module runs after the faulty ones.
+  StartModule(0);
+  EXPECT_TRUE(WaitFor([this] { return Read(probe->drawsWithData) > 0; }, 3000));
+  EXPECT_TRUE(PlaybackPlaying());
+}
+
+TEST_F(VisPluginPlaying, ANonZeroDrawStopsThePlugin) {
+  StartModule(5);
+  PlayEntry(ClipFile("three.mp3", 200000));
+  EXPECT_TRUE(WaitFor([] { return !IsVisPluginRunning(); }, 3000));
+  EXPECT_EQ(Read(probe->draws), 3);
+  EXPECT_EQ(Read(probe->finishes), 1);
+  EXPECT_TRUE(PlaybackPlaying());
+}
+
+TEST_F(VisPluginPlaying, TheStartStopCommandTogglesThePlugin) {
+  settings.visPluginModule = 0;
+  DispatchCommand(CMD_VIS_PLUGIN);
+  EXPECT_TRUE(IsVisPluginRunning());
+  EXPECT_TRUE(WaitFor([this] { return Read(probe->starts) == 1; }, 2000));
+  DispatchCommand(CMD_VIS_PLUGIN);
+  EXPECT_FALSE(IsVisPluginRunning());
+  EXPECT_EQ(Read(probe->finishes), 1);
+}
+
+TEST_F(PluginHost, GeneralPluginsThatStartAreKeptUntilExit) {
+  ProbeState* keep = FreshProbe("gen_keep.so");
+  ProbeState* decline = FreshProbe("gen_decline.so");
+  ProbeState* old = FreshProbe("gen_old.so");
+  ASSERT_TRUE(keep && decline && old);
+  LoadGeneralPlugins();
+  EXPECT_EQ(GeneralPluginTitles(), (std::vector<std::string>{"Keeper"}));
+  EXPECT_EQ(Read(keep->starts), 1);
+  EXPECT_EQ(Read(keep->lastBlock), 1) << "the record got its library handle before start";
+  EXPECT_EQ(Read(decline->starts), 1);
+  EXPECT_EQ(Read(old->starts), 0) << "a record of version 15 is never started";
+  LoadGeneralPlugins();
+  EXPECT_EQ(Read(keep->starts), 1) << "loaded once per run";
+  EXPECT_EQ(ConfigureGeneralPlugin(0), 0);
+  EXPECT_EQ(Read(keep->configures), 1);
+  EXPECT_EQ(ConfigureGeneralPlugin(1), -1);
+  UnloadGeneralPlugins();
+  EXPECT_EQ(Read(keep->finishes), 1);
+  EXPECT_EQ(Read(decline->finishes), 0);
+  EXPECT_TRUE(GeneralPluginTitles().empty());
+}
+
+}  // namespace
+}  // namespace plovex
