@@ -1,5 +1,6 @@
 #include "platform/fault_guard.h"
 
+#include <pthread.h>
 #include <setjmp.h>
 
 #include <mutex>
@@ -84,9 +85,17 @@ int CallGuardedQuick(void (*fn)(void*), void* context, int kinds) {
   Guard g;
   g.kinds = kinds;
   g.outer = t_guard;
-  // The handler runs with SA_NODEFER, so the mask is the same at the jump as here.
   const int sig = sigsetjmp(g.env, 0);
-  if (sig != 0) return sig;
+  if (sig != 0) {
+    // The handler is installed with SA_NODEFER, but whoever wraps handlers (a sanitizer's
+    // runtime) may still block the signal while it runs: unblock it, so the next fault on this
+    // thread is caught too. Only this rare path pays for the system call.
+    sigset_t caught;
+    sigemptyset(&caught);
+    sigaddset(&caught, sig);
+    pthread_sigmask(SIG_UNBLOCK, &caught, nullptr);
+    return sig;
+  }
   t_guard = &g;
   fn(context);
   t_guard = g.outer;

@@ -92,5 +92,24 @@ TEST(FaultGuard, ReadPastAShrunkMappingReturnsInsteadOfEndingTheProcess) {
   unlink(name);
 }
 
+TEST(FaultGuard, BothFormsCatchEveryFaultOnTheSameThread) {
+  // The quick form saves no signal mask; a fault must still leave the thread able to catch the
+  // next one (a plug-in that faults in each of its calls).
+  using Guard = int (*)(void (*)(void*), void*, int);
+  const Guard forms[] = {CallGuarded, CallGuardedQuick};
+  std::thread([&] {
+    for (Guard guarded : forms) {
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(
+            guarded([](void*) { *static_cast<volatile int*>(nullptr) = 1; }, nullptr, FAULT_SEGV),
+            SIGSEGV);
+      }
+      int calls = 0;
+      EXPECT_EQ(guarded([](void* c) { ++*static_cast<int*>(c); }, &calls, FAULT_SEGV), 0);
+      EXPECT_EQ(calls, 1);
+    }
+  }).join();
+}
+
 }  // namespace
 }  // namespace plovex
