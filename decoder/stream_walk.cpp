@@ -1,5 +1,7 @@
 #include "decoder/stream_walk.h"
 
+#include <cstring>
+
 #include "decoder/decoder_reset.h"
 #include "decoder/decoder_tables.h"
 #include "decoder/frame_sync.h"
@@ -25,6 +27,38 @@ bool Playable(const FrameHeader& h) {
 void LoseStep(DecoderState& state) {
   state.inSync = 0;
   ResetDecoder(state, false);
+}
+
+// After the opening search: a tag frame in first place is recorded and stepped over when a frame
+// of the same stream (the same id, layer and sampling frequency bits) starts right after it;
+// otherwise the walk stays as it is.
+void StepOverTagFrame(DecoderState& state, StreamWalk& walk) {
+  InputWindow& in = walk.window;
+  const uint8_t* const frame = in.readPos - 4;
+  const uint8_t* const end = in.start + in.length;
+  VbrHeader vbr;
+  if (!ReadVbrHeader(frame, end - frame, walk.header, &vbr)) return;
+  const uint8_t* const next = frame + vbr.frameBytes;
+  if (end - next < 4 || next[0] != 0xFF || (next[1] & 0xFE) != (frame[1] & 0xFE) ||
+      (next[2] & 0x0C) != (frame[2] & 0x0C)) {
+    return;
+  }
+  const uint8_t* const searchFrom = in.readPos;
+  uint8_t savedBuffer[sizeof state.headerBuffer];
+  std::memcpy(savedBuffer, state.headerBuffer, sizeof savedBuffer);
+  const int32_t savedBitPos = state.headerBitPos;
+  in.readPos = next;
+  FrameHeader h;
+  if (FindFrameHeader(state, h, 0) == HEADER_OK && in.readPos == next + 4) {
+    walk.vbr = vbr;
+    walk.vbrFrameOffset = static_cast<int32_t>(frame - in.start);
+    walk.header = h;
+    walk.firstHeader = h;
+    return;
+  }
+  in.readPos = searchFrom;
+  std::memcpy(state.headerBuffer, savedBuffer, sizeof savedBuffer);
+  state.headerBitPos = savedBitPos;
 }
 
 }  // namespace
@@ -64,6 +98,7 @@ int OpenStreamWalk(DecoderState& state, StreamWalk& walk, const uint8_t* data, i
     return WALK_REFUSED_NOT_MPEG;
   }
   walk.firstHeader = walk.header;
+  StepOverTagFrame(state, walk);
   return WALK_OPENED;
 }
 

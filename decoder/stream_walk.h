@@ -7,6 +7,7 @@
 
 #include "decoder/decoder_state.h"
 #include "decoder/frame_header.h"
+#include "decoder/vbr_header.h"
 
 namespace plovex {
 
@@ -25,6 +26,8 @@ struct StreamWalk {
   int32_t frameCounter = 0;
   int32_t firstSearchResult = 0;  // the first opening search's result
   int32_t bitrateChanged = 0;     // set by WalkStep when the new header's bitrate index changed
+  VbrHeader vbr;                  // the tag frame's header, when the stream opens with one
+  int32_t vbrFrameOffset = 0;     // where the tag frame starts, from window.start
 };
 
 enum : int {
@@ -40,7 +43,9 @@ const char* WalkRefusalMessage(int refusal);
 // Opens data (length bytes, which must outlive the walk) on state: resets the decoder with the
 // reservoir cleared, makes up to ten confirming searches (look-ahead 3, stopping at the first
 // HEADER_OK) and checks the header. Returns WALK_OPENED or the refusal. state.input is pointed
-// at walk.window.
+// at walk.window. When the first frame is a Layer III tag frame (Xing, Info or VBRI) and a frame
+// follows it, walk.vbr holds its header and the walk starts at the next frame, so the tag frame
+// is never decoded (it would give a frame of silence).
 int OpenStreamWalk(DecoderState& state, StreamWalk& walk, const uint8_t* data, int32_t length);
 
 // The output decisions for an opened stream: downmix and reverse only for a stream that is not

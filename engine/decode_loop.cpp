@@ -23,13 +23,33 @@ void TrackPostEndOfTrack(PlaybackState& track) {
 }
 
 void ComputeTrackLength(PlaybackState& track) {
+  const FrameHeader& h = track.walk.firstHeader;
+  track.samplesPerFrame = (h.id == 1 || h.layer == 2) ? 1152 : 576;
+  // A tag frame's count is the length; without one, the first frame's bitrate over the window.
+  const double counted = VbrSeconds(track.walk.vbr, h);
+  if (counted > 0.0) {
+    track.lengthSeconds = std::max(1, static_cast<int>(counted));
+    track.totalFrames = track.walk.vbr.frames;
+    return;
+  }
   const int bitrate = track.bitrate.load();
   const double seconds =
       bitrate > 0 ? static_cast<double>(track.walk.window.length) / bitrate * 8.0 : 0.0;
   track.lengthSeconds = std::max(1, static_cast<int>(seconds));
-  const FrameHeader& h = track.walk.firstHeader;
-  track.samplesPerFrame = (h.id == 1 || h.layer == 2) ? 1152 : 576;
   track.totalFrames = static_cast<int>(track.sampleRate.load() * seconds / track.samplesPerFrame);
+}
+
+int64_t SeekOffset(const PlaybackState& track, int frame) {
+  const StreamWalk& walk = track.walk;
+  const int64_t length = walk.window.length;
+  const VbrHeader& vbr = walk.vbr;
+  if (vbr.frames > 0) {
+    if (frame >= vbr.frames) return length;
+    const int64_t at = VbrSeekOffset(vbr, frame);
+    if (at >= 0) return walk.vbrFrameOffset + at;
+  }
+  const int total = std::max(1, track.totalFrames.load());
+  return (length / total) * frame;
 }
 
 namespace {
@@ -116,7 +136,7 @@ void FileDecodeThread(WorkerState& self, std::shared_ptr<PlaybackState> keep) {
       ResetDecoder(d, true);
       track.frameCounter = seek;
       const int total = std::max(1, track.totalFrames.load());
-      const int64_t offset = static_cast<int64_t>(track.walk.window.length / total) * seek;
+      const int64_t offset = SeekOffset(track, seek);
       if (offset >= track.walk.window.length) {
         track.seekRequest = -1;
         TrackPostEndOfTrack(track);

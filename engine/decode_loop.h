@@ -22,7 +22,13 @@ void StreamDecodeThread(WorkerState& self, std::shared_ptr<PlaybackState> track)
 void TrackIndicator(PlaybackState& track, int state);
 void TrackPostEndOfTrack(PlaybackState& track);
 
-// Recomputes lengthSeconds, samplesPerFrame and totalFrames from the window length and bitrate.
+// Recomputes lengthSeconds, samplesPerFrame and totalFrames: from the frame count of the tag
+// frame the stream opened with, else from the window length and the first frame's bitrate.
 void ComputeTrackLength(PlaybackState& track);
+
+// The window offset a seek to frame index `frame` starts looking for a header at: through the
+// tag frame's table or counts when there is one, else the window shared out evenly. At or past
+// the window's length when the frame lies beyond the data.
+int64_t SeekOffset(const PlaybackState& track, int frame);
 
 }  // namespace plovex

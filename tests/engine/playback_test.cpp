@@ -8,8 +8,10 @@
 #include <fstream>
 #include <thread>
 
+#include "decoder/stream_walk.h"
 #include "engine/audio_output.h"
 #include "engine/builtin_clip.h"
+#include "engine/decode_loop.h"
 #include "engine/engine_settings.h"
 #include "engine/headless_host.h"
 #include "engine/playback_control.h"
@@ -18,6 +20,7 @@
 #include "platform/audio_device_sim.h"
 #include "playlist/playlist.h"
 #include "settings/settings.h"
+#include "tests/decoder/encoded_files.h"
 #include "tests/engine/engine_test_util.h"
 
 namespace plovex {
@@ -269,6 +272,55 @@ TEST_F(Playing, LeadingTagIsNotPartOfTheTrack) {
     EXPECT_EQ(PlaybackLengthSeconds(), 37) << body;  // 300,000 bytes of audio
     Stop();
   }
+}
+
+// A VBR file (5 s of silence, then 5 s of noise, lame -V5) behind a leading tag: the length and
+// the frame count come from its tag frame, and a seek into the silence lands in the silence,
+// where an even share of the bytes would land deep in the noise.
+TEST_F(Playing, VbrFileTakesItsLengthAndSeekPositionsFromItsTagFrame) {
+  if (!testing::HaveEncoders()) GTEST_SKIP() << "sox and lame are not installed";
+  const std::string wav = testing::SilenceThenNoise(TestTempDir(), 5, 5);
+  ASSERT_FALSE(wav.empty());
+  const std::string mp3 = testing::EncodeWithLame(TestTempDir(), "v5", wav, "-V5");
+  ASSERT_FALSE(mp3.empty());
+  std::vector<uint8_t> bytes = {'I', 'D', '3', 4, 0, 0, 0, 0, 8, 0};  // 1024 bytes of tag
+  bytes.resize(bytes.size() + 1024, 0);
+  const std::vector<uint8_t> audio = testing::FileBytes(mp3);
+  bytes.insert(bytes.end(), audio.begin(), audio.end());
+  const std::string path = TestTempDir() + "/vbr.mp3";
+  WriteWholeFile(path, bytes);
+
+  // Where each audio frame starts in the window (after the leading tag).
+  std::vector<int64_t> offsets;
+  {
+    auto d = std::make_unique<DecoderState>();
+    StreamWalk walk;
+    ASSERT_EQ(OpenStreamWalk(*d, walk, audio.data(), static_cast<int32_t>(audio.size())),
+              WALK_OPENED);
+    offsets.push_back(walk.window.readPos - 4 - walk.window.start);
+    while (WalkStep(*d, walk) == 0) {
+      if (d->inSync) offsets.push_back(walk.window.readPos - 4 - walk.window.start);
+    }
+  }
+  const int frames = static_cast<int>(offsets.size());
+
+  PlayEntry(path);
+  ASSERT_TRUE(PlaybackPlaying());
+  EXPECT_EQ(PlaybackLengthSeconds(), 10);
+  EXPECT_EQ(playlist.entries[0].length, 10);
+  EXPECT_EQ(PlaybackTotalFrames(), frames);
+  WaitFor([] { return !OutputCanWrite(); }, 3000);
+  const int target = frames / 4;
+  const int64_t at = SeekOffset(*Playback().current, target);
+  const int landed =
+      static_cast<int>(std::lower_bound(offsets.begin(), offsets.end(), at) - offsets.begin());
+  EXPECT_LE(std::abs(landed - target), frames / 100 + 6) << at;
+  EXPECT_GE(SeekOffset(*Playback().current, frames), static_cast<int64_t>(audio.size()));
+  RequestSeek(target);
+  ASSERT_TRUE(WaitFor([] { return PlaybackSeekRequest() == -1; }, 3000));
+  WaitFor([] { return !OutputCanWrite(); }, 3000);
+  EXPECT_GT(PlaybackFrameCounter(), target);
+  EXPECT_EQ(EndOfTrackPosts(), 0);
 }
 
 TEST_F(Playing, SettingsChangeWhilePlaying) {
