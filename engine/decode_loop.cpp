@@ -229,7 +229,8 @@ void StreamDecodeThread(WorkerState& self, std::shared_ptr<PlaybackState> keep) 
       continue;
     }
     bool waited = false;
-    while (!self.stop.load() && ring.writeOffset.load() - ring.readOffset.load() < 2048) {
+    while (!self.stop.load() &&
+           ring.writeOffset.load() - ring.readOffset.load() < STREAM_DECODE_AHEAD) {
       if (!waited) TrackIndicator(track, PLAY_INDICATOR_OUT_OF_SYNC);
       waited = true;
       SleepMs(20);

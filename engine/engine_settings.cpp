@@ -105,4 +105,11 @@ EqSettings SettingEq() {
   return eq;
 }
 
+int SettingSaveStream() {
+  return Load(settings.saveStream);
+}
+std::string SettingProxy() {
+  return std::string(settings.proxy, strnlen(settings.proxy, sizeof settings.proxy));
+}
+
 }  // namespace plovex

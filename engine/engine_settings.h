@@ -46,5 +46,8 @@ int SettingDisableBuiltinVis();
 int SettingWindowShade();
 int SettingExtraHighQuality();
 EqSettings SettingEq();
+int SettingSaveStream();
+// The proxy setting's text (read on the UI thread only).
+std::string SettingProxy();
 
 }  // namespace plovex

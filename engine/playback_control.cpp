@@ -20,6 +20,7 @@
 #include "engine/playlist_link.h"
 #include "engine/plugin_hooks.h"
 #include "engine/shell_hooks.h"
+#include "engine/stream_location.h"
 #include "eq/equalizer.h"
 #include "platform/file_read.h"
 
@@ -33,8 +34,7 @@ PlaybackControl& Playback() {
 namespace {
 
 bool IsStreamName(const std::string& name) {
-  return strncasecmp(name.c_str(), "http://", 7) == 0 ||
-         strncasecmp(name.c_str(), "mms://", 6) == 0;
+  return LocationScheme(name) != SCHEME_NONE;
 }
 
 // Decoder hooks: the context is the track. A track that Stop abandoned calls nothing outside
@@ -335,6 +335,11 @@ int StartSource(const std::string& name) {
 
 void Play() {
   PlaybackControl& control = Playback();
+  if (control.starting) {
+    control.startAbandoned = 1;
+    control.playAfterStart = 1;
+    return;
+  }
   EngineRefreshCurrentTitle();
   if (control.playing.load()) Stop();
   ShellTexts& texts = CurrentShellTexts();
@@ -343,8 +348,22 @@ void Play() {
   EngineCurrentEntry(texts.currentFile, texts.currentTitle);
   EngineAutoLoadEq(texts.currentFile);
   ShellWaitCursor(1);
+  control.starting = 1;
+  control.startAbandoned = 0;
+  control.playAfterStart = 0;
   const int r = texts.currentFile.empty() ? START_OUTPUT_FAILED : StartSource(texts.currentFile);
+  control.starting = 0;
   ShellWaitCursor(0);
+  if (control.startAbandoned.exchange(0)) {
+    // A Stop or Play came while the stream connected: this start ends here.
+    if (r == START_OK) control.playing = 1;
+    Stop();
+    if (control.playAfterStart) {
+      control.playAfterStart = 0;
+      Play();
+    }
+    return;
+  }
   if (r == START_OK) {
     control.startRetriesLeft = 10;
     std::shared_ptr<PlaybackState> track = control.current;
@@ -380,6 +399,10 @@ void Play() {
 
 void Stop() {
   PlaybackControl& control = Playback();
+  if (control.starting) {
+    control.startAbandoned = 1;
+    return;
+  }
   if (control.playing.load()) {
     control.paused = 0;
     control.playing = 0;

@@ -88,6 +88,12 @@ struct PlaybackControl {
   Worker decodeThread;
   Worker readerThread;
   int tablesBuilt = 0;
+  // While Play opens a source (a stream connects and fills on the UI thread, which keeps
+  // handling messages): a Stop or Play made meanwhile gives the start up, and such a Play then
+  // starts again once the first has returned.
+  int starting = 0;
+  std::atomic<int> startAbandoned{0};
+  int playAfterStart = 0;
 };
 
 PlaybackControl& Playback();

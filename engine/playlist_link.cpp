@@ -19,6 +19,13 @@ void EngineSetCurrentLength(int seconds) {
   PlaylistSetCurrentLength(seconds);
 }
 
+bool EngineSetCurrentTitle(const std::string& file, const std::string& title) {
+  std::string current;
+  if (PlaylistGetEntry(playlist.current, &current, nullptr) != 0 || current != file) return false;
+  PlaylistReplaceCurrent(file, title);
+  return true;
+}
+
 void EngineAutoLoadEq(const std::string& file) {
   AutoLoadForFile(file);
 }

@@ -11,6 +11,8 @@ void EngineRefreshCurrentTitle();
 bool EngineCurrentEntry(std::string& file, std::string& title);
 // PlaylistSetCurrentLength.
 void EngineSetCurrentLength(int seconds);
+// The current entry's display title, when the current entry is still file; false otherwise.
+bool EngineSetCurrentTitle(const std::string& file, const std::string& title);
 // The equalizer auto-load for a file about to play.
 void EngineAutoLoadEq(const std::string& file);
 

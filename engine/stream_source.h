@@ -14,6 +14,8 @@ struct PlaybackState;
 struct WorkerState;
 
 inline constexpr int STREAM_RING_SIZE = 32768;
+// The stream decoder decodes only while at least this many bytes lie ahead of its read offset.
+inline constexpr uint64_t STREAM_DECODE_AHEAD = 2048;
 
 // Every byte at ring offset p is stored at p and p + STREAM_RING_SIZE, so any run of up to
 // STREAM_RING_SIZE bytes starting in the first half reads without wrapping. The offsets count

@@ -42,6 +42,14 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
 
 }  // namespace
 
+std::string SafeFileName(std::string_view text) {
+  std::string name(text);
+  for (char& c : name) {
+    if (Replaced(c) || static_cast<unsigned char>(c) < 0x20) c = '_';
+  }
+  return name;
+}
+
 std::string WavBaseName(const std::string& title) {
   std::string name = title;
   if (!name.empty() && name.size() >= 2 && name[1] == '.') name.insert(name.begin(), '0');

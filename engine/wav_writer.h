@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace plovex {
 
@@ -11,6 +12,8 @@ namespace plovex {
 // first point becomes '-', and after it every character that has a meaning in paths or shells
 // becomes '_'.
 std::string WavBaseName(const std::string& title);
+// Every character that has a meaning in paths or shells (and every control character) as '_'.
+std::string SafeFileName(std::string_view text);
 // The full path: "name.wav" without a directory, else in that directory.
 std::string WavFilePath(const std::string& title, const std::string& dir);
 

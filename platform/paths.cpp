@@ -101,7 +101,8 @@ int CompareNoCase(std::string_view a, std::string_view b) {
 }
 
 bool IsLocation(std::string_view name) {
-  return StartsWithNoCase(name, "http://") || StartsWithNoCase(name, "mms://");
+  return StartsWithNoCase(name, "http://") || StartsWithNoCase(name, "https://") ||
+         StartsWithNoCase(name, "mms://");
 }
 
 }  // namespace plovex

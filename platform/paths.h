@@ -30,7 +30,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 bool EndsWithNoCase(std::string_view text, std::string_view suffix);
 int CompareNoCase(std::string_view a, std::string_view b);  // <0, 0, >0; a prefix first
 
-// "http://" or "mms://" at the start, in any case: a network location, kept as written.
+// "http://", "https://" or "mms://" at the start, in any case: a network location, kept as written.
 bool IsLocation(std::string_view name);
 
 }  // namespace plovex

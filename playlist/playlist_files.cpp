@@ -135,19 +135,27 @@ std::string MakeRelativePath(std::string_view playlistFile, std::string_view ent
   return std::string(entry);
 }
 
-int PlaylistLoadM3u(std::string_view name, int mode) {
-  if (IsLocation(name)) {
-    if (!playlistHooks.downloadPlaylist) return 1;
-    if (settingsFiles.download.empty()) SettingsBuildFileNames();
-    const std::string file = settingsFiles.download;
-    if (playlistHooks.downloadPlaylist(std::string(name), file) != 0) {
-      unlink(file.c_str());
-      return 1;
-    }
-    const int result = PlaylistLoadM3u(file, mode);
+namespace {
+
+// A playlist named by a location is downloaded into the program's temporary file, read from
+// there with the same mode, and the file deleted.
+int LoadDownloaded(std::string_view location, int mode, int (*load)(std::string_view, int)) {
+  if (!playlistHooks.downloadPlaylist) return 1;
+  if (settingsFiles.download.empty()) SettingsBuildFileNames();
+  const std::string file = settingsFiles.download;
+  if (playlistHooks.downloadPlaylist(std::string(location), file) != 0) {
     unlink(file.c_str());
-    return result;
+    return 1;
   }
+  const int result = load(file, mode);
+  unlink(file.c_str());
+  return result;
+}
+
+}  // namespace
+
+int PlaylistLoadM3u(std::string_view name, int mode) {
+  if (IsLocation(name)) return LoadDownloaded(name, mode, PlaylistLoadM3u);
   const std::string file = EnterPlaylistDirectory(name);
   std::string bytes;
   if (ReadWholeFile(file, &bytes) != 0) return 1;
@@ -192,6 +200,7 @@ int PlaylistSaveM3u(std::string_view name) {
 }
 
 int PlaylistLoadPls(std::string_view name, int mode) {
+  if (IsLocation(name)) return LoadDownloaded(name, mode, PlaylistLoadPls);
   WaitCursorScope wait;
   const std::string file = EnterPlaylistDirectory(name);
   Profile profile;

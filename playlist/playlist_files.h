@@ -23,7 +23,8 @@ int PlaylistLoadM3u(std::string_view name, int mode);
 // Writes every entry, one per line with CR LF; the file is written beside and renamed over the old
 // one. Returns 0, or -1 when it cannot be written (the old file stays as it was).
 int PlaylistSaveM3u(std::string_view name);
-// Reads "NumberOfEntries" and "File1".. of section "playlist". Returns 0, or 1 for a missing or
+// Reads "NumberOfEntries" and "File1".. of section "playlist" (of a file, or of a location
+// downloaded as for M3U). Returns 0, or 1 for a missing or
 // non-positive count or an unreadable file.
 int PlaylistLoadPls(std::string_view name, int mode);
 // Writes "File1".. and "NumberOfEntries" into section "playlist"; an empty list writes "File1"

@@ -6,6 +6,8 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
   libasound2-dev
+  libgnutls28-dev ca-certificates
+  openssl
   libgtest-dev libgmock-dev
   libbenchmark-dev
   clang libclang-rt-14-dev

@@ -313,6 +313,9 @@ int32_t ConsoleWindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
     case WM_END_OF_TRACK:
       EndOfTrack();
       return 0;
+    case WM_STREAM_TITLE:
+      LinkStreamTitleArrived();
+      return 0;
     case WM_DESTROY:
       Destroy();
       return 0;
@@ -535,6 +538,8 @@ int RunConsoleFrontend(const std::vector<std::string>& names) {
   StartupLoadSettings([] { PrintMessage(FIRST_RUN_NOTICE, "Notice:"); });
   // Steps 8 to 10 have no window here; the remote channel stands in for its class.
   WirePlayerLink();
+  // Without a dialog a saved stream gets a name made from its location.
+  WireNetworkStreams(NetworkStreamHost{});
   remoteControlHost = EngineRemoteControlHost();
   remoteControlHost.sendToMain = ConsoleWindowProc;
   StartupOpenRemote();

@@ -28,6 +28,7 @@ void WirePlayerLink() {
   l.lengthSeconds = [] { return PlaybackLengthSeconds(); };
   l.totalFrames = [] { return PlaybackTotalFrames(); };
   l.seekRequest = [] { return PlaybackSeekRequest(); };
+  l.streamTitleArrived = [] { StreamTitleArrived(); };
   l.count = [] { return static_cast<int>(PlaylistCount()); };
   l.moveCurrent = [](int d) { return static_cast<int>(PlaylistMoveCurrent(d)); };
   l.setCurrent = [](int i) { PlaylistSetCurrent(i); };
@@ -46,6 +47,13 @@ void WirePlayerLink() {
   l.addFile = [](const std::string& n) { PlaylistAddFile(n); };
   l.loadM3u = [](const std::string& n, int mode) { PlaylistLoadM3u(n, mode); };
   l.loadPls = [](const std::string& n, int mode) { PlaylistLoadPls(n, mode); };
+}
+
+void WireNetworkStreams(const NetworkStreamHost& host) {
+  InstallNetworkStreamSource(host);
+  playlistHooks.downloadPlaylist = [](const std::string& location, const std::string& file) {
+    return DownloadLocation(location, file);
+  };
 }
 
 RemoteControlHost EngineRemoteControlHost() {

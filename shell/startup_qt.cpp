@@ -67,6 +67,9 @@ int RunWindowFrontend(int argc, char** argv) {
   app.setApplicationName(PRODUCT_NAME);
   app.setQuitOnLastWindowClosed(false);  // the player ends by its exit command only
   WirePlayerLink();
+  NetworkStreamHost streams;
+  streams.askSaveFile = [](void*, const std::string&) { return SaveStreamDialog(); };
+  WireNetworkStreams(streams);
   // Step 5, with the first-run dialogs; step 6, the splash when asked for.
   StartupLoadSettings(FirstRunDialogs);
   if (settings.showSplash) ShowSplash(2000);

@@ -568,6 +568,9 @@ intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     case WM_END_OF_TRACK:
       HandleEndOfTrack();
       return 0;
+    case WM_STREAM_TITLE:
+      LinkStreamTitleArrived();
+      return 0;
     default:
       return 0;
   }

@@ -123,6 +123,8 @@ extern int (*laterWindowHandler)(int id);
 // The open dialogs of the main window (open 1 replaces the list and plays, 0 adds).
 void OpenFilesDialog(int open);
 void OpenLocationDialog(int open);
+// "Save MPx": the file a stream is saved into, or empty when the user cancels.
+std::string SaveStreamDialog();
 // The folder browser of command 40187; returns 1 with the chosen folder.
 int BrowseForFolder(std::string* path);
 

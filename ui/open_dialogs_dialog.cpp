@@ -1,4 +1,5 @@
 // The open dialogs of the main window: files, a location, and a directory to play.
+#include "platform/paths.h"
 #include "settings/settings.h"
 #include "ui/command_table.h"
 #include "ui/dialog_style.h"
@@ -24,7 +25,9 @@ QWidget* MainWidgetOrNull() {
 }
 
 // The text after the last dot that follows the last '/', lower-cased; the whole name without one.
-std::string Extension(const std::string& name) {
+std::string Extension(const std::string& whole) {
+  // A location's query ("list.pls?id=7") is not part of its name.
+  const std::string name = IsLocation(whole) ? whole.substr(0, whole.find('?')) : whole;
   size_t slash = name.rfind('/');
   size_t dot = name.rfind('.');
   std::string ext = (dot == std::string::npos || (slash != std::string::npos && dot < slash))
@@ -101,6 +104,8 @@ void OpenLocationDialog(int open) {
     std::string ext = Extension(text);
     if (ext == "m3u" || ext == "asx") {
       LinkLoadM3u(text, open ? 0 : 1);
+    } else if (ext == "pls" && IsLocation(text)) {
+      LinkLoadPls(text, open ? 0 : 1);
     } else {
       if (open) LinkClear();
       LinkAddFile(text);
@@ -109,6 +114,24 @@ void OpenLocationDialog(int open) {
   }
   DropPendingMouseEvents();
   locationShowing = false;
+}
+
+std::string SaveStreamDialog() {
+  static bool showing = false;
+  if (showing) return "";
+  showing = true;
+  QFileDialog dialog(MainWidgetOrNull(), "Save MPx");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilters({"MPx Output (*.MP3 *.MP2 *.mp3 *.mp2)", "All files (*)"});
+  dialog.setDefaultSuffix("MP3");
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+  std::string chosen;
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+    chosen = dialog.selectedFiles().first().toStdString();
+    DropPendingMouseEvents();
+  }
+  showing = false;
+  return chosen;
 }
 
 int BrowseForFolder(std::string* path) {

@@ -23,6 +23,9 @@ void LinkUnpause() {
 void LinkRequestSeek(int frame) {
   CALL(requestSeek, frame);
 }
+void LinkStreamTitleArrived() {
+  CALL(streamTitleArrived);
+}
 int LinkOutputTimeMs() {
   ASK(outputTimeMs);
 }

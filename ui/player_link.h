@@ -24,6 +24,7 @@ struct PlayerLink {
   int (*lengthSeconds)() = nullptr;
   int (*totalFrames)() = nullptr;
   int (*seekRequest)() = nullptr;  // negative when no seek is pending
+  void (*streamTitleArrived)() = nullptr;  // the playing stream announced a new title
   // playlist
   int (*count)() = nullptr;
   int (*moveCurrent)(int delta) = nullptr;
@@ -55,6 +56,7 @@ void LinkSetBalance(int b);
 int LinkPlaying();
 int LinkPaused();
 int LinkIsStream();
+void LinkStreamTitleArrived();
 int LinkLengthSeconds();
 int LinkTotalFrames();
 int LinkSeekRequest();

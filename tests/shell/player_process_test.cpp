@@ -274,8 +274,8 @@ TEST_F(PlayerProcessTest, TerminalSkipsNamesThatCannotBePlayed) {
   const size_t first = out.find(missing);
   ASSERT_NE(first, std::string::npos) << out;
   EXPECT_NE(out.find(missing, first + 1), std::string::npos) << "both entries: " << out;
-  EXPECT_NE(out.find("http://127.0.0.1:9/x.mp3: cannot be opened (network streams are not "
-                     "supported)\n"),
+  // A location that cannot be reached says why in the network source's own words.
+  EXPECT_NE(out.find("http://127.0.0.1:9/x.mp3: Error connecting to 127.0.0.1:9\n"),
             std::string::npos)
       << out;
   EXPECT_EQ(out.find("Nothing could be played."), std::string::npos) << out;

@@ -1,0 +1,165 @@
+#include "platform/tls_session.h"
+
+#include <arpa/inet.h>
+#include <gnutls/gnutls.h>
+#include <gnutls/x509.h>
+#include <poll.h>
+
+#include <mutex>
+
+#include "platform/threads.h"
+
+namespace plovex {
+
+struct TlsSession {
+  gnutls_session_t session = nullptr;
+};
+
+namespace {
+
+std::mutex g_trustLock;
+std::string g_trustFile;
+gnutls_certificate_credentials_t g_credentials = nullptr;
+std::string g_credentialsFor;  // the trust file the credentials were made from ("" = system)
+
+// The credentials hold the trusted certificates; they are made once and shared by the sessions.
+gnutls_certificate_credentials_t Credentials(std::string* error) {
+  std::lock_guard<std::mutex> hold(g_trustLock);
+  if (g_credentials && g_credentialsFor == g_trustFile) return g_credentials;
+  static bool started = false;
+  if (!started) {
+    if (gnutls_global_init() < 0) {
+      *error = "TLS could not be started";
+      return nullptr;
+    }
+    started = true;
+  }
+  // Sessions made from the old credentials may still run; they are kept for the process.
+  gnutls_certificate_credentials_t c = nullptr;
+  if (gnutls_certificate_allocate_credentials(&c) < 0) {
+    *error = "TLS could not be started";
+    return nullptr;
+  }
+  const int loaded = g_trustFile.empty() ? gnutls_certificate_set_x509_system_trust(c)
+                                         : gnutls_certificate_set_x509_trust_file(
+                                               c, g_trustFile.c_str(), GNUTLS_X509_FMT_PEM);
+  if (loaded <= 0) {
+    gnutls_certificate_free_credentials(c);
+    *error = "no trusted certificates were found";
+    return nullptr;
+  }
+  g_credentials = c;
+  g_credentialsFor = g_trustFile;
+  return c;
+}
+
+short Direction(gnutls_session_t s) {
+  return gnutls_record_get_direction(s) == 1 ? POLLOUT : POLLIN;
+}
+
+}  // namespace
+
+void TlsSetTrustFile(const std::string& pemFile) {
+  std::lock_guard<std::mutex> hold(g_trustLock);
+  g_trustFile = pemFile;
+}
+
+int TlsHandshake(int fd, const std::string& serverName, int timeoutMs, const NetWait& wait,
+                 TlsSession** out, std::string* error) {
+  gnutls_certificate_credentials_t credentials = Credentials(error);
+  if (!credentials) return NET_TLS_FAILED;
+  auto* t = new TlsSession;
+  if (gnutls_init(&t->session, GNUTLS_CLIENT | GNUTLS_NONBLOCK) < 0) {
+    delete t;
+    *error = "TLS could not be started";
+    return NET_TLS_FAILED;
+  }
+  gnutls_session_t s = t->session;
+  gnutls_set_default_priority(s);
+  gnutls_credentials_set(s, GNUTLS_CRD_CERTIFICATE, credentials);
+  // A numeric address is no server name to announce; the certificate is still checked for it.
+  in6_addr numeric{};
+  if (inet_pton(AF_INET, serverName.c_str(), &numeric) != 1 &&
+      inet_pton(AF_INET6, serverName.c_str(), &numeric) != 1) {
+    gnutls_server_name_set(s, GNUTLS_NAME_DNS, serverName.data(), serverName.size());
+  }
+  // The certificate must chain to a trusted one and name this host.
+  gnutls_session_set_verify_cert(s, serverName.c_str(), 0);
+  gnutls_transport_set_int(s, fd);
+  const int64_t end = ClockMs() + timeoutMs;
+  for (;;) {
+    const int r = gnutls_handshake(s);
+    if (r == GNUTLS_E_SUCCESS) break;
+    if (r == GNUTLS_E_AGAIN || r == GNUTLS_E_INTERRUPTED) {
+      const int left = static_cast<int>(end - ClockMs());
+      const int w = left > 0 ? NetWaitReady(fd, Direction(s), left, wait) : NET_TIMEOUT;
+      if (w != NET_OK) {
+        TlsClose(t);
+        *error = w == NET_TIMEOUT ? "the secure connection timed out" : "";
+        return w == NET_ERROR ? NET_TLS_FAILED : w;
+      }
+      continue;
+    }
+    if (r == GNUTLS_E_CERTIFICATE_VERIFICATION_ERROR) {
+      const unsigned status = gnutls_session_get_verify_cert_status(s);
+      gnutls_datum_t text{};
+      if (gnutls_certificate_verification_status_print(status, GNUTLS_CRT_X509, &text, 0) == 0) {
+        *error = std::string(reinterpret_cast<const char*>(text.data), text.size);
+        gnutls_free(text.data);
+      } else {
+        *error = "the server's certificate is not trusted";
+      }
+    } else {
+      *error = gnutls_strerror(r);
+    }
+    TlsClose(t);
+    return NET_TLS_FAILED;
+  }
+  *out = t;
+  return NET_OK;
+}
+
+int TlsReceive(TlsSession* t, int fd, void* bytes, size_t size, int timeoutMs,
+               const NetWait& wait) {
+  for (;;) {
+    const ssize_t n = gnutls_record_recv(t->session, bytes, size);
+    if (n > 0) return static_cast<int>(n);
+    // A server that drops the connection without saying goodbye has still ended the stream.
+    if (n == 0 || n == GNUTLS_E_PREMATURE_TERMINATION) return NET_CLOSED;
+    if (n == GNUTLS_E_AGAIN || n == GNUTLS_E_INTERRUPTED) {
+      const int r = NetWaitReady(fd, POLLIN, timeoutMs, wait);
+      if (r != NET_OK) return r;
+      continue;
+    }
+    if (n == GNUTLS_E_REHANDSHAKE || gnutls_error_is_fatal(static_cast<int>(n)) == 0) continue;
+    return NET_ERROR;
+  }
+}
+
+int TlsSendAll(TlsSession* t, int fd, const void* bytes, size_t size, int timeoutMs,
+               const NetWait& wait) {
+  const char* p = static_cast<const char*>(bytes);
+  while (size > 0) {
+    const ssize_t n = gnutls_record_send(t->session, p, size);
+    if (n > 0) {
+      p += n;
+      size -= static_cast<size_t>(n);
+      continue;
+    }
+    if (n == GNUTLS_E_AGAIN || n == GNUTLS_E_INTERRUPTED) {
+      const int r = NetWaitReady(fd, POLLOUT, timeoutMs, wait);
+      if (r != NET_OK) return r;
+      continue;
+    }
+    return NET_ERROR;
+  }
+  return NET_OK;
+}
+
+void TlsClose(TlsSession* t) {
+  if (!t) return;
+  if (t->session) gnutls_deinit(t->session);
+  delete t;
+}
+
+}  // namespace plovex
