@@ -78,8 +78,16 @@ struct AudioOutput {
   int64_t clockAtLastChange = 0;
 
   int wavFd = -1;
+  uint8_t* wavBuffer = nullptr;  // the WAV file's next bytes, written when the block is full
+  size_t wavBlock = 0;           // bytes of the block being filled
+  size_t wavFill = 0;
   std::vector<uint8_t> convert;  // 8-bit conversion of one write
 };
+
+// A WAV file is written in blocks of this size, not one write per granule. The first block is
+// shorter by the 44 header bytes, so every later write starts on a page of the file and copies
+// from a page-aligned buffer (much faster than copying to and from odd offsets).
+constexpr size_t WAV_BUFFER_BYTES = 64 * 1024;
 
 AudioOutput& O() {
   static AudioOutput o;
@@ -88,6 +96,42 @@ AudioOutput& O() {
 
 uint8_t To8Bit(int16_t s) {
   return static_cast<uint8_t>((static_cast<uint16_t>(s) >> 8) ^ 0x80);
+}
+
+void FlushWav(AudioOutput& o) {
+  if (o.wavFill > 0) WavAppend(o.wavFd, o.wavBuffer, o.wavFill);
+  o.wavFill = 0;
+  o.wavBlock = WAV_BUFFER_BYTES;
+}
+
+// Appends one write's samples to the WAV file through its buffer: 16-bit samples as they are,
+// 8-bit ones as the high byte of each made unsigned.
+void WriteWav(AudioOutput& o, const int16_t* pcm, int bytes) {
+  if (!o.wavBuffer) {  // no memory for the buffer: written as it comes
+    if (o.bits == 16) {
+      WavAppend(o.wavFd, reinterpret_cast<const uint8_t*>(pcm), static_cast<size_t>(bytes));
+    } else {
+      o.convert.resize(static_cast<size_t>(bytes / 2));
+      for (int i = 0; i < bytes / 2; ++i) o.convert[i] = To8Bit(pcm[i]);
+      WavAppend(o.wavFd, o.convert.data(), o.convert.size());
+    }
+    return;
+  }
+  const size_t perSample = o.bits == 16 ? 2 : 1;
+  size_t samples = static_cast<size_t>(bytes / 2);
+  while (samples > 0) {
+    if (o.wavFill == o.wavBlock) FlushWav(o);
+    const size_t take = std::min(samples, (o.wavBlock - o.wavFill) / perSample);
+    uint8_t* to = o.wavBuffer + o.wavFill;
+    if (perSample == 2) {
+      std::memcpy(to, pcm, take * 2);
+    } else {
+      for (size_t i = 0; i < take; ++i) to[i] = To8Bit(pcm[i]);
+    }
+    o.wavFill += take * perSample;
+    pcm += take;
+    samples -= take;
+  }
 }
 
 int64_t BytesToWrittenMs(const AudioOutput& o) {
@@ -358,6 +402,9 @@ int OutputOpen(int rate, int channels, int bits, int bufferBytes, int bufferCoun
     const std::string path = WavFilePath(CurrentShellTexts().currentTitle, SettingWavOutputDir());
     o.wavFd = WavCreate(path);
     if (o.wavFd < 0) return OUTPUT_WAV_CREATE_FAILED;
+    o.wavBuffer = static_cast<uint8_t*>(std::aligned_alloc(4096, WAV_BUFFER_BYTES));
+    o.wavBlock = WAV_BUFFER_BYTES - 44;
+    o.wavFill = 0;
     o.fill = 0;
     o.totalBytes = 0;
     o.writtenOffsetMs = 0;
@@ -446,6 +493,9 @@ int OutputClose() {
     o.isOpen = 0;
   }
   if (o.isWavFile) {
+    FlushWav(o);
+    std::free(o.wavBuffer);
+    o.wavBuffer = nullptr;
     WavFinish(o.wavFd, o.rate, o.channels, o.bits);
     o.wavFd = -1;
     o.isWavFile = 0;
@@ -520,14 +570,7 @@ int OutputWrite(const int16_t* pcm, int bytes, int wait) {
   if (o.isWavFile) {
     o.fill += bytes;
     o.totalBytes += static_cast<uint64_t>(bytes);
-    if (o.bits == 16) {
-      WavAppend(o.wavFd, reinterpret_cast<const uint8_t*>(pcm), static_cast<size_t>(bytes));
-    } else {
-      o.convert.resize(static_cast<size_t>(bytes / 2));
-      for (int i = 0; i < bytes / 2; ++i) o.convert[i] = To8Bit(pcm[i]);
-      WavAppend(o.wavFd, o.convert.data(), o.convert.size());
-    }
-    SleepMs(0);
+    WriteWav(o, pcm, bytes);
     return 0;
   }
   if (o.isLooping) return WriteLooping(o, pcm, bytes);
