@@ -89,7 +89,7 @@ int DecodeStep(PlaybackState& track) {
       StreamWalk* walk;
       int* r;
     } call{&d, &walk, &r};
-    const int fault = CallGuarded(
+    const int fault = CallGuardedQuick(
         [](void* c) {
           auto* k = static_cast<Call*>(c);
           *k->r = WalkStep(*k->d, *k->walk);
@@ -169,16 +169,15 @@ void FileDecodeThread(WorkerState& self, std::shared_ptr<PlaybackState> keep) {
       if (!hold) return;
       canWrite = OutputCanWrite();
     }
-    // A mapped file that grows while it plays is followed.
+    // A mapped file that grows while it plays is followed: its size is looked at once a second
+    // of audio, not on every frame.
     if (track.isMapped && canWrite) {
       if (--countdown <= 0) {
+        countdown = framesPerSecond;
         struct stat st {};
         if (fstat(track.fileHandle, &st) == 0 && st.st_size > 0 &&
             st.st_size != static_cast<off_t>(track.mappingLength) && st.st_size <= INT32_MAX) {
-          if (Remap(track, static_cast<size_t>(st.st_size))) {
-            track.draining = 0;
-            countdown = framesPerSecond;
-          }
+          if (Remap(track, static_cast<size_t>(st.st_size))) track.draining = 0;
         }
       }
     }
