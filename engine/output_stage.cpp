@@ -1,6 +1,7 @@
 #include "engine/output_stage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -32,6 +33,8 @@ DelayLine& Plugin() {
   static DelayLine d;
   return d;
 }
+
+std::atomic<bool> g_builtinVisShown{false};
 
 void FreeDelayLine(DelayLine& d) {
   std::lock_guard<std::mutex> lock(d.lock);
@@ -134,6 +137,7 @@ void EmitGranule(void* context, DecoderState& state, int layout, int half) {
     PushPluginSnapshot(snapshot, t);
   }
   if (SettingDisableBuiltinVis() && pluginRunning) return;
+  if (!BuiltinVisShown()) return;
   const int visMode = SettingVisMode();
   int kind;
   if (SettingWindowShade()) {
@@ -149,6 +153,14 @@ void EmitGranule(void* context, DecoderState& state, int layout, int half) {
   uint8_t snap[75];
   ComputeVisSnapshot(state, layout, half, kind, bytes, track.levelPeak, snap);
   PushVisSnapshot(snap, t, kind);
+}
+
+void SetBuiltinVisShown(bool shown) {
+  g_builtinVisShown.store(shown, std::memory_order_relaxed);
+}
+
+bool BuiltinVisShown() {
+  return g_builtinVisShown.load(std::memory_order_relaxed);
 }
 
 void AllocateVisDelayLine(int n) {

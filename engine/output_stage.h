@@ -15,6 +15,12 @@ inline constexpr int VIS_SLOT_BYTES = 80;  // time stamp, 75 data bytes, kind by
 // The decoder's granule sink; context is the PlaybackState of the track.
 void EmitGranule(void* context, DecoderState& state, int layout, int half);
 
+// Whether anything shows the built-in visualization (the analyzer, the oscilloscope or the level
+// meter). While nothing does, EmitGranule computes no snapshot for it. Whatever draws it sets this
+// while it draws (any thread; false at start).
+void SetBuiltinVisShown(bool shown);
+bool BuiltinVisShown();
+
 // The built-in visualization's delay line: N slots, every byte 0xFF until written (a slot never
 // written carries time -1). In WAV-output mode it has one slot.
 void AllocateVisDelayLine(int n);

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "engine/decode_loop.h"
 #include "engine/engine_settings.h"
 #include "engine/headless_host.h"
+#include "engine/output_stage.h"
 #include "engine/playback_control.h"
 #include "engine/plugin_hooks.h"
 #include "engine/shell_hooks.h"
@@ -335,6 +337,35 @@ TEST_F(Playing, SettingsChangeWhilePlaying) {
     SimAudioAdvance(30);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  Stop();
+}
+
+// The built-in visualization's snapshots are made only while something shows them.
+TEST_F(Playing, VisSnapshotsOnlyWhileTheVisualizationIsShown) {
+  auto written = [] {
+    int n = 0;
+    ReadVisDelayLine(
+        [](void* c, const uint8_t* slots, int count) {
+          for (int i = 0; i < count; ++i) {
+            int32_t t;
+            std::memcpy(&t, slots + i * VIS_SLOT_BYTES, 4);
+            if (t != -1) ++*static_cast<int*>(c);
+          }
+        },
+        &n);
+    return n;
+  };
+  StoreSetting(settings.visMode, 1);
+  SetBuiltinVisShown(false);
+  PlayEntry(MakeFile("vis.mp3", 200000));
+  ASSERT_TRUE(PlaybackPlaying());
+  ASSERT_TRUE(WaitFor([] { return PlaybackFrameCounter() > 20; }, 5000, 20));
+  EXPECT_EQ(written(), 0);
+  SetBuiltinVisShown(true);
+  const int from = PlaybackFrameCounter();
+  ASSERT_TRUE(WaitFor([&] { return PlaybackFrameCounter() > from + 20; }, 5000, 20));
+  EXPECT_GT(written(), 0);
+  SetBuiltinVisShown(false);
   Stop();
 }
 
