@@ -1,5 +1,5 @@
-// The remote channel: Unix sockets in the per-user directory, one thread per connection reading
-// requests, the UI thread answering them through RemoteServerDrain.
+// The remote channel: Unix sockets in the per-user directory, one thread polling every connection
+// and reading its requests, the UI thread answering them through RemoteServerDrain.
 #include "platform/remote_channel.h"
 
 #include <dirent.h>
@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,7 +24,6 @@ namespace {
 constexpr char WIRE_MAGIC[4] = {'P', 'L', 'V', 'X'};
 // magic, message, wParam, lParam, flags, cbData, dwData
 constexpr size_t WIRE_HEADER_SIZE = 4 + 4 + 8 + 8 + 4 + 4 + 8;
-constexpr int MAX_CONNECTIONS = 64;
 
 template <typename T>
 void Put(unsigned char* p, T v) {
@@ -60,20 +60,18 @@ bool ReadAll(int fd, void* data, size_t n) {
   return true;
 }
 
-bool ReadRequest(int fd, RemoteRequest* request) {
-  unsigned char h[WIRE_HEADER_SIZE];
-  if (!ReadAll(fd, h, sizeof h)) return false;
+// Decodes a request header. False for one the channel refuses (a wrong mark, a record too large,
+// bytes without a record).
+bool DecodeHeader(const unsigned char* h, RemoteRequest* request, uint32_t* size) {
   if (std::memcmp(h, WIRE_MAGIC, 4) != 0) return false;
   request->message = Get<uint32_t>(h + 4);
   request->wParam = Get<uint64_t>(h + 8);
   request->lParam = Get<int64_t>(h + 16);
   uint32_t flags = Get<uint32_t>(h + 24);
-  uint32_t size = Get<uint32_t>(h + 28);
+  *size = Get<uint32_t>(h + 28);
   request->dwData = Get<uint64_t>(h + 32);
   request->hasRecord = (flags & 1) != 0;
-  if (size > REMOTE_MAX_RECORD || (!request->hasRecord && size != 0)) return false;
-  request->data.assign(size, '\0');
-  return size == 0 || ReadAll(fd, request->data.data(), size);
+  return *size <= REMOTE_MAX_RECORD && (request->hasRecord || *size == 0);
 }
 
 bool PeerUid(int fd, uid_t* uid) {
@@ -106,74 +104,221 @@ bool MakeDirectory(const std::string& dir) {
   return SafeDirectory(dir);
 }
 
-void ServeConnection(RemoteServer* server, RemoteConnectionThread* self) {
-  RemoteRequest request;
-  while (ReadRequest(self->fd, &request)) {
-    RemotePending item;
-    item.request = std::move(request);
-    {
-      std::unique_lock<std::mutex> hold(server->lock);
-      if (server->closing) break;
-      server->pending.push_back(&item);
-      uint64_t one = 1;
-      ssize_t ignored = write(server->wakeFd, &one, sizeof one);
-      (void)ignored;
-      server->answered.wait(hold, [&] { return item.done || server->closing; });
-      if (!item.done) {
-        // Closing. A request nobody took yet is withdrawn; one the UI thread is answering right
-        // now is waited for, so nobody writes into a dead stack frame.
-        if (!item.taken) {
-          auto it = std::find(server->pending.begin(), server->pending.end(), &item);
-          if (it != server->pending.end()) server->pending.erase(it);
-        } else {
-          server->answered.wait(hold, [&] { return item.done; });
-        }
-        break;
-      }
-    }
-    int32_t answer = item.result;
-    if (!WriteAll(self->fd, &answer, sizeof answer)) break;
-    request = RemoteRequest();
-  }
-  self->finished = true;
+}  // namespace
+
+// One client: what it has sent so far, the request the UI thread owes it an answer to, and the
+// answer bytes still to send.
+struct RemoteServerConnection {
+  int fd = -1;
+  std::string input;
+  std::shared_ptr<RemotePending> waiting;
+  std::string output;
+  std::chrono::steady_clock::time_point lastActive;
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using ConnectionList = std::vector<std::unique_ptr<RemoteServerConnection>>;
+
+void Signal(int eventFd) {
+  uint64_t one = 1;
+  ssize_t ignored = write(eventFd, &one, sizeof one);
+  (void)ignored;
 }
 
-void AcceptLoop(RemoteServer* server) {
-  pollfd fds[2] = {{server->listenFd, POLLIN, 0}, {server->stopFd, POLLIN, 0}};
+// Takes a request the UI thread has not begun out of the queue; one it is answering stays owned by
+// the shared pointer until it is done.
+void Withdraw(RemoteServer* server, RemoteServerConnection& c) {
+  if (!c.waiting) return;
+  std::lock_guard<std::mutex> hold(server->lock);
+  if (!c.waiting->taken) {
+    auto it = std::find(server->pending.begin(), server->pending.end(), c.waiting);
+    if (it != server->pending.end()) server->pending.erase(it);
+  }
+  c.waiting.reset();
+}
+
+// Queues the request at the head of what the client sent, once it is complete and the answer to
+// the one before has gone out. False for a request the channel refuses.
+bool TakeRequest(RemoteServer* server, RemoteServerConnection& c) {
+  if (c.waiting || !c.output.empty() || c.input.size() < WIRE_HEADER_SIZE) return true;
+  auto item = std::make_shared<RemotePending>();
+  uint32_t size = 0;
+  if (!DecodeHeader(reinterpret_cast<const unsigned char*>(c.input.data()), &item->request, &size))
+    return false;
+  if (c.input.size() < WIRE_HEADER_SIZE + size) return true;
+  item->request.data = c.input.substr(WIRE_HEADER_SIZE, size);
+  c.input.erase(0, WIRE_HEADER_SIZE + size);
+  c.waiting = item;
+  {
+    std::lock_guard<std::mutex> hold(server->lock);
+    server->pending.push_back(std::move(item));
+  }
+  Signal(server->wakeFd);
+  return true;
+}
+
+// Reads what the client sent. False when the connection must close (the client left, or sent
+// more than one request can hold).
+bool ReadFromClient(RemoteServerConnection& c) {
+  char buffer[4096];
   for (;;) {
-    fds[0].revents = fds[1].revents = 0;
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
+    const ssize_t r = recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (r <= 0) return false;
+    c.input.append(buffer, static_cast<size_t>(r));
+    if (c.input.size() > 2 * (WIRE_HEADER_SIZE + REMOTE_MAX_RECORD)) return false;
+  }
+  c.lastActive = Clock::now();
+  return true;
+}
+
+// Sends what can be sent of the answer. False when the client is gone.
+bool WriteToClient(RemoteServerConnection& c) {
+  while (!c.output.empty()) {
+    const ssize_t w = send(c.fd, c.output.data(), c.output.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    if (w <= 0) return false;
+    c.output.erase(0, static_cast<size_t>(w));
+  }
+  c.lastActive = Clock::now();
+  return true;
+}
+
+void CloseConnection(RemoteServer* server, ConnectionList& connections, size_t index) {
+  Withdraw(server, *connections[index]);
+  close(connections[index]->fd);
+  connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+// The connection idle the longest that is owed nothing; connections.size() when every one waits
+// for an answer.
+size_t OldestIdle(const ConnectionList& connections) {
+  size_t oldest = connections.size();
+  for (size_t i = 0; i < connections.size(); ++i) {
+    if (connections[i]->waiting || !connections[i]->output.empty()) continue;
+    if (oldest == connections.size() ||
+        connections[i]->lastActive < connections[oldest]->lastActive)
+      oldest = i;
+  }
+  return oldest;
+}
+
+// Accepts every waiting client. False when a client could not be taken in (every connection owes
+// an answer and no descriptor is left): the caller stops polling the socket for a moment instead
+// of spinning on it.
+bool AcceptClients(RemoteServer* server, ConnectionList& connections) {
+  for (;;) {
+    if (connections.size() >= server->maxConnections) {
+      // Room for the newcomer, so a second start looking for the player is always served.
+      const size_t oldest = OldestIdle(connections);
+      if (oldest == connections.size()) return false;
+      CloseConnection(server, connections, oldest);
     }
-    if (fds[1].revents != 0) return;
-    if ((fds[0].revents & POLLIN) == 0) continue;
-    int fd = accept4(server->listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
+    int fd = accept4(server->listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EMFILE || errno == ENFILE) {
+        const size_t oldest = OldestIdle(connections);
+        if (oldest == connections.size()) return false;
+        CloseConnection(server, connections, oldest);
+        continue;
+      }
+      return true;  // none left
+    }
     uid_t peer = 0;
     if (!PeerUid(fd, &peer) || !RemotePeerAllowed(peer, server->ownUid)) {
       close(fd);  // another user: no answer at all
       continue;
     }
-    std::lock_guard<std::mutex> hold(server->lock);
-    // Reap the threads of connections that ended.
-    for (auto it = server->connections.begin(); it != server->connections.end();) {
-      if (it->finished) {
-        it->thread.join();
-        close(it->fd);
-        it = server->connections.erase(it);
-      } else {
-        ++it;
+    auto c = std::make_unique<RemoteServerConnection>();
+    c->fd = fd;
+    c->lastActive = Clock::now();
+    connections.push_back(std::move(c));
+  }
+}
+
+// Moves finished answers from the UI thread to their connections' output.
+void CollectAnswers(RemoteServer* server, ConnectionList& connections) {
+  uint64_t count = 0;
+  ssize_t ignored = read(server->answerFd, &count, sizeof count);
+  (void)ignored;
+  std::lock_guard<std::mutex> hold(server->lock);
+  for (auto& c : connections) {
+    if (c->waiting && c->waiting->done) {
+      const int32_t answer = c->waiting->result;
+      c->output.append(reinterpret_cast<const char*>(&answer), sizeof answer);
+      c->waiting.reset();
+    }
+  }
+}
+
+void ChannelLoop(RemoteServer* server) {
+  ConnectionList connections;
+  std::vector<pollfd> fds;
+  const auto idleLimit = std::chrono::milliseconds(server->idleTimeoutMs);
+  Clock::time_point acceptPausedUntil{};
+  for (;;) {
+    fds.clear();
+    fds.push_back({server->stopFd, POLLIN, 0});
+    const bool accepting = Clock::now() >= acceptPausedUntil;
+    fds.push_back({server->listenFd, static_cast<short>(accepting ? POLLIN : 0), 0});
+    fds.push_back({server->answerFd, POLLIN, 0});
+    const Clock::time_point now = Clock::now();
+    int timeout = accepting ? -1 : 100;
+    for (auto& c : connections) {
+      short events = c->output.empty() ? POLLIN : POLLOUT;
+      fds.push_back({c->fd, events, 0});
+      if (!c->waiting && c->output.empty()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(c->lastActive + idleLimit - now)
+                .count();
+        const int ms = static_cast<int>(std::max<long long>(0, left)) + 1;
+        if (timeout < 0 || ms < timeout) timeout = ms;
       }
     }
-    if (server->closing || server->connections.size() >= MAX_CONNECTIONS) {
-      close(fd);
-      continue;
+    if (poll(fds.data(), fds.size(), timeout) < 0) {
+      if (errno == EINTR) continue;
+      break;
     }
-    RemoteConnectionThread& c = server->connections.emplace_back();
-    c.fd = fd;
-    c.thread = std::thread(ServeConnection, server, &c);
+    if (fds[0].revents != 0) break;
+    if (fds[2].revents != 0) CollectAnswers(server, connections);
+    // Connections in the order they were polled; an index moves down when one before it closes.
+    const Clock::time_point after = Clock::now();
+    for (size_t i = 0, f = 3; i < connections.size(); ++f) {
+      RemoteServerConnection& c = *connections[i];
+      const short revents = f < fds.size() && fds[f].fd == c.fd ? fds[f].revents : 0;
+      bool keep = true;
+      if (revents & POLLOUT) keep = WriteToClient(c);
+      if (keep && (revents & POLLIN)) keep = ReadFromClient(c);
+      if (keep && (revents & (POLLERR | POLLNVAL))) keep = false;
+      if (keep && (revents & POLLHUP) && !(revents & POLLIN)) keep = false;
+      if (keep && !c.waiting && c.output.empty() && after - c.lastActive >= idleLimit) {
+        keep = false;  // idle too long
+      }
+      if (keep && !c.output.empty()) keep = WriteToClient(c);  // answers collected just now
+      if (keep) keep = TakeRequest(server, c);
+      if (keep) {
+        ++i;
+      } else {
+        CloseConnection(server, connections, i);
+      }
+    }
+    if ((fds[1].revents & POLLIN) && !AcceptClients(server, connections)) {
+      acceptPausedUntil = Clock::now() + std::chrono::milliseconds(100);
+    }
   }
+  // Answers given just before the stop (the answer to "exit" itself) still go out.
+  CollectAnswers(server, connections);
+  for (auto& c : connections) WriteToClient(*c);
+  {
+    std::lock_guard<std::mutex> hold(server->lock);
+    server->closing = true;
+  }
+  while (!connections.empty()) CloseConnection(server, connections, connections.size() - 1);
 }
 
 }  // namespace
@@ -310,7 +455,7 @@ int RemoteServerOpen(RemoteServer* server, const std::string& socketPath) {
   if (fd < 0) return -1;
   unlink(path.c_str());  // left by an earlier process that had our process id
   if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      chmod(path.c_str(), 0600) != 0 || listen(fd, 16) != 0) {
+      chmod(path.c_str(), 0600) != 0 || listen(fd, SOMAXCONN) != 0) {
     close(fd);
     unlink(path.c_str());
     return -1;
@@ -318,12 +463,14 @@ int RemoteServerOpen(RemoteServer* server, const std::string& socketPath) {
   server->socketPath = path;
   server->listenFd = fd;
   server->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  server->answerFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   server->stopFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (server->wakeFd < 0 || server->stopFd < 0) {
+  if (server->wakeFd < 0 || server->answerFd < 0 || server->stopFd < 0 ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
     RemoteServerClose(server);
     return -1;
   }
-  server->acceptThread = std::thread(AcceptLoop, server);
+  server->ioThread = std::thread(ChannelLoop, server);
   return 0;
 }
 
@@ -335,11 +482,11 @@ int RemoteServerDrain(RemoteServer* server, const RemoteHandler& handler) {
     (void)ignored;
   }
   for (;;) {
-    RemotePending* item = nullptr;
+    std::shared_ptr<RemotePending> item;
     {
       std::lock_guard<std::mutex> hold(server->lock);
       if (server->pending.empty()) break;
-      item = server->pending.front();
+      item = std::move(server->pending.front());
       server->pending.pop_front();
       item->taken = true;
     }
@@ -349,37 +496,28 @@ int RemoteServerDrain(RemoteServer* server, const RemoteHandler& handler) {
       item->result = result;
       item->done = true;
     }
-    server->answered.notify_all();
+    Signal(server->answerFd);
     ++answeredCount;
   }
   return answeredCount;
 }
 
 void RemoteServerClose(RemoteServer* server) {
-  if (server->stopFd >= 0) {
-    uint64_t one = 1;
-    ssize_t ignored = write(server->stopFd, &one, sizeof one);
-    (void)ignored;
-  }
-  if (server->acceptThread.joinable()) server->acceptThread.join();
+  if (server->stopFd >= 0) Signal(server->stopFd);
+  if (server->ioThread.joinable()) server->ioThread.join();
   {
     std::lock_guard<std::mutex> hold(server->lock);
     server->closing = true;
-    for (auto& c : server->connections) shutdown(c.fd, SHUT_RDWR);
+    server->pending.clear();
   }
-  server->answered.notify_all();
-  for (auto& c : server->connections) {
-    if (c.thread.joinable()) c.thread.join();
-    close(c.fd);
-  }
-  server->connections.clear();
   if (server->listenFd >= 0) {
     close(server->listenFd);
     unlink(server->socketPath.c_str());
   }
-  if (server->wakeFd >= 0) close(server->wakeFd);
-  if (server->stopFd >= 0) close(server->stopFd);
-  server->listenFd = server->wakeFd = server->stopFd = -1;
+  for (int* fd : {&server->wakeFd, &server->answerFd, &server->stopFd}) {
+    if (*fd >= 0) close(*fd);
+  }
+  server->listenFd = server->wakeFd = server->answerFd = server->stopFd = -1;
 }
 
 }  // namespace plovex

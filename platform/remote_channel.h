@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -63,10 +63,18 @@ int RemoteConnect(const std::string& socketPath, RemoteConnection* connection);
 int RemoteSend(RemoteConnection* connection, const RemoteRequest& request, int32_t* result);
 void RemoteDisconnect(RemoteConnection* connection);
 
-// Server side: connections are read on threads of the channel; each complete request waits in
-// `pending` until the UI thread answers it with RemoteServerDrain. `wakeFd` becomes readable when
-// requests wait, so a Qt socket notifier or a poll loop can call the drain.
+// Server side: one thread of the channel accepts connections and reads their requests, however
+// many there are; each complete request waits in `pending` until the UI thread answers it with
+// RemoteServerDrain, and the same thread sends the answer back. `wakeFd` becomes readable when
+// requests wait, so a Qt socket notifier or a poll loop can call the drain. A connection that
+// sends nothing for REMOTE_IDLE_TIMEOUT_MS while no answer is owed to it is closed, and so is one
+// that sends a request the channel refuses.
 using RemoteHandler = std::function<int32_t(const RemoteRequest&)>;
+
+constexpr int REMOTE_IDLE_TIMEOUT_MS = 10000;
+// Connections held open at once; past it the connection idle the longest is closed to make room,
+// so a new client (a second start looking for the player) is always served.
+constexpr size_t REMOTE_MAX_CONNECTIONS = 1024;
 
 struct RemotePending {
   RemoteRequest request;
@@ -75,24 +83,21 @@ struct RemotePending {
   bool done = false;
 };
 
-struct RemoteConnectionThread {
-  int fd = -1;
-  std::thread thread;
-  std::atomic<bool> finished{false};
-};
+struct RemoteServerConnection;  // the channel thread's own record of one client
 
 struct RemoteServer {
   std::string socketPath;
   int listenFd = -1;
-  int wakeFd = -1;  // eventfd
-  int stopFd = -1;  // eventfd that ends the accept thread
-  std::thread acceptThread;
+  int wakeFd = -1;    // eventfd: requests wait for the UI thread
+  int answerFd = -1;  // eventfd: answers wait for the channel thread
+  int stopFd = -1;    // eventfd that ends the channel thread
+  std::thread ioThread;
   std::mutex lock;
-  std::condition_variable answered;
-  std::deque<RemotePending*> pending;
-  std::list<RemoteConnectionThread> connections;
+  std::deque<std::shared_ptr<RemotePending>> pending;
   bool closing = false;
   uid_t ownUid = 0;
+  int idleTimeoutMs = REMOTE_IDLE_TIMEOUT_MS;
+  size_t maxConnections = REMOTE_MAX_CONNECTIONS;
 };
 
 // Listens on this process's socket in the per-user directory (or on `socketPath` when given, for
@@ -101,9 +106,9 @@ int RemoteServerOpen(RemoteServer* server, const std::string& socketPath = std::
 // On the UI thread: answers every waiting request with the handler. Returns how many it answered.
 // Safe to call again from inside a handler (a modal dialog's nested loop).
 int RemoteServerDrain(RemoteServer* server, const RemoteHandler& handler);
-// Stops listening, removes the socket and ends the connection threads; waiting senders get no
-// answer (their connection closes). Call it from the UI thread after the message loop, never from
-// inside a handler.
+// Stops listening, removes the socket, ends the channel thread and closes every connection;
+// waiting senders get no answer (their connection closes). Call it from the UI thread after the
+// message loop, never from inside a handler.
 void RemoteServerClose(RemoteServer* server);
 
 }  // namespace plovex

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/remote_channel.h"
 #include "settings/settings.h"
 #include "tests/shell/test_process.h"
 #include "tests/shell/test_runtime_dir.h"
@@ -378,6 +380,36 @@ TEST_F(PlayerProcessTest, WindowPlayerTakesTheHandOver) {
   EXPECT_EQ(player.exitCode, 0);
   std::string saved = ReadFile((inst.dir / "Plovex.pl").string());
   EXPECT_NE(saved.find("a.mp3"), std::string::npos) << "saved at the exit: " << saved;
+}
+
+// Every connection slot of the player held by idle clients: a second start is still served and
+// hands its name over, instead of taking the silence for "no player" and playing on its own.
+TEST_F(PlayerProcessTest, SecondStartIsServedWhileTheChannelIsFull) {
+  rlimit files{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+  const rlim_t wanted = 1200;
+  if (files.rlim_cur < wanted) {
+    if (files.rlim_max < wanted) GTEST_SKIP() << "needs 1200 open files";
+    rlimit raised = files;
+    raised.rlim_cur = wanted;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &raised), 0);
+  }
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  Child first = Spawn({inst.program.string(), "--console"}, runtime.path, log);
+  ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 5000)) << "the player came up";
+  const std::vector<RemotePlayerInfo> players = ListRunningPlayers();
+  ASSERT_EQ(players.size(), 1u);
+  std::vector<RemoteConnection> held(1100);
+  for (auto& c : held) ASSERT_EQ(RemoteConnect(players[0].socketPath, &c), 0);
+  double ms = 0;
+  EXPECT_EQ(RunTimed({inst.program.string(), "--console", "a.mp3"}, music, log, &ms), 1)
+      << "handed over, not a second player";
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "01- a.wav"); }, 3000)) << "played";
+  for (auto& c : held) RemoteDisconnect(&c);
+  setrlimit(RLIMIT_NOFILE, &files);
+  Remote("command exit");
+  ASSERT_TRUE(Wait(&first, 5000));
+  EXPECT_EQ(first.exitCode, 0);
 }
 
 // A copy started while the player is still starting (here: showing its two-second splash) waits

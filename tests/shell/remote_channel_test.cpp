@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -86,6 +87,76 @@ TEST(RemoteChannel, RequestsAndRecordsArriveWholeAndAnswersComeBack) {
   EXPECT_FALSE(seen[0].hasRecord);
   EXPECT_EQ(seen[1].dwData, 100u);
   EXPECT_EQ(seen[1].data, std::string("/music/a b.mp3\0", 15));
+  RemoteServerClose(&server);
+}
+
+int ThreadCount() {
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)e;
+    ++n;
+  }
+  return n;
+}
+
+// True when the server closed the connection within the time: readable, with nothing to read.
+bool ClosedWithin(int fd, int ms) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, ms) <= 0) return false;
+  char c;
+  return recv(fd, &c, 1, MSG_DONTWAIT) == 0;
+}
+
+// Hundreds of clients at once are all answered by the channel's one thread; an idle client is let
+// go after the timeout; a refused request closes its connection at once; a full channel makes
+// room for a newcomer by closing the connection idle the longest.
+TEST(RemoteChannel, ManyClientsOneThreadIdleAndRefused) {
+  TestRuntimeDir runtime;
+  RemoteServer server;
+  server.idleTimeoutMs = 300;
+  server.maxConnections = 400;
+  ASSERT_EQ(RemoteServerOpen(&server), 0);
+  DrainThread ui(&server, [](const RemoteRequest& r) { return static_cast<int32_t>(r.lParam); });
+  const int threadsBefore = ThreadCount();
+  std::vector<RemoteConnection> clients(300);
+  for (auto& c : clients) ASSERT_EQ(RemoteConnect(server.socketPath, &c), 0);
+  RemoteRequest r;
+  r.message = 1024;
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < clients.size(); ++i) {
+      int32_t result = -1;
+      r.lParam = static_cast<int64_t>(i);
+      ASSERT_EQ(RemoteSend(&clients[i], r, &result), 0) << i;
+      EXPECT_EQ(result, static_cast<int32_t>(i));
+    }
+  }
+  EXPECT_EQ(ThreadCount(), threadsBefore) << "no thread per connection";
+  for (auto& c : clients) RemoteDisconnect(&c);
+
+  RemoteConnection idle;
+  ASSERT_EQ(RemoteConnect(server.socketPath, &idle), 0);
+  EXPECT_TRUE(ClosedWithin(idle.fd, 3000)) << "an idle connection times out";
+  RemoteDisconnect(&idle);
+
+  RemoteConnection bad;
+  ASSERT_EQ(RemoteConnect(server.socketPath, &bad), 0);
+  const std::string garbage(40, 'x');
+  ASSERT_EQ(send(bad.fd, garbage.data(), garbage.size(), MSG_NOSIGNAL), 40);
+  EXPECT_TRUE(ClosedWithin(bad.fd, 200)) << "a refused request is closed at once";
+  RemoteDisconnect(&bad);
+
+  // Full: 400 idle connections, then one more client is still answered.
+  std::vector<RemoteConnection> held(400);
+  for (auto& c : held) ASSERT_EQ(RemoteConnect(server.socketPath, &c), 0);
+  RemoteConnection late;
+  ASSERT_EQ(RemoteConnect(server.socketPath, &late), 0);
+  int32_t result = 0;
+  r.lParam = 77;
+  ASSERT_EQ(RemoteSend(&late, r, &result), 0);
+  EXPECT_EQ(result, 77);
+  EXPECT_TRUE(ClosedWithin(held[0].fd, 1000)) << "the oldest idle connection made room";
+  for (auto& c : held) RemoteDisconnect(&c);
+  RemoteDisconnect(&late);
   RemoteServerClose(&server);
 }
 
