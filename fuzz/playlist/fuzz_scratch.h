@@ -1,4 +1,6 @@
-// A scratch directory per fuzzing process, for readers that take a file name.
+// A scratch directory per fuzzing process, for readers that take a file name. It sits in memory
+// (/dev/shm) where the system has it, so the savers' flushes to disk cost nothing and a run makes
+// thousands of executions a second instead of dozens.
 #pragma once
 
 #include <unistd.h>
@@ -12,8 +14,10 @@ namespace plovex {
 
 inline const std::string& ScratchDir() {
   static const std::string dir = [] {
-    char tmpl[] = "/tmp/plovex-fuzz-XXXXXX";
-    const char* made = mkdtemp(tmpl);
+    char shm[] = "/dev/shm/plovex-fuzz-XXXXXX";
+    char tmp[] = "/tmp/plovex-fuzz-XXXXXX";
+    const char* made = mkdtemp(shm);
+    if (!made) made = mkdtemp(tmp);
     if (!made) std::abort();
     return std::string(made);
   }();
