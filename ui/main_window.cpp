@@ -12,6 +12,7 @@
 #include "ui/command_dispatch.h"
 #include "ui/command_table.h"
 #include "ui/main_controls.h"
+#include "ui/main_vis.h"
 #include "ui/player_link.h"
 #include "ui/skin/skin.h"
 #include "ui/skin/skin_draw.h"
@@ -805,6 +806,7 @@ int LaterWindow(int id) {
 
 // The engine's hooks, drawn for real.
 void InstallMainWindowHooks() {
+  InstallMainVis();
   ShellHooks h;
   h.drawPlayIndicator = [](void*, int state) { DrawPlayIndicator(state); };
   h.drawStreamInfo = [](void*, int kbps, int khz) { DrawStreamInfo(kbps, khz); };
