@@ -155,6 +155,7 @@ AboutSheet::AboutSheet(QWidget* owner) : QDialog(owner) {
   setWindowTitle("About Plovex");
   auto* v = new QVBoxLayout(this);
   tabs_ = new QTabWidget;
+  tabs_->setUsesScrollButtons(false);  // every page title in view
   tabs_->addTab(TitlePage(), PRODUCT_NAME);
   tabs_->addTab(CreditsPage(), "Credits");
   tabs_->addTab(MakersPage(), "Makers");

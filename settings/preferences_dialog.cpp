@@ -644,6 +644,7 @@ PreferencesSheet::PreferencesSheet(QWidget* owner, int startPage) : QDialog(owne
   setWindowTitle("Plovex - Preferences");
   auto* v = new QVBoxLayout(this);
   tabs_ = new QTabWidget;
+  tabs_->setUsesScrollButtons(false);  // every page title in view
   for (int i = 0; i < PREFS_PAGE_COUNT; ++i) {
     auto* page = new QWidget;
     page->setObjectName(QString("page%1").arg(i));

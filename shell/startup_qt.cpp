@@ -12,11 +12,14 @@
 #include <cstring>
 #include <string>
 
+#include "about/about_dialog.h"
 #include "engine/shell_hooks.h"
 #include "platform/remote_channel_qt.h"
 #include "platform/window_messages.h"
 #include "plugins/plugin_host.h"
 #include "plugins/plugin_shell_qt.h"
+#include "settings/preferences_dialog.h"
+#include "settings/preferences_fields.h"
 #include "settings/settings.h"
 #include "shell/console_frontend.h"
 #include "shell/hand_over.h"
@@ -25,6 +28,7 @@
 #include "shell/splash_dialog.h"
 #include "shell/startup.h"
 #include "ui/command_dispatch.h"
+#include "ui/command_table.h"
 #include "ui/main_controls.h"
 #include "ui/main_window.h"
 #include "ui/player_link.h"
@@ -33,17 +37,29 @@ namespace plovex {
 
 namespace {
 
-constexpr int COMMAND_ABOUT = 40041;
-constexpr int COMMAND_PREFERENCES = 40012;
-
 // The first run: the splash, the notice, the About box and the preferences at the setup page.
+// The main window does not exist yet, so the dialogs have no owner.
 void FirstRunDialogs() {
   ShowSplash(2000);
   QMessageBox notice(QMessageBox::NoIcon, "Notice:", FIRST_RUN_NOTICE, QMessageBox::Ok);
   notice.exec();
-  DispatchCommand(COMMAND_ABOUT);
-  preferencesStartPage = 7;
-  DispatchCommand(COMMAND_PREFERENCES);
+  AboutDialog(nullptr);
+  preferencesStartPage = PREFS_PAGE_SETUP;
+  PreferencesDialog(nullptr);
+}
+
+// The dialogs of this subsystem behind the window commands.
+int OpenWindowFor(int id) {
+  switch (id) {
+    case CMD_PREFERENCES:
+      PreferencesDialog(MainWindowWidget());
+      return 0;
+    case CMD_ABOUT:
+      AboutDialog(MainWindowWidget());
+      return 0;
+    default:
+      return -1;
+  }
 }
 
 int32_t SendToMainWindow(uint32_t message, uint64_t wParam, int64_t lParam) {
@@ -77,6 +93,7 @@ int RunWindowFrontend(int argc, char** argv) {
   InstallMainWindowHooks();
   InstallPluginHost();
   InstallPluginShellQt();
+  laterWindowHandler = OpenWindowFor;
   mainRemoteHandlers.user = RemoteUserRequest;
   mainRemoteHandlers.copyData = RemoteCopyData;
   mainRemoteHandlers.saveSettings = [] { SettingsSave(true); };
