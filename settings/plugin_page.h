@@ -38,9 +38,4 @@ struct PluginPageHost {
 
 extern PluginPageHost pluginPageHost;
 
-// The "*.so" files (any case) in a folder, sorted, that may hold a visualization plug-in (names
-// not beginning with "dsp_" or "gen_") or a DSP plug-in (not "vis_" or "gen_"), listed by file
-// name alone: the listing of a host that does not look inside them.
-std::vector<PluginLibrary> PluginFilesByName(const std::string& folder, bool visualization);
-
 }  // namespace plovex

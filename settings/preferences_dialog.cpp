@@ -27,6 +27,7 @@
 #include "platform/audio_device.h"
 #include "platform/paths.h"
 #include "platform/threads.h"
+#include "plugins/plugin_files.h"
 #include "settings/link_button_qt.h"
 #include "settings/plugin_page.h"
 #include "settings/preferences_fields.h"
@@ -496,14 +497,9 @@ std::function<void()> BuildSetupPage(QWidget* page) {
 
 // ---- Page 7, "Plug-ins"
 
-std::string ProgramFolder() {
-  return std::string(DirectoryPart(OwnProgramFile()));
-}
-
 std::vector<PluginLibrary> Libraries(bool visualization) {
   auto list = visualization ? pluginPageHost.visLibraries : pluginPageHost.dspLibraries;
-  if (list) return list();
-  return PluginFilesByName(ProgramFolder(), visualization);
+  return list ? list() : std::vector<PluginLibrary>{};
 }
 
 std::vector<std::string> Modules(bool visualization, const std::string& file) {
@@ -539,6 +535,8 @@ std::function<void()> BuildPluginsPage(QWidget* page) {
   auto makeLists = [&](const char* title, const char* name, bool vis, const char* configureText,
                        QGroupBox** box) {
     auto* lists = new LibraryLists{new QListWidget, new QListWidget, Libraries(vis), vis, !vis};
+    lists->libraries->setMaximumHeight(90);
+    lists->modules->setMaximumHeight(90);
     lists->libraries->setObjectName(QString(name) + "Libraries");
     lists->modules->setObjectName(QString(name) + "Modules");
     QObject::connect(page, &QObject::destroyed, [lists] { delete lists; });
@@ -568,9 +566,7 @@ std::function<void()> BuildPluginsPage(QWidget* page) {
           call && !file.empty() ? call(file, lists->modules->currentRow()) : PLUGIN_LOAD_ERROR;
       if (r == PLUGIN_CONFIGURED) return;
       QMessageBox box(QMessageBox::Critical, "Error",
-                      r == PLUGIN_FAULT
-                          ? "Plug-in executed illegal operation.\nRestart of Plovex is recommended"
-                          : "Error loading module",
+                      r == PLUGIN_FAULT ? PLUGIN_FAULT_TEXT : PLUGIN_LOAD_ERROR_TEXT,
                       QMessageBox::Ok, page->window());
       box.exec();
     });
@@ -605,6 +601,7 @@ std::function<void()> BuildPluginsPage(QWidget* page) {
   auto* gh = new QHBoxLayout(generalBox);
   auto* general = new QListWidget;
   general->setObjectName("generalPlugins");
+  general->setMaximumHeight(60);
   if (pluginPageHost.generalTitles)
     for (const std::string& t : pluginPageHost.generalTitles())
       general->addItem(QString::fromStdString(t));

@@ -14,6 +14,9 @@ void WirePlayerLink();
 // end's part (the save dialog).
 void WireNetworkStreams(const NetworkStreamHost& host);
 
+// Fills the preferences' plug-ins page with the real plug-in host.
+void WirePluginPage();
+
 // A remote-control host on the real engine; sendToMain, refreshEditor and showPlayTime are left
 // for the front end.
 RemoteControlHost EngineRemoteControlHost();

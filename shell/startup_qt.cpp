@@ -94,6 +94,7 @@ int RunWindowFrontend(int argc, char** argv) {
   InstallPluginHost();
   InstallPluginShellQt();
   laterWindowHandler = OpenWindowFor;
+  WirePluginPage();
   mainRemoteHandlers.user = RemoteUserRequest;
   mainRemoteHandlers.copyData = RemoteCopyData;
   mainRemoteHandlers.saveSettings = [] { SettingsSave(true); };
