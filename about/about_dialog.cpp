@@ -12,7 +12,8 @@
 
 #include "about/web_addresses.h"
 #include "engine/shell_hooks.h"
-#include "settings/link_button_qt.h"
+#include "settings/property_sheet_qt.h"
+#include "ui/dialog_style.h"
 
 namespace plovex {
 
@@ -173,6 +174,8 @@ AboutSheet::AboutSheet(QWidget* owner) : QDialog(owner) {
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   v->addWidget(buttons);
   tabs_->setCurrentIndex(0);
+  ApplyDialogStyle(*this);
+  StyleSheetPages(*tabs_);
 }
 
 void AboutDialog(QWidget* owner) {

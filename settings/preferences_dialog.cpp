@@ -28,14 +28,15 @@
 #include "platform/paths.h"
 #include "platform/threads.h"
 #include "plugins/plugin_files.h"
-#include "settings/link_button_qt.h"
 #include "settings/plugin_page.h"
 #include "settings/preferences_fields.h"
+#include "settings/property_sheet_qt.h"
 #include "settings/settings.h"
 #include "settings/shell_integration.h"
 #include "shell/remote_control.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_table.h"
+#include "ui/dialog_style.h"
 #include "ui/main_controls.h"
 #include "ui/main_window.h"
 #include "ui/player_link.h"
@@ -668,6 +669,8 @@ PreferencesSheet::PreferencesSheet(QWidget* owner, int startPage) : QDialog(owne
   });
   if (startPage < 0 || startPage >= PREFS_PAGE_COUNT) startPage = 0;
   ShowPage(startPage);
+  ApplyDialogStyle(*this);  // pages built later are caught when the sheet lays them out
+  StyleSheetPages(*tabs_);
 }
 
 void PreferencesSheet::ShowPage(int index) {

@@ -11,7 +11,7 @@
 #include <QUrl>
 
 #include "about/web_addresses.h"
-#include "settings/link_button_qt.h"
+#include "settings/property_sheet_qt.h"
 
 namespace plovex {
 namespace {

@@ -1,9 +1,14 @@
-#include "settings/link_button_qt.h"
+#include "settings/property_sheet_qt.h"
+
+#include "settings/settings.h"
+#include "ui/dialog_style.h"
 
 #include <QDesktopServices>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPalette>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QUrl>
 
 namespace plovex {
@@ -21,11 +26,12 @@ QString ShownText(const QString& text) {
 }  // namespace
 
 LinkButton::LinkButton(const QString& text, const QString& address, QWidget* parent)
-    : QPushButton(text, parent), address_(address) {
+    : QAbstractButton(parent), address_(address) {
+  setText(text);
+  setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
-  setFlat(true);
   setToolTip(address);
-  connect(this, &QPushButton::clicked, this, [this] { OpenWebAddress(address_); });
+  connect(this, &QAbstractButton::clicked, this, [this] { OpenWebAddress(address_); });
 }
 
 QSize LinkButton::sizeHint() const {
@@ -56,6 +62,23 @@ void DrawLinkButton(QPainter& painter, const QRect& rect, const QString& text, b
   painter.setPen(dotted);
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(rect.left() + 1, rect.top() + 1, width + 3, height + 3);
+}
+
+void StyleSheetPages(QTabWidget& tabs) {
+  const bool skinned = settings.skinnedDialogs != 0;
+  for (int i = 0; i < tabs.count(); ++i) tabs.widget(i)->setAutoFillBackground(skinned);
+  QPalette p = tabs.palette();
+  if (skinned) {
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+      p.setColor(g, QPalette::Window, DialogColors::Background());
+      p.setColor(g, QPalette::Button, DialogColors::Shadow());
+      p.setColor(g, QPalette::Light, DialogColors::Face());
+      p.setColor(g, QPalette::WindowText, DialogColors::LightText());
+      p.setColor(g, QPalette::ButtonText, DialogColors::LightText());
+    }
+  }
+  tabs.setPalette(p);
+  tabs.tabBar()->setPalette(p);
 }
 
 void OpenWebAddress(const QString& address) {
