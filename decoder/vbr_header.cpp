@@ -122,7 +122,8 @@ int64_t VbrSeekOffset(const VbrHeader& v, int32_t frame) {
     for (int32_t i = 0; i < v.tableEntries; ++i, first += v.framesPerEntry) {
       const int64_t size = int64_t{Big(table + i * v.entryBytes, v.entryBytes)} * v.scale;
       if (f < first + v.framesPerEntry) {
-        offset += size * (f - first) / v.framesPerEntry;
+        offset += static_cast<int64_t>(static_cast<double>(size) * static_cast<double>(f - first) /
+                                       v.framesPerEntry);
         break;
       }
       offset += size;
