@@ -8,7 +8,8 @@ constexpr int32_t TAG_HEADER_BYTES = 10;
 constexpr int32_t TAG_FOOTER_BYTES = 10;
 constexpr uint8_t FLAG_FOOTER = 0x10;
 
-// The whole size of the tag at p (header, body and footer), or 0 when there is none.
+}  // namespace
+
 int64_t TagBytesAt(const uint8_t* p, int64_t available) {
   if (available < TAG_HEADER_BYTES || p[0] != 'I' || p[1] != 'D' || p[2] != '3') return 0;
   if (p[3] == 0xFF || p[4] == 0xFF) return 0;
@@ -20,8 +21,6 @@ int64_t TagBytesAt(const uint8_t* p, int64_t available) {
   const int64_t whole = TAG_HEADER_BYTES + body + ((p[5] & FLAG_FOOTER) ? TAG_FOOTER_BYTES : 0);
   return whole <= available ? whole : 0;
 }
-
-}  // namespace
 
 int32_t LeadingTagBytes(const uint8_t* data, int32_t length) {
   int64_t at = 0;

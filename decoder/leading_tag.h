@@ -14,4 +14,8 @@ namespace plovex {
 // with a whole tag.
 int32_t LeadingTagBytes(const uint8_t* data, int32_t length);
 
+// The whole size (header, body, footer) of the one tag whose 10-byte header is at p, when it ends
+// within `available` bytes from p; 0 otherwise. Reads only the header.
+int64_t TagBytesAt(const uint8_t* p, int64_t available);
+
 }  // namespace plovex

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "decoder/frame_header.h"
+#include "decoder/leading_tag.h"
+#include "decoder/vbr_header.h"
 #include "platform/atomic_file.h"
 #include "platform/directory.h"
 #include "platform/file_read.h"
@@ -21,6 +24,7 @@
 #include "playlist/playlist_files.h"
 #include "settings/settings.h"
 #include "tags/id3v1.h"
+#include "tags/id3v2.h"
 
 namespace plovex {
 
@@ -39,6 +43,57 @@ int32_t FirstHeaderBitrate(const unsigned char* b) {
   h.bitrateIndex = (word >> 12) & 15;
   if (h.layer == 0 || h.bitrateIndex == 15) return 128;  // reserved: not a usable header
   return BitrateKbps(h);
+}
+
+// The header fields of a frame sync at b, for a Layer III tag frame; false when they name no
+// rate or bitrate.
+bool HeaderFromBytes(const uint8_t* b, FrameHeader* h) {
+  if (b[0] != 0xFF || (b[1] & 0xE0) != 0xE0) return false;
+  h->syncLowBit = (b[1] >> 4) & 1;
+  h->id = (b[1] >> 3) & 1;
+  h->layer = (b[1] >> 1) & 3;
+  h->protectionBit = b[1] & 1;
+  h->bitrateIndex = b[2] >> 4;
+  h->samplingFrequency = (b[2] >> 2) & 3;
+  h->paddingBit = (b[2] >> 1) & 1;
+  h->mode = b[3] >> 6;
+  if (h->layer == 0 || h->bitrateIndex == 0 || h->bitrateIndex == 15 || h->samplingFrequency == 3)
+    return false;
+  return h->syncLowBit == 1 || h->id == 0;
+}
+
+// Where the audio starts: after the ID3v2 tags in front of the first frame, each stepped over by
+// its declared size (0 when there are none, or when one does not end inside the file).
+int64_t LeadingTagsEnd(int fd, int64_t size) {
+  int64_t at = 0;
+  for (;;) {
+    uint8_t head[10];
+    if (size - at < 10 || ReadUpToAt(fd, at, head, sizeof head) != sizeof head) return at;
+    const int64_t tag = TagBytesAt(head, size - at);
+    if (tag == 0) return at;
+    at += tag;
+  }
+}
+
+// The length in seconds from the first frame at audioAt: a tag frame's frame count when it has
+// one, else the audio's bytes at the first frame's bitrate (128 kbit/s when there is no frame
+// sync there; `unknown` when the header's bitrate index is 0).
+int32_t EstimateLength(int fd, int64_t audioAt, int64_t size, int32_t unknown) {
+  uint8_t frame[4 + VBR_TABLE_BYTES];
+  const size_t got =
+      size - audioAt >= 4
+          ? ReadUpToAt(fd, audioAt, frame,
+                       static_cast<size_t>(std::min<int64_t>(size - audioAt, sizeof frame)))
+          : 0;
+  const int32_t kbps = got >= 4 ? FirstHeaderBitrate(frame) : 128;
+  FrameHeader h;
+  if (got >= 4 && HeaderFromBytes(frame, &h)) {
+    VbrHeader vbr;
+    if (ReadVbrHeader(frame, static_cast<int64_t>(got), h, &vbr) && vbr.frames > 0)
+      return static_cast<int32_t>(VbrSeconds(vbr, h));
+  }
+  if (kbps == 0) return unknown;
+  return static_cast<int32_t>((size - audioAt) / (int64_t{kbps} * 125));
 }
 
 // Name parts of a file name as passed in: directory, name and extension.
@@ -184,26 +239,34 @@ int ReadTagTitle(std::string_view name, std::string* title, int32_t* length) {
     return 1;
   }
   const int64_t size = st.st_size;
-  unsigned char head[4] = {0, 0, 0, 0};
-  ReadUpToAt(fd, 0, head, size >= 4 ? 4 : 0);
-  const int32_t kbps = size >= 4 ? FirstHeaderBitrate(head) : 128;
-  if (kbps != 0) *length = static_cast<int32_t>(size / (int64_t{kbps} * 125));
+  // The ID3v2 tags in front (the first one read for its texts), then the first frame.
+  Id3v2Fields v2;
+  const bool haveV2 = ReadId3v2FromFile(fd, size, &v2) && !v2.Empty();
+  const int64_t audioAt = LeadingTagsEnd(fd, size);
+  *length = EstimateLength(fd, audioAt, size, *length);
   unsigned char record[ID3V1_SIZE];
   const bool haveRecord = size >= ID3V1_SIZE &&
                           ReadUpToAt(fd, size - ID3V1_SIZE, record, sizeof record) == sizeof record;
   close(fd);
   Id3v1Tag tag;
-  if (!haveRecord ||
-      !ParseTag(std::string_view(reinterpret_cast<const char*>(record), ID3V1_SIZE), &tag)) {
-    return 1;
-  }
+  const bool haveV1 =
+      haveRecord &&
+      ParseTag(std::string_view(reinterpret_cast<const char*>(record), ID3V1_SIZE), &tag);
+  if (!haveV1 && !haveV2) return 1;
+  // ID3v2 first; a text it lacks comes from the ID3v1 tag.
+  auto pick = [](const std::string& first, const std::string& second) {
+    return first.empty() ? second : first;
+  };
   TitleFields f;
-  f.title = tag.title.empty() ? "(untitled)" : tag.title;
-  f.artist = tag.artist.empty() ? "(unknown)" : tag.artist;
-  f.album = tag.album;
-  f.year = tag.year.empty() ? "?" : tag.year;
-  f.comment = tag.comment;
-  f.genre = std::string(GenreName(tag.genre));
+  f.title = pick(v2.title, tag.title);
+  f.artist = pick(v2.artist, tag.artist);
+  f.album = pick(v2.album, tag.album);
+  f.year = pick(v2.year, tag.year);
+  f.comment = pick(v2.comment, tag.comment);
+  f.genre = pick(v2.genre, std::string(haveV1 ? GenreName(tag.genre) : ""));
+  if (f.title.empty()) f.title = "(untitled)";
+  if (f.artist.empty()) f.artist = "(unknown)";
+  if (f.year.empty()) f.year = "?";
   *title = FormatTitle(std::string_view(settings.titleFormat,
                                         strnlen(settings.titleFormat, sizeof settings.titleFormat)),
                        f, name);

@@ -14,9 +14,14 @@
 #include "playlist/playlist_files.h"
 #include "settings/settings.h"
 #include "tags/id3v1.h"
+#include "tests/tags/id3v2_fixtures.h"
 
 namespace plovex {
 namespace {
+
+using testing::Frame;
+using testing::Tag;
+using testing::TextBody;
 
 class PlaylistAdd : public ::testing::Test {
  protected:
@@ -56,6 +61,13 @@ std::string TagRecord(const Id3v1Tag& t) {
 std::string Header(uint32_t word) {
   return {static_cast<char>(word >> 24), static_cast<char>(word >> 16),
           static_cast<char>(word >> 8), static_cast<char>(word)};
+}
+
+// A Layer III tag frame (128 kbit/s, 44.1 kHz, stereo: 417 bytes) with a frame count.
+std::string XingFrame(uint32_t frames) {
+  std::string f = Header(0xFFFB9000) + std::string(413, '\0');
+  f.replace(36, 12, std::string("Xing\0\0\0\x01", 8) + testing::BigEndian(frames, 4));
+  return f;
 }
 
 TEST_F(PlaylistAdd, TitlesWithoutAndWithTags) {
@@ -107,6 +119,50 @@ TEST_F(PlaylistAdd, TitlesWithoutAndWithTags) {
   }
 }
 
+// ID3v2 texts come first; a text the ID3v2 tag lacks comes from the ID3v1 tag; a file with
+// either tag is titled by the format.
+TEST_F(PlaylistAdd, Id3v2TitlesAreFormattedAndPreferred) {
+  SetSettingsText(settings.titleFormat, "%1|%2|%3|%4|%5|%6");
+  Id3v1Tag v1;
+  v1.title = "Old title";
+  v1.artist = "Old artist";
+  v1.album = "Old album";
+  v1.genre = 0;
+  const std::string v2 =
+      Tag(4, Frame(4, "TIT2", TextBody(1, "Nuevo título ☃")) +
+                 Frame(4, "TPE1", TextBody(3, "Ärtist")) + Frame(4, "TCON", TextBody(0, "(17)")));
+  const std::string audio = Header(0xFFFB9000) + std::string(2000, '\0');
+  struct Case {
+    const char* name;
+    std::string data;
+    int result;
+    std::string title;
+  } cases[] = {
+      {"both.mp3", v2 + audio + BuildTag(v1), 0, "Ärtist|Nuevo título ☃|Old album|?||Rock"},
+      {"v2only.mp3", v2 + audio, 0, "Ärtist|Nuevo título ☃||?||Rock"},
+      {"v1only.mp3", audio + BuildTag(v1), 0, "Old artist|Old title|Old album|?||Blues"},
+      // A tag with a picture and no texts: the file's name, as without any tag.
+      {"pictureonly.mp3", Tag(3, Frame(3, "APIC", std::string(300, 'p'))) + audio, 1, ""},
+      // Its frames cut off by the file's end: the title frame inside the file still counts.
+      {"cut.mp3", Tag(3, Frame(3, "TIT2", TextBody(0, "Cut")), 0, 5000), 0, "(unknown)|Cut||?||"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Make(c.name, c.data);
+    std::string title;
+    int32_t length = -1;
+    EXPECT_EQ(ReadTagTitle(path, &title, &length), c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(title, c.title);
+    }
+  }
+  settings.readInfoOnLoad = 1;
+  PlaylistAddFile(dir + "/v2only.mp3");
+  EXPECT_EQ(playlist.entries.back().title, "Ärtist|Nuevo título ☃||?||Rock");
+  PlaylistAddFile(dir + "/pictureonly.mp3");
+  EXPECT_EQ(playlist.entries.back().title, "pictureonly");
+}
+
 TEST_F(PlaylistAdd, FormatPartsAndLengthLimit) {
   TitleFields f;
   f.artist = std::string(220, 'a');
@@ -130,8 +186,13 @@ TEST_F(PlaylistAdd, LengthEstimate) {
   const Case cases[] = {
       // MPEG-1 Layer III, bitrate index 9 (128 kbit/s): 1,600,000 bytes are 100 s.
       {"l3.mp3", Header(0xFFFB9000) + tail, 100},
-      // No frame sync: taken as 128 kbit/s.
-      {"id3v2.mp3", "ID3\x03" + tail, 100},
+      // An empty ID3v2 tag (10 bytes) and no frame sync after it: the rest at 128 kbit/s.
+      {"id3v2.mp3", "ID3\x03" + tail, 99},
+      // The first header after an ID3v2 tag of 1,000 bytes: 64 kbit/s over the 1,600,000 after.
+      {"tagged.mp3", Tag(3, std::string(990, '\0')) + Header(0xFFFB5000) + tail, 200},
+      // A Xing tag frame behind the tag: 3,829 frames of 1,152 samples at 44.1 kHz are 100 s,
+      // whatever the file's size.
+      {"xing.mp3", Tag(3, std::string(990, '\0')) + XingFrame(3829) + std::string(5000, '\0'), 100},
       // Bitrate index 0 (free format): no estimate.
       {"free.mp3", Header(0xFFFB0000) + tail, -1},
       // MPEG-1 Layer II, index 14 (384 kbit/s): 1,600,000 / 48,000 = 33.
