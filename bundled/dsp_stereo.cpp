@@ -64,10 +64,10 @@ int16_t Clip(float v) {
 struct Crossfeed {
   int rate = 44100;
   int delay = 13;
-  float lowpass[2] = {};                 // low-passed left and right
-  float history[2][MAX_DELAY] = {};      // their last values, for the delay
+  float lowpass[2] = {};             // low-passed left and right
+  float history[2][MAX_DELAY] = {};  // their last values, for the delay
   int at = 0;
-  int feedDb10 = -1, cutHz = -1;         // what the coefficients were made for
+  int feedDb10 = -1, cutHz = -1;  // what the coefficients were made for
   float a = 0, cross = 0, norm = 1;
 
   void Reset(int sampleRate) {
@@ -139,9 +139,8 @@ QSlider* AddSlider(QFormLayout* form, const char* label, int low, int high, int 
   slider->setValue(value);
   auto* shown = new QLabel(text(value));
   shown->setMinimumWidth(70);
-  QObject::connect(slider, &QSlider::valueChanged, shown, [shown, text](int v) {
-    shown->setText(text(v));
-  });
+  QObject::connect(slider, &QSlider::valueChanged, shown,
+                   [shown, text](int v) { shown->setText(text(v)); });
   auto* row = new QHBoxLayout;
   row->addWidget(slider, 1);
   row->addWidget(shown);

@@ -41,7 +41,7 @@ DspModule* Module(int index) {
 // Runs `granules` granules of a sine on the left (and `rightToo` on the right as well) through
 // the module; returns the RMS of each output channel over the last granule.
 std::vector<double> RunSine(DspModule* m, double hz, bool rightToo, int granules,
-                        std::vector<short>* last = nullptr) {
+                            std::vector<short>* last = nullptr) {
   std::vector<short> pcm(576 * 2);
   double rms[2] = {};
   for (int g = 0; g < granules; ++g) {
