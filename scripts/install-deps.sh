@@ -13,6 +13,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth
   g++-multilib
+  libxcb1-dev
   lame sox
 )
 
