@@ -1,10 +1,54 @@
 #include "plugins/plugin_host.h"
 
+#include <cstring>
+
+#include "engine/playback_control.h"
 #include "engine/plugin_hooks.h"
 #include "plugins/dsp_plugin_host.h"
+#include "plugins/general_plugins.h"
+#include "plugins/plugin_files.h"
 #include "plugins/vis_plugin_host.h"
+#include "settings/plugin_page.h"
+#include "settings/settings.h"
 
 namespace plovex {
+
+namespace {
+
+std::vector<PluginLibrary> Libraries(PluginKind kind) {
+  std::vector<PluginLibrary> list;
+  for (const PluginLibraryInfo& i : ListPluginLibraries(kind)) list.push_back({i.file, i.label});
+  return list;
+}
+
+std::vector<std::string> Modules(const std::string& file, PluginKind kind) {
+  std::vector<std::string> titles;
+  ListPluginModules(file, kind, &titles);
+  return titles;
+}
+
+int Configure(const std::string& file, PluginKind kind, int module) {
+  const int r = ConfigurePluginModule(file, kind, module < 0 ? 0 : module);
+  return r == 0 ? PLUGIN_CONFIGURED : r < 0 ? PLUGIN_LOAD_ERROR : PLUGIN_FAULT;
+}
+
+// The page's Test button: the chosen module starts, the stored choice stays as it was.
+void TestVis(const std::string& file, int module, int priority) {
+  char savedFile[sizeof settings.visPluginFile];
+  std::memcpy(savedFile, settings.visPluginFile, sizeof savedFile);
+  const uint8_t savedModule = settings.visPluginModule;
+  const uint8_t savedPriority = settings.visPluginPriority;
+  if (SetSettingsText(settings.visPluginFile, file)) {
+    settings.visPluginModule = static_cast<uint8_t>(module < 0 ? 0 : module);
+    settings.visPluginPriority = static_cast<uint8_t>(priority);
+    StartVisPlugin();
+  }
+  std::memcpy(settings.visPluginFile, savedFile, sizeof savedFile);
+  settings.visPluginModule = savedModule;
+  settings.visPluginPriority = savedPriority;
+}
+
+}  // namespace
 
 void InstallPluginHost() {
   PluginHooks h;
@@ -22,6 +66,25 @@ void InstallPluginHost() {
   h.waveChannels = [](void*) { return VisPluginWaveChannels(); };
   h.startVisPlugin = [](void*) { StartVisPlugin(); };
   SetPluginHooks(h);
+
+  PluginPageHost& page = pluginPageHost;
+  page.visLibraries = [] { return Libraries(PLUGIN_VIS); };
+  page.dspLibraries = [] { return Libraries(PLUGIN_DSP); };
+  page.visModules = [](const std::string& file) { return Modules(file, PLUGIN_VIS); };
+  page.dspModules = [](const std::string& file) { return Modules(file, PLUGIN_DSP); };
+  page.generalTitles = [] { return GeneralPluginTitles(); };
+  page.testVis = TestVis;
+  page.configureVis = [](const std::string& file, int m) { return Configure(file, PLUGIN_VIS, m); };
+  page.configureDsp = [](const std::string& file, int m) { return Configure(file, PLUGIN_DSP, m); };
+  page.configureGeneral = [](int index) { ConfigureGeneralPlugin(index); };
+  // While a track plays the decode thread reloads before its next hook, so the module is never
+  // unloaded under a running hook.
+  page.reloadDsp = [] {
+    if (PlaybackPlaying())
+      RequestDspReload();
+    else
+      ReloadDspPlugin();
+  };
 }
 
 }  // namespace plovex

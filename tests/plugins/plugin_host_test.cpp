@@ -25,6 +25,7 @@
 #include "plugins/plugin_files.h"
 #include "plugins/plugin_host.h"
 #include "plugins/vis_plugin_host.h"
+#include "settings/plugin_page.h"
 #include "settings/settings.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/plugins/fixtures/probe_state.h"
@@ -343,6 +344,30 @@ TEST_F(VisPluginPlaying, TheStartStopCommandTogglesThePlugin) {
   DispatchCommand(CMD_VIS_PLUGIN);
   EXPECT_FALSE(IsVisPluginRunning());
   EXPECT_EQ(Read(probe->finishes), 1);
+}
+
+TEST_F(PluginHost, ThePreferencesPageReachesTheHost) {
+  PluginPageHost& page = pluginPageHost;
+  ASSERT_TRUE(page.visLibraries && page.testVis && page.configureDsp && page.reloadDsp);
+  const auto vis = page.visLibraries();
+  ASSERT_EQ(vis.size(), 3u);
+  EXPECT_EQ(vis[2].shown, "Test probe (vis_probe.so)");
+  EXPECT_EQ(page.dspModules("dsp_crash.so").size(), 5u);
+  EXPECT_EQ(page.configureDsp("dsp_crash.so", 4), PLUGIN_FAULT);
+  EXPECT_EQ(page.configureDsp("dsp_crash.so", 0), PLUGIN_CONFIGURED);
+  EXPECT_EQ(page.configureVis("no_such.so", 0), PLUGIN_LOAD_ERROR);
+  // Test starts the chosen module and keeps the stored choice.
+  SetSettingsText(settings.visPluginFile, "vis_both.so");
+  page.testVis("vis_probe.so", 1, 2);
+  EXPECT_TRUE(IsVisPluginRunning());
+  EXPECT_EQ(VisPluginWaveChannels(), 2) << "module 1 runs";
+  EXPECT_STREQ(settings.visPluginFile, "vis_both.so");
+  EXPECT_EQ(settings.visPluginModule, 0);
+  StopVisPlugin();
+  // A new DSP choice while stopped is loaded at once.
+  SetSettingsText(settings.dspPluginFile, "dsp_halve.so");
+  page.reloadDsp();
+  EXPECT_TRUE(DspPluginLoaded());
 }
 
 TEST_F(PluginHost, GeneralPluginsThatStartAreKeptUntilExit) {
