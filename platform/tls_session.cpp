@@ -6,6 +6,8 @@
 #include <poll.h>
 
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/threads.h"
 
@@ -21,6 +23,9 @@ std::mutex g_trustLock;
 std::string g_trustFile;
 gnutls_certificate_credentials_t g_credentials = nullptr;
 std::string g_credentialsFor;  // the trust file the credentials were made from ("" = system)
+// Credentials replaced after the trust file changed: sessions made from them may still run, so
+// they stay for the process, held here (never destroyed, so they stay reachable to the end).
+auto* g_retiredCredentials = new std::vector<gnutls_certificate_credentials_t>;
 
 // The credentials hold the trusted certificates; they are made once and shared by the sessions.
 gnutls_certificate_credentials_t Credentials(std::string* error) {
@@ -48,6 +53,7 @@ gnutls_certificate_credentials_t Credentials(std::string* error) {
     *error = "no trusted certificates were found";
     return nullptr;
   }
+  if (g_credentials) g_retiredCredentials->push_back(g_credentials);
   g_credentials = c;
   g_credentialsFor = g_trustFile;
   return c;
