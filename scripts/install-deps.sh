@@ -12,6 +12,8 @@ PACKAGES=(
   libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth
+  dbus playerctl
+  desktop-file-utils xdg-utils
   g++-multilib
   libxcb1-dev
   lame sox

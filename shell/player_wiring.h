@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/stream_reader.h"
+#include "shell/mpris_host.h"
 #include "shell/remote_control.h"
 
 namespace plovex {
@@ -16,6 +17,10 @@ void WireNetworkStreams(const NetworkStreamHost& host);
 
 // Fills the preferences' plug-ins page with the real plug-in host.
 void WirePluginPage();
+
+// The media controls' view of the real engine and playlist; `command` and `raise` are left for
+// the front end.
+MprisHost EngineMprisHost();
 
 // A remote-control host on the real engine; sendToMain, refreshEditor and showPlayTime are left
 // for the front end.

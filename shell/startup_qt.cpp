@@ -23,6 +23,7 @@
 #include "settings/settings.h"
 #include "shell/console_frontend.h"
 #include "shell/hand_over.h"
+#include "shell/mpris_qt.h"
 #include "shell/player_wiring.h"
 #include "shell/remote_control.h"
 #include "shell/splash_dialog.h"
@@ -105,6 +106,11 @@ int RunWindowFrontend(int argc, char** argv) {
   remoteControlHost.sendToMain = SendToMainWindow;
   remoteControlHost.showPlayTime = [](int32_t seconds) { ShowPlayTime(seconds, 0); };
   if (StartupOpenRemote() == 0) RemoteServerAttachQt(&startup.server, HandleRemoteRequest);
+  // The desktop's media controls, where a session bus runs.
+  MprisHost mpris = EngineMprisHost();
+  mpris.command = [](int id) { SendMainCommand(id); };
+  mpris.raise = [] { RestoreMainToFront(); };
+  StartMpris(mpris);
   // Step 11: request 102 goes to the window as from any other sender.
   StartupOpenCommandLine(nullptr, [] { MainWindowProc(WM_USER, 0, 102); });
   if (!LinkPlaying()) LinkStop();  // the stopped displays of the current entry
@@ -112,6 +118,7 @@ int RunWindowFrontend(int argc, char** argv) {
   StartupFinish();
   int code = app.exec();
   // Step 16.
+  StopMpris();
   RemoteServerDetachQt();
   StartupEnd();
   return code;
