@@ -11,11 +11,6 @@
 #include "playlist/playlist.h"
 #include "playlist/playlist_add.h"
 #include "playlist/playlist_files.h"
-#include "plugins/dsp_plugin_host.h"
-#include "plugins/general_plugins.h"
-#include "plugins/plugin_files.h"
-#include "plugins/vis_plugin_host.h"
-#include "settings/plugin_page.h"
 #include "settings/settings.h"
 #include "tags/id3v1.h"
 #include "ui/command_dispatch.h"
@@ -64,57 +59,6 @@ void WireNetworkStreams(const NetworkStreamHost& host) {
   InstallNetworkStreamSource(host);
   playlistHooks.downloadPlaylist = [](const std::string& location, const std::string& file) {
     return DownloadLocation(location, file);
-  };
-}
-
-namespace {
-
-std::vector<PluginLibrary> PageLibraries(PluginKind kind) {
-  std::vector<PluginLibrary> out;
-  for (const PluginLibraryInfo& l : ListPluginLibraries(kind)) out.push_back({l.file, l.label});
-  return out;
-}
-
-std::vector<std::string> PageModules(const std::string& file, PluginKind kind) {
-  std::vector<std::string> titles;
-  if (ListPluginModules(file, kind, &titles) != 0) titles.clear();
-  return titles;
-}
-
-int PageConfigure(const std::string& file, PluginKind kind, int module) {
-  const int r = ConfigurePluginModule(file, kind, module);
-  return r == 0 ? PLUGIN_CONFIGURED : r > 0 ? PLUGIN_FAULT : PLUGIN_LOAD_ERROR;
-}
-
-}  // namespace
-
-void WirePluginPage() {
-  PluginPageHost& h = pluginPageHost;
-  h.visLibraries = [] { return PageLibraries(PLUGIN_VIS); };
-  h.dspLibraries = [] { return PageLibraries(PLUGIN_DSP); };
-  h.visModules = [](const std::string& f) { return PageModules(f, PLUGIN_VIS); };
-  h.dspModules = [](const std::string& f) { return PageModules(f, PLUGIN_DSP); };
-  h.generalTitles = [] { return GeneralPluginTitles(); };
-  // The test runs the page's choice, then the settings are as they were.
-  h.testVis = [](const std::string& file, int module, int priority) {
-    Settings kept = settings;
-    SetSettingsText(settings.visPluginFile, file);
-    settings.visPluginModule = static_cast<uint8_t>(module);
-    settings.visPluginPriority = static_cast<uint8_t>(priority);
-    StartVisPlugin();
-    SetSettingsText(settings.visPluginFile, kept.visPluginFile);
-    settings.visPluginModule = kept.visPluginModule;
-    settings.visPluginPriority = kept.visPluginPriority;
-  };
-  h.configureVis = [](const std::string& f, int m) { return PageConfigure(f, PLUGIN_VIS, m); };
-  h.configureDsp = [](const std::string& f, int m) { return PageConfigure(f, PLUGIN_DSP, m); };
-  h.configureGeneral = [](int index) { ConfigureGeneralPlugin(index); };
-  // While a track plays the decode thread reloads before its next hook call.
-  h.reloadDsp = [] {
-    if (PlaybackPlaying())
-      RequestDspReload();
-    else
-      ReloadDspPlugin();
   };
 }
 

@@ -15,9 +15,6 @@ void WirePlayerLink();
 // end's part (the save dialog).
 void WireNetworkStreams(const NetworkStreamHost& host);
 
-// Fills the preferences' plug-ins page with the real plug-in host.
-void WirePluginPage();
-
 // The media controls' view of the real engine and playlist; `command` and `raise` are left for
 // the front end.
 MprisHost EngineMprisHost();

@@ -95,7 +95,6 @@ int RunWindowFrontend(int argc, char** argv) {
   InstallPluginHost();
   InstallPluginShellQt();
   laterWindowHandler = OpenWindowFor;
-  WirePluginPage();
   mainRemoteHandlers.user = RemoteUserRequest;
   mainRemoteHandlers.copyData = RemoteCopyData;
   mainRemoteHandlers.saveSettings = [] { SettingsSave(true); };
