@@ -168,6 +168,8 @@ void OnTick() {
       s.disableBuiltinVis && plugins.visPluginRunning && plugins.visPluginRunning(plugins.context);
   in.wavMode = OutputIsWavFile() != 0;
   in.outputTime = GetOutputTime();
+  // The decode thread computes snapshots only while something can show them.
+  SetBuiltinVisShown(s.visMode != 0 && !s.minimized && !in.pluginHidesBuiltin);
   TickCall call{&t.display, &s, &in, 0};
   // The delay line's lock is held only while the snapshot is taken and drawn: 75 values.
   ReadVisDelayLine(TickWithSlots, &call);
@@ -243,6 +245,7 @@ int VisTick(VisDisplay& d, const VisSettings& s, const VisTickInput& in, const u
 
 void SetVisPictureSink(VisPictureSink sink) {
   g_sink.store(sink);
+  SetBuiltinVisShown(sink != nullptr);
 }
 
 void SetVisTimer(int mode) {

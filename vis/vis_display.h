@@ -63,8 +63,10 @@ struct VisTickInput {
 int VisTick(VisDisplay& d, const VisSettings& s, const VisTickInput& in, const uint8_t* slots,
             int count);
 
-// Where a redrawn picture goes (the main window). Called on the timer's thread, or on the UI
-// thread when the timer stops; shade tells which area.
+// Where a redrawn picture goes (the main window); with a sink set, the decode thread computes the
+// snapshots (see SetBuiltinVisShown), and each tick keeps that up to date (nothing is computed
+// while minimized, with the visualization off, or hidden by a plug-in). Called on the timer's
+// thread, or on the UI thread when the timer stops; shade tells which area.
 using VisPictureSink = void (*)(const VisDisplay& d, bool shade);
 void SetVisPictureSink(VisPictureSink sink);
 

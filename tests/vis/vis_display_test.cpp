@@ -288,8 +288,11 @@ TEST(VisTimer, DrawsWhilePlayingAndNotWhileStopped) {
   g_barsSeen = 0;
   SetVisPictureSink([](const VisDisplay& d, bool) {
     g_pictures++;
+    // Real data (not the idle animation, which counts on) with bars from the music.
+    int lit = 0;
     for (int x = 0; x < 75; ++x)
-      if (d.picture[VIS_HEIGHT - 1][x] >= 2) g_barsSeen++;
+      if (d.picture[VIS_HEIGHT - 1][x] >= 2) ++lit;
+    if (d.idleCounter == 0 && lit > 0) g_barsSeen++;
   });
   // The engine starts and stops the timer through the shell, as the main window wires it.
   ShellHooks hooks = CurrentShellHooks();
@@ -301,13 +304,14 @@ TEST(VisTimer, DrawsWhilePlayingAndNotWhileStopped) {
   PlayEntry(file);
   ASSERT_TRUE(PlaybackPlaying());
   EXPECT_TRUE(VisTimerRunning()) << "Play starts the timer";
-  EXPECT_TRUE(WaitFor([] { return g_barsSeen.load() > 20; }, 5000)) << "bars from the music";
+  EXPECT_TRUE(WaitFor([] { return g_barsSeen.load() > 5; }, 5000)) << "bars from the music";
   Stop();
   EXPECT_FALSE(VisTimerRunning());
   const int after = g_pictures.load();
   SleepMs(150);
   EXPECT_EQ(g_pictures.load(), after) << "no drawing while stopped";
   SetVisPictureSink(nullptr);
+  EXPECT_FALSE(BuiltinVisShown()) << "with nothing to show it, no snapshots are computed";
 }
 
 }  // namespace
