@@ -23,6 +23,7 @@
 #include "engine/shell_hooks.h"
 #include "engine/stream_source.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "platform/window_messages.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_add.h"
@@ -207,6 +208,54 @@ void HookPost(void*, int message, intptr_t wParam, intptr_t lParam) {
 
 void Destroy();
 
+// While a stream connects and fills (the loop waits meanwhile): a lone Escape gives the start up
+// (the next entry is tried), the stop key and a signal that ends the program end it at once;
+// the exit key ends it and then the program. Other keys wait for the loop.
+// The captions a stream shows while it connects and fills take the status line meanwhile.
+void HookCaption(void*, const char* text) {
+  const std::string caption = text;
+  if (caption.rfind("Connecting - ", 0) != 0 && caption.rfind("Synchronizing - ", 0) != 0) return;
+  if (console.outputTty && !OwnsTerminal(STDOUT_FILENO)) return;
+  const std::string line = caption.substr(0, caption.find(" - ")) + "  " +
+                           TerminalText(CurrentShellTexts().currentFile);
+  if (console.outputTty) {
+    Out("\r" + std::string(CutUtf8(line, static_cast<size_t>(TerminalWidth() - 1))) + "\x1b[K");
+    console.lineShown = true;
+    console.lastLine.clear();
+  } else {
+    Out(line + "\n");
+  }
+}
+
+int HookPollEscape(void*) {
+  pollfd fds[2] = {{signalPipe[0], POLLIN, 0},
+                   {console.rawMode && InForeground() ? STDIN_FILENO : -1, POLLIN, 0}};
+  if (poll(fds, 2, 0) <= 0) return 0;
+  if (fds[0].revents & POLLIN) {
+    Stop();  // the loop reads the signal once the start has returned
+    return 0;
+  }
+  char buf[64];
+  const ssize_t n = (fds[1].revents & POLLIN) ? read(STDIN_FILENO, buf, sizeof buf) : 0;
+  if (n <= 0) return 0;
+  console.keys.append(buf, static_cast<size_t>(n));
+  for (size_t i = 0; i < console.keys.size(); ++i) {
+    const char c = console.keys[i];
+    const bool sequence = c == 0x1b && i + 1 < console.keys.size() &&
+                          (console.keys[i + 1] == '[' || console.keys[i + 1] == 'O');
+    if (c == 0x1b && !sequence) {
+      console.keys.erase(i, 1);
+      return 1;
+    }
+    if (c == 'v' || c == 'V' || c == 'q' || c == 'Q') {
+      if (c == 'v' || c == 'V') console.keys.erase(i, 1);
+      Stop();
+      return 0;
+    }
+  }
+  return 0;
+}
+
 // The dispatcher's window for a terminal: no window modes, menus or dialogs; the exit command
 // ends the loop; the dialogs of later windows are not offered here.
 void HostDestroy(void*) {
@@ -231,6 +280,8 @@ void InstallConsoleHooks() {
   hooks.drawStreamInfo = HookStreamInfo;
   hooks.messageBox = HookMessageBox;
   hooks.postMessage = HookPost;
+  hooks.pollEscape = HookPollEscape;
+  hooks.setCaption = HookCaption;
   SetShellHooks(hooks);
 }
 
@@ -466,6 +517,9 @@ void RunLoop() {
   bool stdinOpen = console.inputTty;
   while (!console.quit) {
     if (console.resumeRaw) Resume();
+    // Keys typed while a stream connected are taken now.
+    if (!console.keys.empty() && console.keys[0] != 0x1b) ReadKeys(false);
+    if (console.quit) break;
     pollfd fds[4] = {{console.postFd, POLLIN, 0},
                      {startup.serverOpen ? startup.server.wakeFd : -1, POLLIN, 0},
                      {signalPipe[0], POLLIN, 0},

@@ -1,12 +1,15 @@
 // The real player as separate processes: one player per program file, the hand-over of a second
 // start, the terminal front end playing to the end and obeying its keys, the first run.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -491,6 +494,43 @@ TEST_F(PlayerProcessTest, TerminalFrontEndShowsItsStatusAndObeysKeys) {
   EXPECT_EQ(config[64], 1) << "shuffle, switched on by s";
   EXPECT_EQ(config[65], 1) << "repeat, switched on by r";
   EXPECT_EQ(config[66], 47) << "volume 45 up by 2";
+  if (HasFailure()) std::cerr << "terminal:\n" << term.Screen() << "\n";
+}
+
+// A location whose server takes the connection and never answers: the terminal says it is
+// connecting, the stop key ends the start at once, and Escape gives it up for the next entry.
+TEST_F(PlayerProcessTest, TerminalGivesUpAStreamThatDoesNotAnswer) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);  // connections wait in the queue, never answered
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  const std::string silent = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  Terminal term(runtime.path, {inst.program.string(), "--console"});
+  ASSERT_TRUE(term.started());
+  ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 5000));
+  EXPECT_EQ(Remote("add '" + silent + "' '" + (music / "a.mp3").string() + "'"), 1);
+  EXPECT_TRUE(term.Shows("Stopped  1. http"));
+  size_t mark = term.Shown();
+  ASSERT_TRUE(term.Type("x"));
+  EXPECT_TRUE(term.Shows("Connecting  " + silent, mark));
+  mark = term.Shown();
+  ASSERT_TRUE(term.Type("v"));
+  EXPECT_TRUE(term.Shows("Stopped  1. http", mark)) << "the stop key ends the start";
+  EXPECT_FALSE(fs::exists(inst.wavDir / "02- a.wav"));
+  mark = term.Shown();
+  ASSERT_TRUE(term.Type("x"));
+  EXPECT_TRUE(term.Shows("Connecting  " + silent, mark));
+  ASSERT_TRUE(term.Type("\x1b"));
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "02- a.wav"); }, 5000))
+      << "Escape gave the stream up and the next entry played";
+  ASSERT_TRUE(term.Type("q"));
+  EXPECT_NE(term.Ended(), -1);
+  close(listener);
   if (HasFailure()) std::cerr << "terminal:\n" << term.Screen() << "\n";
 }
 
