@@ -270,8 +270,8 @@ std::function<void()> BuildVisPage(QWidget* page) {
   rates->addWidget(SliderGroup("Analyzer Falloff", falloff, {"Slow", "Fast"}));
   v->addLayout(rates);
   auto* scales = new QHBoxLayout;
-  scales->addWidget(SliderGroup("Analyzer", analyzerScale, {"0.5x", "1.0x", "2.0x"}));
-  scales->addWidget(SliderGroup("Scope", scopeScale, {"0.5x", "1.0x", "2.0x"}));
+  scales->addWidget(SliderGroup("Analyzer", analyzerScale, {"0.5x", "2.0x"}));
+  scales->addWidget(SliderGroup("Scope", scopeScale, {"0.5x", "2.0x"}));
   v->addLayout(scales);
   v->addStretch(1);
 
