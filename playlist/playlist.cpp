@@ -94,6 +94,31 @@ void PlaylistRemoveCurrent() {
   }
 }
 
+void PlaylistRemoveMarked(const std::vector<uint8_t>& remove) {
+  auto& p = playlist;
+  const size_t count = p.entries.size();
+  size_t kept = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (i < remove.size() && remove[i]) continue;
+    if (kept != i) p.entries[kept] = std::move(p.entries[i]);
+    ++kept;
+  }
+  if (kept == count) return;
+  p.entries.resize(kept);
+  p.orderChanged = true;
+  // One removal at a time would shrink the capacity to the count each time it exceeded the count
+  // by more than 256, so it ends 257 times some steps lower, within 256 above the new count.
+  int64_t capacity = p.capacity;
+  while (capacity - 257 >= static_cast<int64_t>(kept)) capacity -= 257;
+  if (capacity == p.capacity) return;
+  try {
+    FitBlock(kept);
+  } catch (const std::bad_alloc&) {
+    // Keeping the larger block is harmless.
+  }
+  p.capacity = static_cast<int32_t>(capacity);
+}
+
 int32_t PlaylistSetCurrent(int32_t index) {
   auto& p = playlist;
   if (index == 0) {

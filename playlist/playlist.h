@@ -63,6 +63,10 @@ void PlaylistClear();
 // unchanged and stays usable).
 int PlaylistAppend(std::string_view file, std::string_view title, int32_t length);
 void PlaylistRemoveCurrent();
+// Removes every entry whose flag in remove is non-zero (flags beyond the count are ignored) in one
+// pass: the same list, storage and orderChanged as PlaylistRemoveCurrent on each of them in turn.
+// current is not changed.
+void PlaylistRemoveMarked(const std::vector<uint8_t>& remove);
 int32_t PlaylistSetCurrent(int32_t index);
 int32_t PlaylistMoveCurrent(int32_t delta);
 // Current entry's file and "%d. %s" (number, title); both empty when there is none.
