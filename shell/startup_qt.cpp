@@ -33,6 +33,7 @@
 #include "ui/main_controls.h"
 #include "ui/main_window.h"
 #include "ui/player_link.h"
+#include "ui/tray_icon.h"
 
 namespace plovex {
 
@@ -97,6 +98,7 @@ int RunWindowFrontend(int argc, char** argv) {
   laterWindowHandler = OpenWindowFor;
   mainRemoteHandlers.user = RemoteUserRequest;
   mainRemoteHandlers.copyData = RemoteCopyData;
+  mainRemoteHandlers.tray = HandleTrayNotify;
   mainRemoteHandlers.saveSettings = [] { SettingsSave(true); };
   if (CreateMainWindow() != 0 || !MainWindowExists()) return FailStart("Could not create window");
   // Step 10: a window that was minimized when the settings were saved starts minimized.

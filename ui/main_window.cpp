@@ -17,6 +17,7 @@
 #include "ui/skin/skin.h"
 #include "ui/skin/skin_draw.h"
 #include "ui/skin/skin_inputs.h"
+#include "ui/tray_icon.h"
 
 #include <ctime>
 
@@ -161,6 +162,8 @@ class MainWidget : public QWidget {
     setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
     setWindowTitle(PRODUCT_NAME);
+    // The caption shows over the title bar whether or not the player has the focus.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
   }
 
  protected:
@@ -431,6 +434,7 @@ void OnDestroy() {
   ReleaseSkin();
   LinkShuffleStep(-666);
   LinkClear();
+  RemoveTrayIcon();
   if (W.widget) W.widget->hide();
   QCoreApplication::exit(0);
 }
@@ -490,7 +494,9 @@ intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
       return 0;
     case WM_SIZE:
       if (wParam == SIZE_MINIMIZED) {
-        if (settings.trayMode && W.widget) W.widget->hide();
+        // Into the tray only when there is an icon to bring it back with; without a tray the
+        // window stays minimized on the taskbar.
+        if (settings.trayMode && TrayIconShown() && W.widget) W.widget->hide();
         settings.minimized = 1;
       } else if (wParam == SIZE_RESTORED) {
         settings.minimized = 0;
@@ -616,6 +622,20 @@ void PostMainMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
       Qt::QueuedConnection);
 }
 
+namespace {
+
+// Always on top set on a shown window without re-creating it: the native window's flags change
+// in place (the window manager is asked to keep it above) and the widget's flags follow.
+void SetStaysOnTop(QWidget* w, bool onTop) {
+  if (!w || ((w->windowFlags() & Qt::WindowStaysOnTopHint) != 0) == onTop) return;
+  Qt::WindowFlags flags = w->windowFlags();
+  flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+  w->overrideWindowFlags(flags);
+  if (QWindow* handle = w->windowHandle()) handle->setFlags(flags);
+}
+
+}  // namespace
+
 void ApplyWindowModes() {
   if (!W.widget) return;
   int s = Scale();
@@ -623,24 +643,28 @@ void ApplyWindowModes() {
   QRect now = W.widget->geometry();
   int l, t, r, b;
   WorkArea(&l, &t, &r, &b);
+  // A window docked at the bottom or right edge of the work area stays docked at its new size.
   if (settings.snapToViewport && W.widget->isVisible()) {
     if (now.y() + now.height() == b) settings.mainY = b - h;
     if (now.x() + now.width() == r) settings.mainX = r - w;
   }
-  QScreen* screen = W.widget->screen() ? W.widget->screen() : QGuiApplication::primaryScreen();
-  if (screen) {
-    QRect g = screen->geometry();
-    if (settings.mainY > g.height() - 5) settings.mainY = g.height() - 5;
-    if (settings.mainX > g.width() - 5) settings.mainX = g.width() - 5;
+  // A place beyond the screen's right or bottom edge is pulled back to 5 pixels inside it. The
+  // edges are those of the whole desktop, so a window on a second screen stays there.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect g = screen->virtualGeometry();
+    const int right = g.x() + g.width(), bottom = g.y() + g.height();
+    if (settings.mainY > bottom - 5) settings.mainY = bottom - 5;
+    if (settings.mainX > right - 5) settings.mainX = right - 5;
   }
-  bool onTop = W.widget->windowFlags() & Qt::WindowStaysOnTopHint;
-  if (onTop != (settings.alwaysOnTop != 0)) {
-    bool visible = W.widget->isVisible();
-    W.widget->setWindowFlag(Qt::WindowStaysOnTopHint, settings.alwaysOnTop != 0);
-    if (visible) W.widget->show();
-  }
+  const bool onTop = settings.alwaysOnTop != 0;
+  SetStaysOnTop(W.widget, onTop);
   W.widget->setFixedSize(w, h);
   W.widget->move(settings.mainX, settings.mainY);
+  // The open secondary windows (editor, equalizer, ...) share the main window's stacking.
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top == W.widget || !top->isVisible() || top->windowType() != Qt::Window) continue;
+    SetStaysOnTop(top, onTop);
+  }
   SetMenuCheck(CMD_ALWAYS_ON_TOP, settings.alwaysOnTop);
   SetMenuCheck(CMD_DOUBLE_SIZE, settings.doubleSize);
   SetMenuCheck(CMD_WINDOWSHADE, settings.windowShade);
@@ -648,12 +672,25 @@ void ApplyWindowModes() {
 }
 
 void ApplyTrayMode() {
-  // The tray icon comes with the tray's own work; the window always has its taskbar button.
+  if (settings.trayMode != 0)
+    ShowTrayIcon(W.captionText);
+  else
+    RemoveTrayIcon();
+  if (!W.widget) return;
+  // Tray only: no taskbar button, as long as there is a tray icon to bring the window back with.
+  const bool tool = settings.trayMode == 1 && TrayIconShown();
+  if ((W.widget->windowType() == Qt::Tool) == tool) return;
+  const bool visible = W.widget->isVisible();
+  W.widget->hide();
+  W.widget->setWindowFlags((W.widget->windowFlags() & ~Qt::WindowType_Mask) |
+                           (tool ? Qt::Tool : Qt::Window));
+  if (visible) W.widget->show();
 }
 
 void SetCaption(const std::string& text) {
   W.captionText = text;
   if (W.widget) W.widget->setWindowTitle(QString::fromStdString(text));
+  if (TrayIconShown()) ShowTrayIcon(text);
 }
 
 const std::string& CaptionText() {

@@ -9,6 +9,7 @@
 #include "ui/skin/skin.h"
 #include "ui/skin/skin_draw.h"
 #include "ui/skin/skin_inputs.h"
+#include "ui/tray_icon.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -118,8 +119,10 @@ TEST_F(WindowTest, WindowSizesFollowTheModes) {
 // A second start without names must bring back a player that tray mode hid when it was
 // minimized, and a merely minimized one; only then is it any use to raise it.
 TEST_F(WindowTest, ASecondStartRestoresAHiddenOrMinimizedWindow) {
+  trayAvailableOverride = 1;  // a desktop with a tray
   for (int tray : {1, 0}) {
     settings.trayMode = tray;
+    ApplyTrayMode();
     Window()->setWindowState(Qt::WindowMinimized);  // as the window manager minimizes it
     QApplication::processEvents();
     ASSERT_EQ(settings.minimized, 1) << tray;
@@ -131,6 +134,8 @@ TEST_F(WindowTest, ASecondStartRestoresAHiddenOrMinimizedWindow) {
     EXPECT_EQ(settings.minimized, 0) << tray;
   }
   settings.trayMode = 0;
+  ApplyTrayMode();
+  trayAvailableOverride = -1;
 }
 
 TEST_F(WindowTest, DoubleSizeShowsEveryPixelExactlyTwice) {
