@@ -16,6 +16,8 @@
 #include "engine/shell_hooks.h"
 #include "platform/remote_channel_qt.h"
 #include "platform/window_messages.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_editor_window.h"
 #include "plugins/plugin_host.h"
 #include "plugins/plugin_shell_qt.h"
 #include "settings/preferences_dialog.h"
@@ -30,6 +32,8 @@
 #include "shell/startup.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_table.h"
+#include "ui/editor_link.h"
+#include "ui/jump_dialogs.h"
 #include "ui/main_controls.h"
 #include "ui/main_window.h"
 #include "ui/player_link.h"
@@ -59,9 +63,28 @@ int OpenWindowFor(int id) {
     case CMD_ABOUT:
       AboutDialog(MainWindowWidget());
       return 0;
+    case CMD_EDITOR_WINDOW:
+      ToggleEditor();
+      return 0;
+    case CMD_JUMP_TO_TIME:
+      return JumpToTimeDialog(MainWindowWidget(), LinkLengthSeconds(), LinkOutputTimeMs());
+    case CMD_JUMP_TO_FILE:
+      return JumpToFileDialog(MainWindowWidget());
     default:
       return -1;
   }
+}
+
+// The playlist editor: its host, the requests the engine, the playlist and the commands send it,
+// and the wait cursor of long adds.
+void WireEditor() {
+  SetEditorHost(&MainWindowEditorHost());
+  playerLink.refillEditor = [] { EditorRefill(); };
+  ShellHooks hooks = CurrentShellHooks();
+  hooks.refreshPlaylistEditor = [](void*) { EditorShowEntry(PlaylistMoveCurrent(0)); };
+  SetShellHooks(hooks);
+  playlistHooks.lengthChanged = [] { EditorRecomputeTime(); };
+  playlistHooks.waitCursor = [](bool on) { WaitCursor(on ? 1 : 0); };
 }
 
 int32_t SendToMainWindow(uint32_t message, uint64_t wParam, int64_t lParam) {
@@ -96,6 +119,7 @@ int RunWindowFrontend(int argc, char** argv) {
   InstallPluginHost();
   InstallPluginShellQt();
   laterWindowHandler = OpenWindowFor;
+  WireEditor();
   mainRemoteHandlers.user = RemoteUserRequest;
   mainRemoteHandlers.copyData = RemoteCopyData;
   mainRemoteHandlers.tray = HandleTrayNotify;

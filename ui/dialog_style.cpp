@@ -9,7 +9,10 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -56,12 +59,19 @@ class DialogStyleFilter : public QObject {
         return true;
       }
     } else if (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest) {
-      if (object->property(STYLED).toBool()) CatchButtons(*static_cast<QWidget*>(object));
+      if (object->property(STYLED).toBool()) CatchChildren(*static_cast<QWidget*>(object));
     }
     return false;
   }
 
-  void CatchButtons(QWidget& window) {
+  void CatchChildren(QWidget& window) {
+    // Scroll bars, menu bars and menus keep the desktop's colours, dark dialog or not.
+    QPalette system = QApplication::palette();
+    system.setResolveMask(~QPalette::ResolveMask(0));
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+      if (qobject_cast<QScrollBar*>(w) || qobject_cast<QMenuBar*>(w) || qobject_cast<QMenu*>(w))
+        w->setPalette(system);
+    }
     for (QPushButton* b : window.findChildren<QPushButton*>()) {
       if (b->property(STYLED).toBool()) continue;
       b->setProperty(STYLED, true);
@@ -146,7 +156,7 @@ void ApplyDialogStyle(QWidget& window) {
     window.setPalette(QPalette());
   window.setProperty(DialogStyleFilter::STYLED, true);
   window.installEventFilter(&filter);
-  filter.CatchButtons(window);
+  filter.CatchChildren(window);
   window.update();
 }
 

@@ -37,7 +37,8 @@ struct DialogColors {
 
 // Styles window and everything in it: each push button, now and added later, is painted by
 // DialogSkinDrawButton; with skinnedDialogs on the window gets the dark palette of
-// DialogSkinColors (off: the system's colours). Calling it again re-reads skinnedDialogs.
+// DialogSkinColors (off: the system's colours). Scroll bars, menu bars and menus keep the
+// system's colours either way. Calling it again re-reads skinnedDialogs.
 void ApplyDialogStyle(QWidget& window);
 
 // Paints one push button into rect (the button's whole area): the face, lit along its left and top

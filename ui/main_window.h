@@ -120,9 +120,10 @@ void InstallMainWindowHooks();
 int LaterWindow(int id);
 extern int (*laterWindowHandler)(int id);
 
-// The open dialogs of the main window (open 1 replaces the list and plays, 0 adds).
-void OpenFilesDialog(int open);
-void OpenLocationDialog(int open);
+// The open dialogs (open 1 replaces the list and plays, 0 adds), owned by the main window unless
+// another owner is given (the playlist editor's add commands).
+void OpenFilesDialog(int open, QWidget* owner = nullptr);
+void OpenLocationDialog(int open, QWidget* owner = nullptr);
 // "Save MPx": the file a stream is saved into, or empty when the user cancels.
 std::string SaveStreamDialog();
 // The folder browser of command 40187; returns 1 with the chosen folder.

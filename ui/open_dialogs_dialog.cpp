@@ -61,11 +61,12 @@ std::string lastLocation;
 
 }  // namespace
 
-void OpenFilesDialog(int open) {
+void OpenFilesDialog(int open, QWidget* owner) {
   if (filesShowing) return;
   filesShowing = true;
   QStringList names = QFileDialog::getOpenFileNames(
-      MainWidgetOrNull(), open ? "Open file(s)" : "Add file(s) to playlist", QString(),
+      owner ? owner : MainWidgetOrNull(), open ? "Open file(s)" : "Add file(s) to playlist",
+      QString(),
       "MPx or Playlist File (*.MP2 *.MP3 *.M3U *.PLS *.mp2 *.mp3 *.m3u *.pls);;"
       "MPx File (*.MP2 *.MP3 *.mp2 *.mp3);;Playlist File (*.M3U *.PLS *.m3u *.pls);;"
       "All files (*)");
@@ -78,10 +79,10 @@ void OpenFilesDialog(int open) {
   filesShowing = false;
 }
 
-void OpenLocationDialog(int open) {
+void OpenLocationDialog(int open, QWidget* owner) {
   if (locationShowing) return;
   locationShowing = true;
-  QDialog dialog(MainWidgetOrNull());
+  QDialog dialog(owner ? owner : MainWidgetOrNull());
   dialog.setWindowTitle("Open Location");
   auto* layout = new QVBoxLayout(&dialog);
   layout->addWidget(new QLabel("Enter a URL to open here:"));

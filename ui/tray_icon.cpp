@@ -2,10 +2,6 @@
 
 namespace plovex {
 
-int IconChoiceResource(int index) {
-  return index >= 0 && index < 13 ? ICON_CHOICES[index] : ICON_CHOICES[0];
-}
-
 std::string TrayTip(std::string_view caption) {
   constexpr int MAX_TIP = 63;
   size_t i = 0;

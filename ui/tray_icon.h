@@ -9,12 +9,6 @@
 
 namespace plovex {
 
-// The icon choice table shared by the tray icon and the file-type icons: the icon resources of
-// the indices 0-12.
-inline constexpr int ICON_CHOICES[13] = {102, 131, 162, 163, 164, 167, 169,
-                                         178, 179, 180, 181, 182, 183};
-// The icon resource of a choice; any index outside 0-12 gives 102.
-int IconChoiceResource(int index);
 // The tray's tip for a caption: its first 63 characters (UTF-8 sequences kept whole).
 std::string TrayTip(std::string_view caption);
 

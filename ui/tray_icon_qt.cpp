@@ -1,4 +1,5 @@
-// The tray icon through QSystemTrayIcon.
+// The tray icon through QSystemTrayIcon; its picture is the icon choice of settings.trayIcon.
+#include "settings/preferences_fields.h"
 #include "settings/settings.h"
 #include "ui/command_table.h"
 #include "ui/main_window.h"
@@ -20,7 +21,7 @@ QSystemTrayIcon* tray = nullptr;
 bool trayIconShown = false;
 
 QIcon ChosenIcon() {
-  return QIcon(QString(":/skin/icon_%1.png").arg(IconChoiceResource(settings.trayIcon)));
+  return QIcon(QString(":/skin/icon_%1.png").arg(IconResourceForIndex(settings.trayIcon)));
 }
 
 void Activated(QSystemTrayIcon::ActivationReason reason) {

@@ -37,11 +37,6 @@ TEST(TrayTip, CutAt63Characters) {
   for (const Case& c : cases) EXPECT_EQ(TrayTip(c.caption), c.tip) << c.caption;
 }
 
-TEST(TrayIcon, IconChoices) {
-  const int expected[][2] = {{0, 102}, {1, 131}, {6, 169}, {12, 183}, {13, 102}, {-1, 102}};
-  for (const auto& c : expected) EXPECT_EQ(IconChoiceResource(c[0]), c[1]) << c[0];
-}
-
 class WindowModes : public ::testing::Test {
  protected:
   void SetUp() override {
