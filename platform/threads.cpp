@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <string>
 
 namespace plovex {
 
@@ -72,14 +75,64 @@ void ApplyProcessPriority(int priorities) {
   setpriority(PRIO_PROCESS, 0, ProcessNice(priorities));
 }
 
-void ApplyCurrentThreadPriority(int priorities, ThreadRole role) {
+namespace {
+
+int ThreadNice(int priorities, ThreadRole role) {
   const int level = (priorities >> role) & 3;
   int nice = ProcessNice(priorities);
   if (level == 1) nice -= 2;
   if (level == 2) nice -= 5;
-  const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
-  if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) != 0) {
+  return nice;
+}
+
+void SetThreadNice(pid_t tid, int priorities, ThreadRole role) {
+  if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), ThreadNice(priorities, role)) != 0)
     setpriority(PRIO_PROCESS, static_cast<id_t>(tid), ProcessNice(priorities));
+}
+
+// The last thread that took each role's priority, with its name then, so a later change reaches
+// it while it runs; a thread id whose name no longer matches is another thread now.
+struct RoleThread {
+  pid_t tid = 0;
+  char name[16] = {};
+};
+std::mutex roleLock;
+RoleThread roleThreads[2];  // THREAD_WRITER, THREAD_DECODE
+
+RoleThread& RoleSlot(ThreadRole role) {
+  return roleThreads[role == THREAD_WRITER ? 0 : 1];
+}
+
+std::string TaskName(pid_t tid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/task/%d/comm", static_cast<int>(tid));
+  FILE* f = std::fopen(path, "re");
+  if (!f) return {};
+  char name[32] = {};
+  const bool read = std::fgets(name, sizeof name, f) != nullptr;
+  std::fclose(f);
+  if (!read) return {};
+  std::string text = name;
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+void ApplyCurrentThreadPriority(int priorities, ThreadRole role) {
+  const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
+  SetThreadNice(tid, priorities, role);
+  std::lock_guard<std::mutex> lock(roleLock);
+  RoleThread& slot = RoleSlot(role);
+  slot.tid = tid;
+  pthread_getname_np(pthread_self(), slot.name, sizeof slot.name);
+}
+
+void ApplyRunningThreadPriorities(int priorities) {
+  std::lock_guard<std::mutex> lock(roleLock);
+  for (ThreadRole role : {THREAD_WRITER, THREAD_DECODE}) {
+    const RoleThread& slot = RoleSlot(role);
+    if (slot.tid > 0 && TaskName(slot.tid) == slot.name) SetThreadNice(slot.tid, priorities, role);
   }
 }
 

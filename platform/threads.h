@@ -43,6 +43,9 @@ int StopWorker(Worker& worker, int timeoutMs);
 void ApplyProcessPriority(int priorities);
 enum ThreadRole { THREAD_WRITER = 2, THREAD_DECODE = 4 };
 void ApplyCurrentThreadPriority(int priorities, ThreadRole role);
+// The same levels for the writer and decode threads that are running now (the last thread of each
+// role that called ApplyCurrentThreadPriority, while it runs under the same name).
+void ApplyRunningThreadPriorities(int priorities);
 
 // A thread of its own priority level: 0 lowest, 1 below normal, 2 normal, 3 above normal,
 // 4 highest, relative to the process (best effort, like the others).

@@ -182,6 +182,7 @@ std::function<void()> BuildProgramPage(QWidget* page) {
                                          settings.priorities);
     StoreSetting(settings.priorities, priorities);
     ApplyProcessPriority(priorities);
+    ApplyRunningThreadPriorities(priorities);
   };
 }
 

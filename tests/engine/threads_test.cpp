@@ -7,6 +7,8 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/fault_guard.h"
@@ -36,6 +38,30 @@ TEST(Worker, StopsInTimeOrIsAbandonedWithItsStateAlive) {
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(250));
   for (int i = 0; i < 100 && !sawStop.load(); ++i) SleepMs(10);
   EXPECT_EQ(sawStop.load(), 1);
+}
+
+// A change of the priorities reaches a decode thread that already runs, and no thread that took
+// its id or left it.
+TEST(Priorities, ReachTheRunningThreadOfEachRole) {
+  std::atomic<pid_t> tid{0};
+  std::atomic<bool> done{false};
+  std::thread decode([&] {
+    SetCurrentThreadName("plovex-decode");
+    ApplyCurrentThreadPriority(0, THREAD_DECODE);
+    tid = static_cast<pid_t>(syscall(SYS_gettid));
+    while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  while (tid == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const int before = getpriority(PRIO_PROCESS, static_cast<id_t>(tid.load()));
+  const int own = getpriority(PRIO_PROCESS, 0);
+  // Idle class: every thread of the roles goes to niceness 19 (raising it needs no rights).
+  ApplyRunningThreadPriorities(3);
+  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(tid.load())), 19);
+  EXPECT_EQ(getpriority(PRIO_PROCESS, 0), own);  // the caller is not a role's thread
+  EXPECT_NE(before, 19);
+  done = true;
+  decode.join();
+  ApplyRunningThreadPriorities(3);  // the thread is gone: nothing to reach, nothing breaks
 }
 
 TEST(PeriodicTimer, TicksEveryPeriodUntilStopped) {
