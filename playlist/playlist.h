@@ -32,6 +32,8 @@ extern Playlist playlist;
 struct PlaylistHooks {
   std::function<void()> lengthChanged;   // the editor recomputes its playing-time line
   std::function<void(bool)> waitCursor;  // on while adding or loading, off afterwards
+  // PlaylistAddFile appended an entry (a long add shows its progress and keeps the windows drawn).
+  std::function<void()> entryAdded;
   // A playlist file that replaced the list: stop playback, refresh the main window's title from
   // PlaylistGetCurrent, and (mode 0) play.
   std::function<void()> stopPlayback;

@@ -286,7 +286,9 @@ int PlaylistAddFile(std::string_view name) {
   const std::string file = IsLocation(name) ? std::string(name) : AbsolutePath(name);
   int32_t length = -1;
   const std::string title = TitleForName(name, settings.readInfoOnLoad != 0, &length);
-  return PlaylistAppend(file, title, length);
+  const int result = PlaylistAppend(file, title, length);
+  if (result == 0 && playlistHooks.entryAdded) playlistHooks.entryAdded();
+  return result;
 }
 
 void PlaylistRefreshTitle(int32_t index) {

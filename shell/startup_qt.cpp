@@ -84,7 +84,8 @@ void WireEditor() {
   hooks.refreshPlaylistEditor = [](void*) { EditorShowEntry(PlaylistMoveCurrent(0)); };
   SetShellHooks(hooks);
   playlistHooks.lengthChanged = [] { EditorRecomputeTime(); };
-  playlistHooks.waitCursor = [](bool on) { WaitCursor(on ? 1 : 0); };
+  playlistHooks.waitCursor = LongAddWaitCursor;
+  playlistHooks.entryAdded = LongAddProgress;
 }
 
 int32_t SendToMainWindow(uint32_t message, uint64_t wParam, int64_t lParam) {

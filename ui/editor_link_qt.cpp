@@ -2,6 +2,7 @@
 #include "ui/editor_link.h"
 
 #include "engine/shell_hooks.h"
+#include "playlist/playlist.h"
 #include "playlist/playlist_editor_window.h"
 #include "settings/settings.h"
 #include "ui/command_dispatch.h"
@@ -9,6 +10,9 @@
 #include "ui/main_window.h"
 #include "ui/player_link.h"
 #include "ui/skin/skin_draw.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 namespace plovex {
 
@@ -36,7 +40,29 @@ class EditorOnMainWindow : public EditorHost {
   void AddLocation(QWidget* owner) override { OpenLocationDialog(0, owner); }
 };
 
+int longAddDepth = 0;
+QElapsedTimer sinceShown;
+constexpr int PROGRESS_MS = 200;
+
 }  // namespace
+
+void LongAddWaitCursor(bool on) {
+  WaitCursor(on ? 1 : 0);
+  if (on) {
+    if (longAddDepth++ == 0) sinceShown.start();
+  } else if (longAddDepth > 0 && --longAddDepth == 0) {
+    EditorRecomputeTime();
+  }
+}
+
+void LongAddProgress() {
+  if (longAddDepth == 0 || sinceShown.elapsed() < PROGRESS_MS) return;
+  EditorShowAddProgress(PlaylistCount());
+  // Paint and timers, not clicks or keys: nothing can start another add meanwhile.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                  QEventLoop::ExcludeSocketNotifiers);
+  sinceShown.restart();
+}
 
 EditorHost& MainWindowEditorHost() {
   static EditorOnMainWindow host;

@@ -2,6 +2,7 @@
 #include "playlist/playlist.h"
 #include "playlist/playlist_editor_window.h"
 #include "settings/settings.h"
+#include "ui/editor_link.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QListView>
 #include <QMainWindow>
 #include <QMenu>
@@ -358,6 +360,28 @@ TEST_F(EditorWindowTest, NewLinesAreInsertedKeepingTheSelection) {
   EditorShowEntry(5);
   EXPECT_EQ(List()->model()->index(5, 0).data().toString(), "6. Z - [1:01]");
   EXPECT_EQ(Selected(), std::vector<int>{5});
+}
+
+// A long add shows its count in the editor about five times a second and lets the windows draw.
+TEST_F(EditorWindowTest, LongAddsShowTheirProgress) {
+  Open();
+  LongAddWaitCursor(true);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  bool timerRan = false;
+  QTimer::singleShot(0, [&] { timerRan = true; });
+  LongAddProgress();  // too soon: nothing yet
+  EXPECT_FALSE(timerRan);
+  EXPECT_EQ(EditorTimeText(), "Selected playing time: 01:00");
+  QTest::qWait(250);
+  timerRan = false;
+  QTimer::singleShot(0, [&] { timerRan = true; });
+  PlaylistAppend("/m/x.mp3", "X", 1);
+  LongAddProgress();
+  EXPECT_TRUE(timerRan);
+  EXPECT_EQ(EditorTimeText(), "Adding files: 6 entries");
+  LongAddWaitCursor(false);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(EditorTimeText(), "Selected playing time: 01:00");
 }
 
 TEST(EditorGrip, HitTest) {
