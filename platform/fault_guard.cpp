@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <setjmp.h>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace plovex {
@@ -16,6 +17,42 @@ struct Guard {
 };
 
 thread_local Guard* t_guard = nullptr;
+
+// A stack of its own for the handler on each thread that guards calls, so that guarded code that
+// runs out of stack (a plug-in's endless recursion) is caught like any other bad access. A thread
+// that has one already (a sanitizer's) keeps it.
+constexpr size_t ALT_STACK_BYTES = 64 * 1024;
+
+struct AltStack {
+  bool checked = false;
+  void* owned = nullptr;
+  ~AltStack() {
+    if (!owned) return;
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+    std::free(owned);
+  }
+};
+
+thread_local AltStack t_altStack;
+
+void EnsureAltStack() {
+  AltStack& a = t_altStack;
+  if (a.checked) return;
+  a.checked = true;
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
+  void* memory = std::malloc(ALT_STACK_BYTES);
+  if (!memory) return;
+  stack_t mine{};
+  mine.ss_sp = memory;
+  mine.ss_size = ALT_STACK_BYTES;
+  if (sigaltstack(&mine, nullptr) == 0)
+    a.owned = memory;
+  else
+    std::free(memory);
+}
 
 int KindOf(int sig) {
   switch (sig) {
@@ -59,7 +96,7 @@ void Install() {
   std::call_once(once, [] {
     struct sigaction sa {};
     sa.sa_sigaction = OnFault;
-    sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sa.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
     sigemptyset(&sa.sa_mask);
     for (int i = 0; i < 4; ++i) sigaction(SIGNALS[i], &sa, &g_previous[i]);
   });
@@ -69,6 +106,7 @@ void Install() {
 
 int CallGuarded(void (*fn)(void*), void* context, int kinds) {
   Install();
+  EnsureAltStack();
   Guard g;
   g.kinds = kinds;
   g.outer = t_guard;
@@ -82,6 +120,7 @@ int CallGuarded(void (*fn)(void*), void* context, int kinds) {
 
 int CallGuardedQuick(void (*fn)(void*), void* context, int kinds) {
   Install();
+  EnsureAltStack();
   Guard g;
   g.kinds = kinds;
   g.outer = t_guard;

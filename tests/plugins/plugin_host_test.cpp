@@ -244,10 +244,10 @@ TEST_F(PluginHost, AFaultInAnyDspCallUnloadsThePluginAndTheAudioGoesOnUnchanged)
   if (!HaveDecoder()) GTEST_SKIP() << "no plovex-decode";
   const std::string file = ClipFile("crash.mp3", 40000);
   const std::vector<uint8_t> plain = DecodeWithTool(file);
-  const char* where[] = {"sample hook", "spectrum hook", "start", "format"};
+  const char* where[] = {"sample hook", "spectrum hook", "start", "format", "", "stack"};
   ProbeState* p = FreshProbe("dsp_crash.so");
   ASSERT_NE(p, nullptr);
-  for (int module = 0; module < 4; ++module) {
+  for (int module : {0, 1, 2, 3, 5}) {
     g_faults = 0;
     ResetEngineForTest();
     SetSettingsText(settings.dspPluginFile, "dsp_crash.so");
@@ -352,7 +352,7 @@ TEST_F(PluginHost, ThePreferencesPageReachesTheHost) {
   const auto vis = page.visLibraries();
   ASSERT_EQ(vis.size(), 3u);
   EXPECT_EQ(vis[2].shown, "Test probe (vis_probe.so)");
-  EXPECT_EQ(page.dspModules("dsp_crash.so").size(), 5u);
+  EXPECT_EQ(page.dspModules("dsp_crash.so").size(), 6u);
   EXPECT_EQ(page.configureDsp("dsp_crash.so", 4), PLUGIN_FAULT);
   EXPECT_EQ(page.configureDsp("dsp_crash.so", 0), PLUGIN_CONFIGURED);
   EXPECT_EQ(page.configureVis("no_such.so", 0), PLUGIN_LOAD_ERROR);
