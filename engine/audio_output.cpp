@@ -66,6 +66,10 @@ struct AudioOutput {
   std::atomic<int> generation{0};
   Worker writer;
   std::atomic<int> abortWaits{0};
+  // The writer sleeps until a buffer is ready to hand over or the device has finished one; the
+  // decode thread (through OutputWaitWritable) until a buffer is free again.
+  WakeEvent writerWake;
+  WakeEvent writableWake;
 
   std::atomic<int> paused{0};
   std::atomic<int> currentVolume{45};
@@ -202,6 +206,14 @@ void AppendTail(OutputNode*& list, OutputNode* node) {
   t->next = node;
 }
 
+// The longest the writer sleeps without being woken: a safety net only.
+constexpr int WRITER_IDLE_MS = 500;
+
+// The device calls this (on its own thread) whenever it has finished buffers.
+void OnBuffersDone(void* context) {
+  static_cast<AudioOutput*>(context)->writerWake.Set();
+}
+
 void WriterThread(WorkerState& self, int generation) {
   AudioOutput& o = O();
   SetCurrentThreadName("plovex-writer");
@@ -220,46 +232,51 @@ void WriterThread(WorkerState& self, int generation) {
             count = CountList(o.readyList);
           }
           if (count * 100 / (o.bufferCount - 1) >= o.prebufferPercent) break;
-          SleepMs(20);
+          o.writerWake.Wait(WRITER_IDLE_MS);  // each buffer made ready wakes it
         }
       }
       o.prebuffering = 0;
       o.prebufferShown = 0;
     }
-    SleepMs(20);
-    std::lock_guard<std::mutex> lock(o.listLock);
-    // Close clears writerRunning under this lock, so the device is never used after it closed.
-    if (!running()) break;
-    if (o.prebuffering.load()) continue;
-    if (OutputNode* n = o.readyList) {
-      bool ok = true;
-      if (!(n->header.flags.load() & AUDIO_BUFFER_PREPARED)) {
-        n->header.flags = 0;
-        ok = AudioPrepare(o.device, &n->header) == AUDIO_OK;
-      }
-      if (ok && AudioWrite(o.device, &n->header) == AUDIO_OK) {
+    o.writerWake.Wait(WRITER_IDLE_MS);
+    bool freed = false;
+    {
+      std::lock_guard<std::mutex> lock(o.listLock);
+      // Close clears writerRunning under this lock, so the device is never used after it closed.
+      if (!running()) break;
+      if (o.prebuffering.load()) continue;
+      // Every ready buffer goes to the device at once, so it always holds all there is.
+      while (OutputNode* n = o.readyList) {
+        bool ok = true;
+        if (!(n->header.flags.load() & AUDIO_BUFFER_PREPARED)) {
+          n->header.flags = 0;
+          ok = AudioPrepare(o.device, &n->header) == AUDIO_OK;
+        }
+        if (!ok || AudioWrite(o.device, &n->header) != AUDIO_OK) break;
         o.readyList = n->next;
         n->next = o.playingList;
         o.playingList = n;
       }
-    }
-    // Reclaim the oldest played buffers, from the tail of the playing list.
-    while (o.playingList) {
-      OutputNode* prev = nullptr;
-      OutputNode* last = o.playingList;
-      while (last->next) {
-        prev = last;
-        last = last->next;
+      // Reclaim the oldest played buffers, from the tail of the playing list.
+      while (o.playingList) {
+        OutputNode* prev = nullptr;
+        OutputNode* last = o.playingList;
+        while (last->next) {
+          prev = last;
+          last = last->next;
+        }
+        if (!(last->header.flags.load() & AUDIO_BUFFER_DONE)) break;
+        AudioUnprepare(o.device, &last->header);
+        if (prev) {
+          prev->next = nullptr;
+        } else {
+          o.playingList = nullptr;
+        }
+        AppendTail(o.freeList, last);
+        freed = true;
       }
-      if (!(last->header.flags.load() & AUDIO_BUFFER_DONE)) break;
-      AudioUnprepare(o.device, &last->header);
-      if (prev) {
-        prev->next = nullptr;
-      } else {
-        o.playingList = nullptr;
-      }
-      AppendTail(o.freeList, last);
     }
+    if (freed) o.writableWake.Set();
   }
 }
 
@@ -348,7 +365,7 @@ int WriteBuffered(AudioOutput& o, const int16_t* pcm, int bytes, int wait) {
     if (!head) {
       if (!wait) return -2;
       for (int tries = 0; tries < 199 && !head; ++tries) {
-        SleepMs(50);
+        o.writableWake.Wait(50);  // the writer wakes it as soon as a buffer comes back
         if (Aborted(o)) return -2;
         std::lock_guard<std::mutex> lock(o.listLock);
         head = o.freeList;
@@ -375,6 +392,7 @@ int WriteBuffered(AudioOutput& o, const int16_t* pcm, int bytes, int wait) {
       o.freeList = head->next;
       AppendTail(o.readyList, head);
       o.fill = 0;
+      o.writerWake.Set();
     }
     o.totalBytes += static_cast<uint64_t>(take);
     in += take;
@@ -430,6 +448,7 @@ int OutputOpen(int rate, int channels, int bits, int bufferBytes, int bufferCoun
   const int r = AudioOpen(&device, o.deviceId, format);
   if (r != AUDIO_OK) return r;
   o.device = device;
+  if (!o.isLooping) AudioSetDoneNotify(device, OnBuffersDone, &o);
 
   if (o.isLooping) {
     o.loopBuffer = static_cast<uint8_t*>(std::calloc(LOOP_BUFFER_BYTES, 1));
@@ -509,6 +528,8 @@ int OutputClose() {
       std::lock_guard<std::mutex> lock(o.listLock);
       o.writerRunning = 0;
     }
+    o.writerWake.Set();
+    o.writableWake.Set();
     writerGone = StopWorker(o.writer, 2000) != 0;
     for (int i = 0; i < o.bufferCount; ++i) {
       AudioBuffer& h = o.nodes[i].header;
@@ -565,6 +586,7 @@ int OutputWrite(const int16_t* pcm, int bytes, int wait) {
       }
       o.fill = 0;
     }
+    o.writerWake.Set();
     return 0;
   }
   if (o.isWavFile) {
@@ -664,6 +686,10 @@ void OutputReset(int ms) {
     o.endOfData = 0;
     if (o.prebufferAfterSeek) o.prebuffering = 1;
   }
+  if (!o.isLooping) {
+    o.writerWake.Set();
+    o.writableWake.Set();
+  }
   OutputSetVolume(SettingVolume());
   OutputSetBalance(SettingBalance());
   std::lock_guard<std::mutex> lock(o.clockLock);
@@ -693,6 +719,21 @@ int GetOutputTime() {
 
 void OutputAbortWaits() {
   O().abortWaits = 1;
+  O().writableWake.Set();
+}
+
+void OutputWaitWritable(int ms) {
+  AudioOutput& o = O();
+  if (!o.isOpen.load() || o.isWavFile || o.isLooping) {
+    // Nothing wakes these modes: a short sleep, as before.
+    SleepMs(std::min(ms, 20));
+    return;
+  }
+  o.writableWake.Wait(ms);
+}
+
+void OutputWakeWaiters() {
+  O().writableWake.Set();
 }
 
 int OutputIsOpen() {

@@ -38,6 +38,12 @@ int GetWrittenTime();
 // Makes every wait inside OutputWrite give up at once (-2) until the next open: a decode thread
 // being stopped must not sit in a full output.
 void OutputAbortWaits();
+// The decode thread's wait while the output is full: returns when a buffer comes back from the
+// device, on OutputWakeWaiters, a reset or a close, or after ms (modes without buffers sleep
+// at most 20 ms).
+void OutputWaitWritable(int ms);
+// Ends an OutputWaitWritable at once: a seek or a stop wants the decode thread.
+void OutputWakeWaiters();
 
 // Facts for the other parts of the engine.
 int OutputIsOpen();

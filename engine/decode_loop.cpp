@@ -9,6 +9,7 @@
 #include "engine/playback_control.h"
 #include "engine/shell_hooks.h"
 #include "platform/fault_guard.h"
+#include "platform/threads.h"
 
 namespace plovex {
 
@@ -53,6 +54,10 @@ int64_t SeekOffset(const PlaybackState& track, int frame) {
 }
 
 namespace {
+
+// The longest a decode thread with a full output sleeps: it is woken when a buffer comes back,
+// by a seek and by a stop, so this bounds only how often a paused player looks at its flags.
+constexpr int IDLE_WAIT_MS = 200;
 
 // Maps the file again at its new size, keeping the read position's offset. The window still
 // starts after the leading tags; a file cut back into them leaves an empty window.
@@ -170,9 +175,9 @@ void FileDecodeThread(WorkerState& self, std::shared_ptr<PlaybackState> keep) {
       canWrite = OutputCanWrite();
     }
     // A mapped file that grows while it plays is followed: its size is looked at once a second
-    // of audio, not on every frame.
+    // of audio while decoding (not on every frame), and on every pass while the end plays out.
     if (track.isMapped && canWrite) {
-      if (--countdown <= 0) {
+      if (--countdown <= 0 || track.draining.load()) {
         countdown = framesPerSecond;
         struct stat st {};
         if (fstat(track.fileHandle, &st) == 0 && st.st_size > 0 &&
@@ -186,7 +191,7 @@ void FileDecodeThread(WorkerState& self, std::shared_ptr<PlaybackState> keep) {
       result = DecodeStep(track);
     } else {
       if (track.pendingPausedIndicator.exchange(0)) TrackIndicator(track, PLAY_INDICATOR_PAUSED);
-      SleepMs(20);
+      OutputWaitWritable(IDLE_WAIT_MS);
     }
     if (!track.draining.load()) {
       if (result == STEP_GO_ON) continue;
@@ -224,7 +229,7 @@ void StreamDecodeThread(WorkerState& self, std::shared_ptr<PlaybackState> keep) 
     }
     if (!canWrite) {
       if (control.paused.load()) TrackIndicator(track, PLAY_INDICATOR_PAUSED);
-      SleepMs(20);
+      OutputWaitWritable(IDLE_WAIT_MS);
       continue;
     }
     bool waited = false;

@@ -448,6 +448,7 @@ void RequestSeek(int frame) {
   if (track->isStream || frame == track->frameCounter.load()) return;
   track->seekRequest = frame;
   track->frameCounter = frame;
+  OutputWakeWaiters();  // a decode thread waiting for a full output takes the seek at once
 }
 
 int PlaybackPlaying() {

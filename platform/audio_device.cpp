@@ -88,6 +88,9 @@ int AudioGetPosition(AudioDevice* d, AudioPosition* position) {
 int AudioSetVolume(AudioDevice* d, uint32_t volume) {
   return d ? d->backend->setVolume(d, volume) : AUDIO_INVALID_HANDLE;
 }
+void AudioSetDoneNotify(AudioDevice* d, void (*notify)(void*), void* context) {
+  if (d && d->backend->setDoneNotify) d->backend->setDoneNotify(d, notify, context);
+}
 int AudioUpdateBuffer(AudioDevice* d, AudioBuffer* buffer, uint32_t offset, const uint8_t* bytes,
                       uint32_t count) {
   if (!d) return AUDIO_INVALID_HANDLE;

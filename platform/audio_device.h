@@ -83,6 +83,8 @@ struct AudioBackend {
   // the device's own reads of that buffer.
   int (*updateBuffer)(AudioDevice* device, AudioBuffer* buffer, uint32_t offset,
                       const uint8_t* bytes, uint32_t count);
+  // Sets the call the device makes (on its own thread) each time it has finished buffers.
+  void (*setDoneNotify)(AudioDevice* device, void (*notify)(void* context), void* context);
 };
 
 // Every open device starts with a pointer to its backend.
@@ -114,6 +116,9 @@ int AudioPause(AudioDevice* device);
 int AudioRestart(AudioDevice* device);
 int AudioGetPosition(AudioDevice* device, AudioPosition* position);
 int AudioSetVolume(AudioDevice* device, uint32_t volume);
+// notify(context) is called on the device's own thread whenever buffers were marked done, so a
+// writer can sleep until then instead of polling. It must be quick and must not call the device.
+void AudioSetDoneNotify(AudioDevice* device, void (*notify)(void* context), void* context);
 // The volume of a device number rather than of an open device (the alternate method): kept for
 // that number and applied to any device open on it now or later.
 int AudioSetDeviceIdVolume(int id, uint32_t volume);

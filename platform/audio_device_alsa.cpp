@@ -16,6 +16,7 @@
 
 #include "platform/audio_device.h"
 #include "platform/audio_queue.h"
+#include "platform/threads.h"
 
 namespace plovex {
 
@@ -165,6 +166,7 @@ void ApplyRequests(AlsaDevice* a) {
 }
 
 void DeviceThread(AlsaDevice* a) {
+  SetCurrentThreadName("plovex-device");
   std::unique_lock<std::mutex> lock(a->lock);
   while (!a->closing) {
     ApplyRequests(a);
@@ -249,8 +251,10 @@ int SetupHw(AlsaDevice* a) {
   if (snd_pcm_hw_params_set_format(a->pcm, hw, fmt) < 0) return AUDIO_BAD_FORMAT;
   if (snd_pcm_hw_params_set_channels(a->pcm, hw, a->format.channels) < 0) return AUDIO_BAD_FORMAT;
   if (snd_pcm_hw_params_set_rate(a->pcm, hw, a->format.rate, 0) < 0) return AUDIO_BAD_FORMAT;
+  // Two periods of 100 ms: the thread (and a sound server behind the PCM) wakes ten times a
+  // second rather than forty, and a change of volume is still heard within 0.2 s.
   unsigned int bufferUs = 200000;
-  unsigned int periodUs = 25000;
+  unsigned int periodUs = 100000;
   snd_pcm_hw_params_set_buffer_time_near(a->pcm, hw, &bufferUs, nullptr);
   snd_pcm_hw_params_set_period_time_near(a->pcm, hw, &periodUs, nullptr);
   if (snd_pcm_hw_params(a->pcm, hw) < 0) return AUDIO_BAD_FORMAT;
@@ -387,9 +391,17 @@ int AlsaUpdateBuffer(AudioDevice* d, AudioBuffer* buffer, uint32_t offset, const
   return AUDIO_OK;
 }
 
+void AlsaSetDoneNotify(AudioDevice* d, void (*notify)(void*), void* context) {
+  AlsaDevice* a = Alsa(d);
+  std::lock_guard<std::mutex> lock(a->lock);
+  a->queue.onDone = notify;
+  a->queue.onDoneContext = context;
+}
+
 const AudioBackend ALSA_BACKEND = {
-    "alsa",    AlsaCount, AlsaName,    AlsaOpen,        AlsaClose,     AlsaWrite,
-    AlsaReset, AlsaPause, AlsaRestart, AlsaGetPosition, AlsaSetVolume, AlsaUpdateBuffer,
+    "alsa",        AlsaCount,        AlsaName,          AlsaOpen,    AlsaClose,
+    AlsaWrite,     AlsaReset,        AlsaPause,         AlsaRestart, AlsaGetPosition,
+    AlsaSetVolume, AlsaUpdateBuffer, AlsaSetDoneNotify,
 };
 
 }  // namespace

@@ -212,9 +212,17 @@ int SimUpdateBuffer(AudioDevice*, AudioBuffer* buffer, uint32_t offset, const ui
   return AUDIO_OK;
 }
 
+void SimSetDoneNotify(AudioDevice* d, void (*notify)(void*), void* context) {
+  SimDevice* a = Sim(d);
+  std::lock_guard<std::mutex> lock(G().lock);
+  a->queue.onDone = notify;
+  a->queue.onDoneContext = context;
+}
+
 const AudioBackend SIM_BACKEND = {
-    "simulated", SimCount, SimName,    SimOpen,        SimClose,     SimWrite,
-    SimReset,    SimPause, SimRestart, SimGetPosition, SimSetVolume, SimUpdateBuffer,
+    "simulated",  SimCount,        SimName,          SimOpen,    SimClose,
+    SimWrite,     SimReset,        SimPause,         SimRestart, SimGetPosition,
+    SimSetVolume, SimUpdateBuffer, SimSetDoneNotify,
 };
 
 }  // namespace

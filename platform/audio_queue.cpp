@@ -63,7 +63,9 @@ uint32_t AudioQueueTake(AudioQueue& q, uint8_t* out, uint32_t max) {
 
 void AudioQueuePlayed(AudioQueue& q, uint64_t played) {
   q.played = std::max(q.played, std::min(played, q.taken));
+  bool done = false;
   while (q.head && q.head != q.cursor && q.head->deviceEnd <= q.played) {
+    done = true;
     AudioBuffer* b = q.head;
     q.head = b->deviceNext;
     if (!q.head) q.tail = nullptr;
@@ -71,6 +73,7 @@ void AudioQueuePlayed(AudioQueue& q, uint64_t played) {
     const uint32_t f = b->flags.load(std::memory_order_relaxed);
     b->flags.store((f & ~AUDIO_BUFFER_IN_QUEUE) | AUDIO_BUFFER_DONE, std::memory_order_release);
   }
+  if (done && q.onDone) q.onDone(q.onDoneContext);
 }
 
 void AudioQueueReset(AudioQueue& q) {
@@ -81,7 +84,11 @@ void AudioQueueReset(AudioQueue& q) {
     const uint32_t f = b->flags.load(std::memory_order_relaxed);
     b->flags.store((f & ~AUDIO_BUFFER_IN_QUEUE) | AUDIO_BUFFER_DONE, std::memory_order_release);
   }
+  void (*onDone)(void*) = q.onDone;
+  void* onDoneContext = q.onDoneContext;
   q = AudioQueue{};
+  q.onDone = onDone;
+  q.onDoneContext = onDoneContext;
 }
 
 }  // namespace plovex

@@ -18,6 +18,9 @@ struct AudioQueue {
   uint32_t loopsLeft = 0;         // passes still to play of a looping cursor buffer
   uint64_t taken = 0;             // bytes taken since the last reset
   uint64_t played = 0;            // bytes played since the last reset
+  // Called (under the owner's lock) whenever AudioQueuePlayed marks buffers done.
+  void (*onDone)(void* context) = nullptr;
+  void* onDoneContext = nullptr;
 };
 
 // Appends a prepared buffer; AUDIO_UNPREPARED when it is not prepared.
@@ -26,7 +29,7 @@ int AudioQueueAdd(AudioQueue& q, AudioBuffer* buffer);
 uint32_t AudioQueueTake(AudioQueue& q, uint8_t* out, uint32_t max);
 // The device has played up to byte `played`: marks finished buffers done.
 void AudioQueuePlayed(AudioQueue& q, uint64_t played);
-// Returns every buffer marked done and restarts the counts at 0.
+// Returns every buffer marked done and restarts the counts at 0 (the done notification stays).
 void AudioQueueReset(AudioQueue& q);
 inline bool AudioQueueEmpty(const AudioQueue& q) {
   return q.head == nullptr;

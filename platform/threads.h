@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -55,6 +56,32 @@ void ApplyCurrentThreadLevel(int level);
 void SetCurrentThreadName(const char* name);
 
 void SleepMs(int ms);
+
+// An event a thread sleeps on until another sets it: Set from any thread; Wait returns at once
+// when the event was set since the last Wait (clearing it), else when it is set or after ms.
+class WakeEvent {
+ public:
+  void Set() {
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      set_ = true;
+    }
+    cv_.notify_all();
+  }
+  // True when the event was set, false when the time ran out.
+  bool Wait(int ms) {
+    std::unique_lock<std::mutex> lock(lock_);
+    const bool set = cv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return set_; });
+    set_ = false;
+    return set;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable cv_;
+  bool set_ = false;
+};
+
 // Milliseconds of a steady process clock.
 int64_t ClockMs();
 

@@ -1,7 +1,7 @@
 // bench_engine_play [--alsa] FILE [SECONDS]: plays FILE through the whole engine (the file decode
 // thread, the output stage, the buffered output with its writer thread) to the simulated device
 // with a real-time clock, or with --alsa to ALSA's default device, and prints the CPU time and
-// context switches of the decode and writer threads over SECONDS (default 30) of playback.
+// context switches of every thread but the main one over SECONDS (default 30) of playback.
 //
 // bench_engine_play --wav DIR FILE: writes FILE through the engine's WAV output into DIR as the
 // player's silent output does, and prints the wall and CPU time of the whole run.
@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -31,17 +32,15 @@ struct ThreadUse {
   long switches = 0;  // voluntary and involuntary context switches
 };
 
-// The CPU use of every thread of this process named "plovex-decode" or "plovex-writer".
+// The CPU use of every thread of this process but the main one (which only waits here): the
+// decode and writer threads, and with ALSA the device's thread and the sound library's.
 ThreadUse EngineThreadUse() {
   ThreadUse use;
   DIR* dir = opendir("/proc/self/task");
   if (!dir) return use;
   while (dirent* e = readdir(dir)) {
-    if (e->d_name[0] == '.') continue;
+    if (e->d_name[0] == '.' || std::atoi(e->d_name) == getpid()) continue;
     const std::string base = std::string("/proc/self/task/") + e->d_name;
-    std::string comm;
-    std::ifstream(base + "/comm") >> comm;
-    if (comm != "plovex-decode" && comm != "plovex-writer") continue;
     std::ifstream stat(base + "/stat");
     std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const size_t close = all.rfind(')');
@@ -124,8 +123,8 @@ int main(int argc, char** argv) {
   const bool ended = HeadlessSnapshot().endOfTrackPosts > 0;
   std::printf("played %.1f s (output clock %.1f s)%s\n", wall, GetOutputTime() / 1000.0,
               ended ? ", track ended early" : "");
-  std::printf("decode + writer threads: %.3f s CPU = %.2f%% of one core, %ld context switches\n",
-              cpu, 100.0 * cpu / wall, use.switches);
+  std::printf("engine threads: %.3f s CPU = %.2f%% of one core, %ld context switches\n", cpu,
+              100.0 * cpu / wall, use.switches);
   Stop();
   return 0;
 }
