@@ -237,8 +237,10 @@ void WriterThread(WorkerState& self, int generation) {
       }
       o.prebuffering = 0;
       o.prebufferShown = 0;
+    } else {
+      // Straight on after prebuffering: the buffers it waited for go to the device now.
+      o.writerWake.Wait(WRITER_IDLE_MS);
     }
-    o.writerWake.Wait(WRITER_IDLE_MS);
     bool freed = false;
     {
       std::lock_guard<std::mutex> lock(o.listLock);
@@ -415,6 +417,8 @@ int OutputOpen(int rate, int channels, int bits, int bufferBytes, int bufferCoun
   o.channels = channels;
   o.bits = bits;
   o.abortWaits = 0;
+  o.writerWake.Clear();  // wakes meant for an earlier open
+  o.writableWake.Clear();
 
   if (o.deviceId == OUTPUT_DEVICE_WAV) {
     const std::string path = WavFilePath(CurrentShellTexts().currentTitle, SettingWavOutputDir());

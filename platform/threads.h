@@ -68,6 +68,11 @@ class WakeEvent {
     }
     cv_.notify_all();
   }
+  // Forgets a Set that no Wait has taken yet.
+  void Clear() {
+    std::lock_guard<std::mutex> lock(lock_);
+    set_ = false;
+  }
   // True when the event was set, false when the time ran out.
   bool Wait(int ms) {
     std::unique_lock<std::mutex> lock(lock_);

@@ -2,7 +2,9 @@
 // prebuffering, the clock after a seek reset, volume and balance.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include "engine/audio_output.h"
@@ -34,13 +36,37 @@ TEST_F(Output, BufferGoesFreeReadyPlayingFree) {
   ASSERT_EQ(OutputWrite(pcm.data(), 1600, 0), 0);
   Lists l = Counts();
   EXPECT_EQ(l.free, 3);
-  EXPECT_EQ(l.ready, 1);
+  EXPECT_EQ(l.ready + l.playing, 1);  // the writer, woken by the full buffer, may have it already
   ASSERT_TRUE(WaitFor([] { return Counts().playing == 1; }, 2000));
   EXPECT_EQ(Counts().ready, 0);
   EXPECT_TRUE(OutputIsPlaying());
   SimAudioAdvance(100);  // exactly the buffer's 1600 bytes
   ASSERT_TRUE(WaitFor([] { return Counts().free == 4; }, 2000));
   EXPECT_FALSE(OutputIsPlaying());
+}
+
+// A full output: the decode thread's wait ends when the device gives a buffer back (or on a
+// wake), not after its time limit; with nothing coming back it waits the limit out.
+TEST_F(Output, WaitForAFreeBufferEndsWhenTheDeviceGivesOneBack) {
+  ASSERT_EQ(OutputOpen(8000, 1, 16, 1600, 4, 0, 0), 0);
+  std::vector<int16_t> pcm(800, 100);
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(OutputWrite(pcm.data(), 1600, 0), 0);
+  ASSERT_FALSE(OutputCanWrite());
+  ASSERT_TRUE(WaitFor([] { return Counts().playing == 4; }, 2000));
+  auto timed = [](auto&& during) {
+    const auto start = std::chrono::steady_clock::now();
+    std::thread waiter([] { OutputWaitWritable(10000); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    during();
+    waiter.join();
+    return std::chrono::steady_clock::now() - start;
+  };
+  EXPECT_LT(timed([] { SimAudioAdvance(100); }), std::chrono::seconds(5));
+  EXPECT_TRUE(OutputCanWrite());
+  EXPECT_LT(timed([] { OutputWakeWaiters(); }), std::chrono::seconds(5));
+  const auto start = std::chrono::steady_clock::now();
+  OutputWaitWritable(300);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
 }
 
 TEST_F(Output, CountBelowFourBecomesFourAndZeroSelectsLooping) {
