@@ -130,6 +130,7 @@ int RunWindowFrontend(int argc, char** argv) {
   if (settings.minimized) MinimizeMainWindow();
   remoteControlHost = EngineRemoteControlHost();
   remoteControlHost.sendToMain = SendToMainWindow;
+  remoteControlHost.refreshEditor = [] { EditorRefill(); };
   remoteControlHost.showPlayTime = [](int32_t seconds) { ShowPlayTime(seconds, 0); };
   if (StartupOpenRemote() == 0) RemoteServerAttachQt(&startup.server, HandleRemoteRequest);
   // The desktop's media controls, where a session bus runs.
@@ -138,7 +139,7 @@ int RunWindowFrontend(int argc, char** argv) {
   mpris.raise = [] { RestoreMainToFront(); };
   StartMpris(mpris);
   // Step 11: request 102 goes to the window as from any other sender.
-  StartupOpenCommandLine(nullptr, [] { MainWindowProc(WM_USER, 0, 102); });
+  StartupOpenCommandLine([] { EditorRefill(); }, [] { MainWindowProc(WM_USER, 0, 102); });
   if (!LinkPlaying()) LinkStop();  // the stopped displays of the current entry
   // Steps 12 to 15.
   StartupFinish();

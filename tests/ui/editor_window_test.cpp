@@ -9,16 +9,20 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QListView>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdlib>
 #include <fstream>
@@ -382,6 +386,24 @@ TEST_F(EditorWindowTest, LongAddsShowTheirProgress) {
   LongAddWaitCursor(false);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_EQ(EditorTimeText(), "Selected playing time: 01:00");
+}
+
+TEST_F(EditorWindowTest, DroppedFilesAreAppended) {
+  Open();
+  Select({0});
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile("/m/new one.mp3"), QUrl::fromLocalFile("/m/new two.mp3")});
+  QPoint at = Window()->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Window(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Window(), &drop);
+  ASSERT_EQ(PlaylistCount(), 7);
+  EXPECT_EQ(playlist.entries[5].file, "/m/new one.mp3");
+  EXPECT_EQ(List()->model()->rowCount(), 7);
+  EXPECT_EQ(List()->model()->index(6, 0).data().toString(), "7. /m/new two.mp3");
+  EXPECT_EQ(Selected(), std::vector<int>{0});  // the selection stays
 }
 
 TEST(EditorGrip, HitTest) {
