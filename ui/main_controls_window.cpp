@@ -1,5 +1,6 @@
 // HandleMainMouse and ShowPlayTime: the hit rectangles, the order they are tried in, the drags and
 // their texts.
+#include "engine/engine_settings.h"
 #include "engine/shell_hooks.h"
 #include "settings/settings.h"
 #include "ui/command_table.h"
@@ -252,7 +253,7 @@ bool Clutterbar() {
 }
 
 void SetVis(int mode) {
-  settings.visMode = mode;
+  StoreSetting(settings.visMode, mode);  // the decode and timer threads read it
   if (visTimerHook) visTimerHook(mode != 0);
 }
 

@@ -1,4 +1,5 @@
 // The right-button menus of the main window's areas and the left double-click actions.
+#include "engine/engine_settings.h"
 #include "plugins/vis_plugin_host.h"
 #include "settings/settings.h"
 #include "ui/command_table.h"
@@ -84,7 +85,9 @@ void DoubleClickAction(int windowX, int windowY, int keys) {
     return;
   }
   if (in(24, 99, 43, 58) || (shade && in(79, 116, 5, 9))) {
-    settings.visMode = shade ? (settings.visMode == 0 ? 1 : 0) : (settings.visMode + 2) % 3;
+    // The decode and timer threads read the mode: one whole store.
+    StoreSetting(settings.visMode,
+                 shade ? (settings.visMode == 0 ? 1 : 0) : (settings.visMode + 2) % 3);
     if (visTimerHook) visTimerHook(settings.visMode != 0);
     ToggleVisPlugin();
     return;
