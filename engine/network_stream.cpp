@@ -25,14 +25,14 @@ std::string Printf(const char* fmt, const std::string& a, int n) {
   return buf;
 }
 
-enum : int { READ_HEADER_DONE = 1, READ_HEADER_NONE = 2 };
+enum : int { READ_HEADER_DONE = 1, READ_HEADER_NONE = 2, READ_HEADER_TOO_LONG = -100 };
 
 // Reads until the response header has ended (READ_HEADER_DONE, headerLength set), the bytes turn
-// out to carry no header (READ_HEADER_NONE), or a failure: HEADER_SCAN_TOO_LONG as its negative,
-// or a NetResult. received holds every byte read.
-int ReadHeader(StreamConnection& c, std::string* received, size_t* headerLength,
+// out to carry no header (READ_HEADER_NONE), or a failure: READ_HEADER_TOO_LONG or a NetResult.
+// received holds every byte read.
+int ReadHeader(StreamConnection& c, std::string* received, size_t* headerLength, int timeoutMs,
                const NetWait& wait) {
-  const int64_t end = ClockMs() + STREAM_HEADER_TIMEOUT_MS;
+  const int64_t end = ClockMs() + timeoutMs;
   char block[4096];
   for (;;) {
     size_t length = 0;
@@ -42,7 +42,7 @@ int ReadHeader(StreamConnection& c, std::string* received, size_t* headerLength,
       return READ_HEADER_DONE;
     }
     if (scan == HEADER_SCAN_NONE) return READ_HEADER_NONE;
-    if (scan == HEADER_SCAN_TOO_LONG) return -HEADER_SCAN_TOO_LONG;
+    if (scan == HEADER_SCAN_TOO_LONG) return READ_HEADER_TOO_LONG;
     const int left = static_cast<int>(end - ClockMs());
     if (left <= 0) return NET_TIMEOUT;
     // Never more than the limit allows, so an endless header stops at it.
@@ -113,8 +113,8 @@ std::unique_ptr<StreamConnection> OpenStream(const std::string& location,
     if (secure && viaProxy) {
       // The proxy opens a tunnel; TLS then runs with the server itself.
       const std::string tunnel = BuildTunnelRequest(loc);
-      r = NetSendAll(c->net, tunnel.data(), tunnel.size(), STREAM_HEADER_TIMEOUT_MS, wait);
-      if (r == NET_OK) r = ReadHeader(*c, &received, &headerLength, wait);
+      r = NetSendAll(c->net, tunnel.data(), tunnel.size(), options.headerTimeoutMs, wait);
+      if (r == NET_OK) r = ReadHeader(*c, &received, &headerLength, options.headerTimeoutMs, wait);
       if (r == NET_ABANDONED) return nullptr;
       StreamResponse answer;
       if (r != READ_HEADER_DONE ||
@@ -127,7 +127,7 @@ std::unique_ptr<StreamConnection> OpenStream(const std::string& location,
       received.clear();
     }
     if (secure) {
-      r = NetStartTls(c->net, loc.host, STREAM_HEADER_TIMEOUT_MS, wait);
+      r = NetStartTls(c->net, loc.host, options.headerTimeoutMs, wait);
       if (r == NET_ABANDONED) return nullptr;
       if (r != NET_OK) {
         ShowNetError("Error: the secure connection to " + loc.host + " failed:\n" + c->net.error +
@@ -136,13 +136,13 @@ std::unique_ptr<StreamConnection> OpenStream(const std::string& location,
       }
     }
     const std::string request = BuildStreamRequest(loc, viaProxy && !secure, options.askMetadata);
-    r = NetSendAll(c->net, request.data(), request.size(), STREAM_HEADER_TIMEOUT_MS, wait);
-    if (r == NET_OK) r = ReadHeader(*c, &received, &headerLength, wait);
+    r = NetSendAll(c->net, request.data(), request.size(), options.headerTimeoutMs, wait);
+    if (r == NET_OK) r = ReadHeader(*c, &received, &headerLength, options.headerTimeoutMs, wait);
     if (r == NET_ABANDONED) return nullptr;
     if (r == READ_HEADER_NONE) {
       // No status line: everything the server sends is the stream.
       c->pending = std::move(received);
-    } else if (r == -HEADER_SCAN_TOO_LONG) {
+    } else if (r == READ_HEADER_TOO_LONG) {
       ShowNetError("Error: the server's answer has no end\n");
       return nullptr;
     } else if (r == NET_TIMEOUT) {

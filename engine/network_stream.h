@@ -39,6 +39,7 @@ struct StreamOpenOptions {
   std::string saveFile;  // empty: nothing is saved
   std::string proxy;     // the proxy setting's text
   bool askMetadata = true;
+  int headerTimeoutMs = STREAM_HEADER_TIMEOUT_MS;  // the TLS handshake and each response header
   NetWait wait;
 };
 

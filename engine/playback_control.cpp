@@ -451,6 +451,9 @@ void RequestSeek(int frame) {
   OutputWakeWaiters();  // a decode thread waiting for a full output takes the seek at once
 }
 
+int PlaybackStarting() {
+  return Playback().starting;
+}
 int PlaybackPlaying() {
   return Playback().playing.load();
 }

@@ -23,6 +23,8 @@ int StartSource(const std::string& name);
 std::string OutputOpenMessage(int result);
 
 // Read-only facts for the displays (UI thread).
+// 1 while Play opens a source (a stream connecting and filling): Stop then gives the start up.
+int PlaybackStarting();
 int PlaybackPlaying();
 int PlaybackPaused();
 int PlaybackIsStream();

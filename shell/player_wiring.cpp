@@ -29,6 +29,7 @@ void WirePlayerLink() {
   l.setVolume = [](int v) { OutputSetVolume(v); };
   l.setBalance = [](int b) { OutputSetBalance(b); };
   l.playing = [] { return PlaybackPlaying(); };
+  l.starting = [] { return PlaybackStarting(); };
   l.paused = [] { return PlaybackPaused(); };
   l.isStream = [] { return PlaybackIsStream(); };
   l.lengthSeconds = [] { return PlaybackLengthSeconds(); };

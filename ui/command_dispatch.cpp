@@ -271,7 +271,8 @@ int DispatchCommand(int id) {
       }
       break;
     case CMD_STOP:
-      if (LinkPlaying()) LinkStop();
+      // A stream still connecting is given up as well.
+      if (LinkPlaying() || LinkStarting()) LinkStop();
       break;
     case CMD_NEXT:
       Next();

@@ -41,6 +41,9 @@ int LinkPlaying() {
 int LinkPaused() {
   ASK(paused);
 }
+int LinkStarting() {
+  ASK(starting);
+}
 int LinkIsStream() {
   ASK(isStream);
 }

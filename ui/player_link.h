@@ -19,6 +19,7 @@ struct PlayerLink {
   void (*setVolume)(int volume) = nullptr;
   void (*setBalance)(int balance) = nullptr;
   int (*playing)() = nullptr;
+  int (*starting)() = nullptr;  // a start in progress (a stream connecting)
   int (*paused)() = nullptr;
   int (*isStream)() = nullptr;
   int (*lengthSeconds)() = nullptr;
@@ -56,6 +57,7 @@ void LinkSetBalance(int b);
 int LinkPlaying();
 int LinkPaused();
 int LinkIsStream();
+int LinkStarting();
 void LinkStreamTitleArrived();
 int LinkLengthSeconds();
 int LinkTotalFrames();

@@ -236,6 +236,13 @@ TEST_F(NetworkStream, StallsEndByTheTimeLimitOrAtOnceWhenGivenUp) {
   EXPECT_EQ(Open(server.Url("/silent"), "", "", wait), nullptr);
   EXPECT_TRUE(Boxes().empty()) << "giving up shows nothing";
   giveUp.join();
+  // No answer within the time limit: said so.
+  StreamOpenOptions quick;
+  quick.headerTimeoutMs = 300;
+  EXPECT_EQ(OpenStream(server.Url("/silent"), quick), nullptr);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text,
+            "Error: no answer from 127.0.0.1:" + std::to_string(server.port()) + "\n");
   auto d = Open(server.Url("/"));
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(ReadStream(*d, buf, sizeof buf, 1000, wait), 100);

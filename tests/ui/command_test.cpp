@@ -23,6 +23,7 @@ struct FakePlayer {
   int current = 0;
   int playing = 0;
   int paused = 0;
+  int starting = 0;
   int volumeSet = -1;
   int seekFrame = -1;
   int outputMs = 0;
@@ -65,6 +66,7 @@ void Wire() {
   playerLink.setVolume = [](int v) { fake.volumeSet = v; };
   playerLink.playing = [] { return fake.playing; };
   playerLink.paused = [] { return fake.paused; };
+  playerLink.starting = [] { return fake.starting; };
   playerLink.lengthSeconds = [] { return fake.length; };
   playerLink.totalFrames = [] { return fake.frames; };
   playerLink.count = [] { return static_cast<int>(fake.entries.size()); };
@@ -209,6 +211,14 @@ TEST_F(CommandTest, FiveSecondSeeksFromTheMenuStayOnTheTrack) {
   DispatchCommand(CMD_BACK_5S_MENU);
   EXPECT_EQ(fake.seekFrame, 0);  // before the start: frame 0
   EXPECT_EQ(fake.log, std::vector<std::string>{});
+}
+
+TEST_F(CommandTest, StopWhenStoppedDoesNothingButEndsAStartInProgress) {
+  DispatchCommand(CMD_STOP);
+  EXPECT_TRUE(fake.log.empty());
+  fake.starting = 1;  // a stream connecting: nothing plays yet
+  DispatchCommand(CMD_STOP);
+  EXPECT_EQ(fake.log, std::vector<std::string>{"stop"});
 }
 
 TEST_F(CommandTest, EndOfTrackInAOneEntryList) {
