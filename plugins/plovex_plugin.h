@@ -27,12 +27,14 @@
  *    finish(). The host keeps no message queue for that thread: to stop itself (its window was
  *    closed), draw() returns non-zero.
  *  - DSP hooks run on the decode thread, inside decoding: they must be quick and must not block.
- *  - A fault (bad access, illegal instruction, arithmetic fault) in a visualization module's calls
- *    or in any configure() is caught: the player shows "Plug-in executed illegal operation.\n
- *    Restart of Plovex is recommended" and shuts the visualization plug-in down. A fault in a DSP
- *    hook is caught too: that DSP plug-in is unloaded and the audio goes on unchanged. A caught
- *    fault leaves by a long jump, so the plug-in's own locks and memory are as the fault left them:
- *    the library is not called again.
+ *  - A fault (bad access, running out of stack, illegal instruction, arithmetic fault) in a
+ *    visualization module's calls or in any configure() is caught: the player shows "Plug-in
+ *    executed illegal operation.\nRestart of Plovex is recommended" and shuts the visualization
+ *    plug-in down (after a fault in start() or draw() it still calls finish(), guarded too, then
+ *    unloads the library). A fault in any call of a DSP module is caught as well: the same message
+ *    shows, the module is not called again, its library is unloaded and the audio goes on
+ *    unchanged. A caught fault leaves the plug-in's code by a long jump: its own locks and memory
+ *    stay as the fault left them.
  *
  * parentWindow: the X11 window id of the player's main window when it runs on X11 (also under
  * XWayland), else 0. A plug-in may use it as the transient parent of its own windows
