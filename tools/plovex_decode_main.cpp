@@ -30,20 +30,23 @@ struct Options {
   std::string input, output;
 };
 
-// Reads the whole file. On failure returns false with errno set.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+// Reads the whole file. On failure returns false with *why set. A FIFO or a device is refused
+// without waiting for a writer or reading it for ever.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::string* why) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    *why = std::strerror(errno);
+    return false;
+  }
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    *why = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
     close(fd);
-    errno = e;
     return false;
   }
   if (st.st_size > INT32_MAX) {
     close(fd);
-    errno = EFBIG;
+    *why = std::strerror(EFBIG);
     return false;
   }
   out.resize(static_cast<size_t>(st.st_size));
@@ -52,9 +55,8 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
     const ssize_t n = read(fd, out.data() + done, out.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      const int e = n < 0 ? errno : EIO;
+      *why = n < 0 ? std::strerror(errno) : "the file became shorter while it was read";
       close(fd);
-      errno = e;
       return false;
     }
     done += static_cast<size_t>(n);
@@ -182,9 +184,8 @@ int main(int argc, char** argv) {
   opt.output = names[1];
 
   std::vector<uint8_t> data;
-  if (!ReadWholeFile(opt.input, data)) {
-    return Fail("cannot read " + opt.input + ": " + std::strerror(errno));
-  }
+  std::string why;
+  if (!ReadWholeFile(opt.input, data, &why)) return Fail("cannot read " + opt.input + ": " + why);
 
   auto state = std::make_unique<DecoderState>();
   StreamWalk walk;
@@ -204,6 +205,11 @@ int main(int argc, char** argv) {
   const bool toStdout = opt.output == "-";
   FILE* file = toStdout ? stdout : std::fopen(opt.output.c_str(), "wb");
   if (!file) return Fail("cannot write " + opt.output + ": " + std::strerror(errno));
+  // A file this run made and could not finish is removed rather than left short or empty; a
+  // device or a pipe named as the output is never removed.
+  struct stat outStat {};
+  const bool removable =
+      !toStdout && fstat(fileno(file), &outStat) == 0 && S_ISREG(outStat.st_mode);
   static char outBuffer[1 << 16];
   std::setvbuf(file, outBuffer, _IOFBF, sizeof outBuffer);
 
@@ -245,6 +251,10 @@ int main(int argc, char** argv) {
   }
   ok = std::fflush(file) == 0 && ok;
   if (!toStdout) ok = std::fclose(file) == 0 && ok;
-  if (!ok) return Fail("cannot write " + opt.output + ": " + std::strerror(errno));
+  if (!ok) {
+    const std::string message = "cannot write " + opt.output + ": " + std::strerror(errno);
+    if (removable) unlink(opt.output.c_str());
+    return Fail(message);
+  }
   return 0;
 }

@@ -1,5 +1,6 @@
 // plovex-decode run as a program: output formats, refusals and unreadable input.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -133,6 +134,39 @@ TEST_F(PlovexDecode, RefusalsAndUnreadableInput) {
     EXPECT_NE(r.err.find(missing.string()), std::string::npos) << r.err;
   }
   EXPECT_EQ(RunTool("only-one-name", dir).status, 2);
+}
+
+// A FIFO as the input is refused at once (nobody writes to it) with a reason that says so; an
+// output that cannot be written in full leaves no file behind, and /dev/full as the output (a
+// device) is reported and left alone.
+TEST_F(PlovexDecode, SpecialFilesAndWriteFailures) {
+  const fs::path fifo = dir / "pipe.mp3";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ToolRun r = RunTool("'" + fifo.string() + "' '" + (dir / "x.wav").string() + "'", dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot read " + fifo.string() + ": not a regular file"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir / "x.wav"));
+
+  const fs::path input = fs::path(PLOVEX_VECTORS_DIR) / "l3-he_44khz.bit";
+  if (!fs::exists(input)) GTEST_SKIP() << "no conformance streams in " << PLOVEX_VECTORS_DIR;
+  r = RunTool("'" + input.string() + "' /dev/full", dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot write /dev/full: No space left on device"), std::string::npos)
+      << r.err;
+  EXPECT_TRUE(fs::exists("/dev/full"));
+  // A full file system: a tmpfs of 64 KB, where the output does not fit.
+  const fs::path small = dir / "small";
+  fs::create_directory(small);
+  if (std::system(
+          ("mount -t tmpfs -o size=64k tmpfs '" + small.string() + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "cannot mount a small file system here";
+  r = RunTool("'" + input.string() + "' '" + (small / "out.wav").string() + "'", dir);
+  const bool leftBehind = fs::exists(small / "out.wav");
+  std::system(("umount '" + small.string() + "'").c_str());
+  EXPECT_FALSE(leftBehind) << "the short file is removed";
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
 }
 
 }  // namespace
