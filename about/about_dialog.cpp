@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "about/web_addresses.h"
-#include "engine/shell_hooks.h"
+#include "engine/engine_shell.h"
 #include "settings/property_sheet_qt.h"
 #include "ui/dialog_style.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/engine_settings.h"
-#include "engine/shell_hooks.h"
+#include "engine/engine_shell.h"
 #include "engine/wav_writer.h"
 #include "platform/audio_device.h"
 #include "platform/threads.h"

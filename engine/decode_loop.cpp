@@ -6,8 +6,8 @@
 #include "decoder/decoder.h"
 #include "engine/audio_output.h"
 #include "engine/engine_settings.h"
+#include "engine/engine_shell.h"
 #include "engine/playback_control.h"
-#include "engine/shell_hooks.h"
 #include "platform/fault_guard.h"
 #include "platform/threads.h"
 
@@ -15,12 +15,12 @@ namespace plovex {
 
 void TrackIndicator(PlaybackState& track, int state) {
   GateHold hold(track);
-  if (hold) ShellDrawPlayIndicator(state);
+  if (hold) Shell().DrawPlayIndicator(state);
 }
 
 void TrackPostEndOfTrack(PlaybackState& track) {
   GateHold hold(track);
-  if (hold) ShellPostMessage(MSG_END_OF_TRACK, 0, 0);
+  if (hold) Shell().PostMessage(WM_END_OF_TRACK, 0, 0);
 }
 
 void ComputeTrackLength(PlaybackState& track) {
@@ -116,8 +116,8 @@ int DecodeStep(PlaybackState& track) {
     if (walk.bitrateChanged) {
       GateHold hold(track);
       if (hold) {
-        ShellDrawStreamInfo(BitrateKbps(walk.header),
-                            SampleRate(walk.header) / (track.halfRate ? 2000 : 1000));
+        Shell().DrawStreamInfo(BitrateKbps(walk.header),
+                               SampleRate(walk.header) / (track.halfRate ? 2000 : 1000));
       }
     }
   } else if (r == STEP_END || !d.inSync) {

@@ -1,5 +1,6 @@
-// A shell without a display: it implements the engine's hooks by recording what the window would
-// show, so the engine runs in tests and command-line tools. Message boxes can also be printed.
+// A shell without a display: it implements the engine's view of the shell by recording what the
+// window would show, so the engine runs in tests and command-line tools. Message boxes can also be
+// printed.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/shell_hooks.h"
+#include "engine/engine_shell.h"
 
 namespace plovex {
 
@@ -44,7 +45,7 @@ struct HeadlessRecord {
   int editorRefreshes = 0;
 };
 
-// Installs the headless hooks with an empty record; printBoxes also writes every message box to
+// Wires the headless shell with an empty record; printBoxes also writes every message box to
 // standard error.
 void InstallHeadlessHost(bool printBoxes = false);
 // A copy of the record so far.
@@ -53,5 +54,10 @@ HeadlessRecord HeadlessSnapshot();
 std::vector<HeadlessPosted> HeadlessTakePosted();
 // Clears the record.
 void HeadlessClear();
+// What PollEscape answers (a stream's start waiting on the UI thread); null: 0, as the default.
+void HeadlessSetPollEscape(int (*poll)());
+// What SetVisTimer also does besides recording the mode (a benchmark runs the real timer); null:
+// nothing.
+void HeadlessSetVisTimerHandler(void (*handler)(int mode));
 
 }  // namespace plovex

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/shell_hooks.h"
+#include "engine/engine_shell.h"
 #include "engine/stream_location.h"
 #include "platform/threads.h"
 
@@ -16,7 +16,7 @@ namespace plovex {
 namespace {
 
 void ShowNetError(const std::string& text, int icon = MESSAGE_ICON_ERROR) {
-  ShellMessageBox(text, "Error", icon, 0);
+  Shell().MessageBox(text, "Error", icon, 0);
 }
 
 std::string Printf(const char* fmt, const std::string& a, int n) {

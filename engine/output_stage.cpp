@@ -10,8 +10,8 @@
 #include "engine/audio_output.h"
 #include "engine/engine_settings.h"
 #include "engine/playback_state.h"
-#include "engine/plugin_hooks.h"
-#include "vis/vis_snapshot.h"
+#include "engine/plugin_host.h"
+#include "engine/vis_snapshot.h"
 
 namespace plovex {
 
@@ -118,19 +118,18 @@ void EmitGranule(void* context, DecoderState& state, int layout, int half) {
     if (!hold) return;
     t = GetWrittenTime();
   }
-  const PluginHooks& plugins = CurrentPluginHooks();
-  if (plugins.dspSampleHook && !track.detached.load()) {
-    plugins.dspSampleHook(plugins.context, state.pcmGranule, halfRate ? 288 : 576,
-                          state.channelCount == 2 ? 2 : 1);
+  PluginHost& plugins = CurrentPluginHost();
+  if (!track.detached.load()) {
+    plugins.DspSampleHook(state.pcmGranule, halfRate ? 288 : 576, state.channelCount == 2 ? 2 : 1);
   }
   GateHold hold(track);
   if (!hold) return;
   OutputWrite(state.pcmGranule, bytes, 1);
 
-  const bool pluginRunning = plugins.visPluginRunning && plugins.visPluginRunning(plugins.context);
+  const bool pluginRunning = plugins.VisPluginRunning() != 0;
   if (pluginRunning) {
-    const int sc = plugins.spectrumChannels ? plugins.spectrumChannels(plugins.context) : 0;
-    const int wc = plugins.waveChannels ? plugins.waveChannels(plugins.context) : 0;
+    const int sc = plugins.SpectrumChannels();
+    const int wc = plugins.WaveChannels();
     uint8_t snapshot[2304];
     BuildPluginSnapshot(state, layout, half, sc, wc, state.options.reverseStereo, halfRate,
                         snapshot);

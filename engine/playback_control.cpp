@@ -16,10 +16,10 @@
 #include "engine/builtin_clip.h"
 #include "engine/decode_loop.h"
 #include "engine/engine_settings.h"
+#include "engine/engine_shell.h"
 #include "engine/output_stage.h"
 #include "engine/playlist_link.h"
-#include "engine/plugin_hooks.h"
-#include "engine/shell_hooks.h"
+#include "engine/plugin_host.h"
 #include "engine/stream_location.h"
 #include "eq/equalizer.h"
 #include "platform/file_read.h"
@@ -46,12 +46,10 @@ void HookEmit(void* c, DecoderState& s, int layout, int half) {
   EmitGranule(c, s, layout, half);
 }
 void HookDspSpectrum(void* c, DecoderState& s) {
-  const PluginHooks& p = CurrentPluginHooks();
-  if (!Abandoned(c) && p.dspSpectrumHook) p.dspSpectrumHook(p.context, s);
+  if (!Abandoned(c)) CurrentPluginHost().DspSpectrumHook(s);
 }
 void HookDspSubband(void* c, DecoderState& s) {
-  const PluginHooks& p = CurrentPluginHooks();
-  if (!Abandoned(c) && p.dspSubbandHook) p.dspSubbandHook(p.context, s);
+  if (!Abandoned(c)) CurrentPluginHost().DspSubbandHook(s);
 }
 void HookEqualizer(void* c, DecoderState& s, int layout) {
   const PlaybackState& track = *static_cast<PlaybackState*>(c);
@@ -69,13 +67,12 @@ void HookSync(void* c, int inSync) {
 }
 
 void ShowError(const std::string& text) {
-  ShellMessageBox(text, "Error", MESSAGE_ICON_WARNING, 1);
+  Shell().MessageBox(text, "Error", MESSAGE_ICON_WARNING, 1);
 }
 
 void ReleaseSource(PlaybackState& track) {
   if (track.ring) {
-    const StreamSourceHooks& net = CurrentStreamSourceHooks();
-    if (net.close && track.ring->connection) net.close(*track.ring);
+    if (track.ring->connection) CurrentStreamSource().Close(*track.ring);
     track.ring->connection = nullptr;
   }
   if (track.isMapped && track.mapping) {
@@ -228,8 +225,7 @@ int StartSource(const std::string& name) {
     control.tablesBuilt = 1;
   }
   if (track->isStream) {
-    const StreamSourceHooks& net = CurrentStreamSourceHooks();
-    if (!net.open || net.open(*track->ring, name.c_str()) != 0) return START_SKIP;
+    if (CurrentStreamSource().Open(*track->ring, name.c_str()) != 0) return START_SKIP;
   } else if (OpenLocal(*track, name) != 0) {
     return START_SKIP;
   }
@@ -269,11 +265,8 @@ int StartSource(const std::string& name) {
   track->outRate = WalkOutputRate(d, track->walk);
   track->outBits = SettingOutput8Bit() ? 8 : 16;
 
-  const PluginHooks& plugins = CurrentPluginHooks();
-  if (plugins.setDspFormat) {
-    plugins.setDspFormat(plugins.context, track->outChannels, track->outRate,
-                         track->halfRate ? 288 : 576);
-  }
+  PluginHost& plugins = CurrentPluginHost();
+  plugins.SetDspFormat(track->outChannels, track->outRate, track->halfRate ? 288 : 576);
 
   const int blockSize = std::max(1, SettingBlockSize());
   const double f =
@@ -298,8 +291,9 @@ int StartSource(const std::string& name) {
 
   track->bitrate = BitrateKbps(h) * 1000;
   track->sampleRate = SampleRate(h);
-  ShellDrawIndicators(track->outChannels);
-  ShellDrawStreamInfo(track->bitrate / 1000, track->sampleRate / (track->halfRate ? 2000 : 1000));
+  Shell().DrawIndicators(track->outChannels);
+  Shell().DrawStreamInfo(track->bitrate / 1000,
+                         track->sampleRate / (track->halfRate ? 2000 : 1000));
   OutputSetVolume(SettingVolume());
   OutputSetBalance(SettingBalance());
 
@@ -310,26 +304,21 @@ int StartSource(const std::string& name) {
                                     : (SettingBufferingOff() ? 10 : SettingFileBufferBlocks());
   const int slots = std::max(30, ((count * 9 + 36) * 1024) / (576 / h2));
   AllocateVisDelayLine(slots);
-  if (plugins.setPluginFormat) {
-    plugins.setPluginFormat(plugins.context, track->outRate, track->outChannels, slots);
-  }
+  plugins.SetPluginFormat(track->outRate, track->outChannels, slots);
   if (track->isStream) track->lengthSeconds = -1;
 
   control.current = track;
   if (track->isStream) {
-    const StreamSourceHooks& net = CurrentStreamSourceHooks();
-    if (net.readerThread) {
-      auto reader = net.readerThread;
-      StartWorker(control.readerThread,
-                  [reader, track](WorkerState& self) { reader(self, track); });
-    }
+    StreamSource* source = &CurrentStreamSource();
+    StartWorker(control.readerThread,
+                [source, track](WorkerState& self) { source->ReaderThread(self, track); });
     StartWorker(control.decodeThread,
                 [track](WorkerState& self) { StreamDecodeThread(self, track); });
   } else {
     StartWorker(control.decodeThread,
                 [track](WorkerState& self) { FileDecodeThread(self, track); });
   }
-  ShellDrawPlayIndicator(PLAY_INDICATOR_PLAYING);
+  Shell().DrawPlayIndicator(PLAY_INDICATOR_PLAYING);
   return START_OK;
 }
 
@@ -347,13 +336,13 @@ void Play() {
   texts.currentTitle.clear();
   EngineCurrentEntry(texts.currentFile, texts.currentTitle);
   EngineAutoLoadEq(texts.currentFile);
-  ShellWaitCursor(1);
+  Shell().WaitCursor(1);
   control.starting = 1;
   control.startAbandoned = 0;
   control.playAfterStart = 0;
   const int r = texts.currentFile.empty() ? START_OUTPUT_FAILED : StartSource(texts.currentFile);
   control.starting = 0;
-  ShellWaitCursor(0);
+  Shell().WaitCursor(0);
   if (control.startAbandoned.exchange(0)) {
     // A Stop or Play came while the stream connected: this start ends here.
     if (r == START_OK) control.playing = 1;
@@ -368,25 +357,22 @@ void Play() {
     control.startRetriesLeft = 10;
     std::shared_ptr<PlaybackState> track = control.current;
     EngineSetCurrentLength(track->lengthSeconds.load());
-    ShellRefreshPlaylistEditor();
-    ShellSetTimer(TIMER_PLAY_TIME, TIMER_PLAY_TIME_MS);
+    Shell().RefreshPlaylistEditor();
+    Shell().SetTimer(TIMER_PLAY_TIME, TIMER_PLAY_TIME_MS);
     control.playing = 1;
-    ShellSetCaption(Caption("%s - %s", texts.currentTitle, PRODUCT_NAME));
-    ShellDrawPlayIndicator(PLAY_INDICATOR_PLAYING);
-    if (!track->isStream) ShellResetPositionSlider();
-    ShellDrawSongTitle(track->lengthSeconds.load());
+    Shell().SetCaption(Caption("%s - %s", texts.currentTitle, PRODUCT_NAME));
+    Shell().DrawPlayIndicator(PLAY_INDICATOR_PLAYING);
+    if (!track->isStream) Shell().ResetPositionSlider();
+    Shell().DrawSongTitle(track->lengthSeconds.load());
     ApplyProcessPriority(SettingPriorities());
-    ShellSetVisTimer(SettingVisMode());
-    const PluginHooks& plugins = CurrentPluginHooks();
-    if (SettingVisAutoExecute() && plugins.startVisPlugin &&
-        !(plugins.visPluginRunning && plugins.visPluginRunning(plugins.context))) {
-      plugins.startVisPlugin(plugins.context);
-    }
+    Shell().SetVisTimer(SettingVisMode());
+    PluginHost& host = CurrentPluginHost();
+    if (SettingVisAutoExecute() && !host.VisPluginRunning()) host.StartVisPlugin();
     return;
   }
   if (r == START_SKIP) {
     if (--control.startRetriesLeft != 0) {
-      ShellPostMessage(MSG_END_OF_TRACK, 0, 0);
+      Shell().PostMessage(WM_END_OF_TRACK, 0, 0);
     } else {
       Stop();
       control.startRetriesLeft = 10;
@@ -407,37 +393,37 @@ void Stop() {
     control.paused = 0;
     control.playing = 0;
     StopThreads();
-    ShellKillTimer(TIMER_PLAY_TIME);
-    ShellSetVisTimer(0);
+    Shell().KillTimer(TIMER_PLAY_TIME);
+    Shell().SetVisTimer(0);
   } else if (control.current) {
     // A start that failed after its threads began (or a track left over) is released too.
     StopThreads();
   }
   const ShellTexts& texts = CurrentShellTexts();
   if (!texts.currentTitle.empty()) {
-    ShellSetCaption(Caption("%s - %s [Stopped]", texts.currentTitle, PRODUCT_NAME));
+    Shell().SetCaption(Caption("%s - %s [Stopped]", texts.currentTitle, PRODUCT_NAME));
   } else {
-    ShellSetCaption(Caption("%s %s", PRODUCT_NAME, VERSION_TEXT));
+    Shell().SetCaption(Caption("%s %s", PRODUCT_NAME, VERSION_TEXT));
   }
-  ShellShowStopped();
+  Shell().ShowStopped();
 }
 
 void Pause() {
   PlaybackControl& control = Playback();
   if (!control.playing.load() || control.paused.load()) return;
-  ShellSetCaption(Caption("%s - %s [Paused]", CurrentShellTexts().currentTitle, PRODUCT_NAME));
+  Shell().SetCaption(Caption("%s - %s [Paused]", CurrentShellTexts().currentTitle, PRODUCT_NAME));
   control.paused = 1;
   OutputPause(1);
-  ShellDrawPlayIndicator(PLAY_INDICATOR_PAUSED);
+  Shell().DrawPlayIndicator(PLAY_INDICATOR_PAUSED);
 }
 
 void Unpause() {
   PlaybackControl& control = Playback();
   if (!control.playing.load() || !control.paused.load()) return;
-  ShellSetCaption(Caption("%s - %s", CurrentShellTexts().currentTitle, PRODUCT_NAME));
+  Shell().SetCaption(Caption("%s - %s", CurrentShellTexts().currentTitle, PRODUCT_NAME));
   OutputPause(0);
   control.paused = 0;
-  ShellDrawPlayIndicator(PLAY_INDICATOR_PLAYING);
+  Shell().DrawPlayIndicator(PLAY_INDICATOR_PLAYING);
 }
 
 void RequestSeek(int frame) {

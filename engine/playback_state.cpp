@@ -10,8 +10,7 @@ namespace plovex {
 PlaybackState::~PlaybackState() {
   // The last owner of a track (Stop, or a decode thread that outlived it) releases its source.
   if (ring && ring->connection) {
-    const StreamSourceHooks& net = CurrentStreamSourceHooks();
-    if (net.close) net.close(*ring);
+    CurrentStreamSource().Close(*ring);
   }
   if (mapping) munmap(const_cast<uint8_t*>(mapping), mappingLength);
   if (fileHandle >= 0) close(fileHandle);

@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include "engine/shell_hooks.h"
+#include "engine/engine_shell.h"
 
 namespace plovex {
 

@@ -9,22 +9,23 @@
 #include "engine/audio_output.h"
 #include "engine/decode_loop.h"
 #include "engine/engine_settings.h"
+#include "engine/engine_shell.h"
 #include "engine/network_stream.h"
 #include "engine/playback_control.h"
 #include "engine/playlist_link.h"
-#include "engine/shell_hooks.h"
 #include "engine/stream_location.h"
 #include "engine/stream_source.h"
 #include "engine/wav_writer.h"
+#include "platform/protocol.h"
 #include "platform/text.h"
 #include "platform/threads.h"
-#include "platform/window_messages.h"
 
 namespace plovex {
 
 namespace {
 
-NetworkStreamHost g_host;
+NetworkStreamHost g_noDialogs;
+NetworkStreamHost* g_host = &g_noDialogs;
 
 inline constexpr int STREAM_FILL_BYTES = 8192;
 inline constexpr uint64_t STREAM_FILL_MINIMUM = STREAM_DECODE_AHEAD;
@@ -47,7 +48,7 @@ std::string WithProduct(const char* fmt) {
 // Stop (or another Play) made meanwhile.
 bool g_gaveUp = false;  // the last UI wait was given up
 bool UiAbandon(void*) {
-  if (ShellPollEscape() != 0 || Playback().startAbandoned.load() != 0) g_gaveUp = true;
+  if (Shell().PollEscape() != 0 || Playback().startAbandoned.load() != 0) g_gaveUp = true;
   return g_gaveUp;
 }
 constexpr NetWait UI_WAIT{UiAbandon, nullptr};
@@ -72,25 +73,24 @@ void PostTitleIfChanged(StreamConnection& c, int* seen, PlaybackState* track) {
   *seen = c.titleChanges.load();
   if (track) {
     GateHold hold(*track);
-    if (hold) ShellPostMessage(WM_STREAM_TITLE, 0, 0);
+    if (hold) Shell().PostMessage(WM_STREAM_TITLE, 0, 0);
   } else {
-    ShellPostMessage(WM_STREAM_TITLE, 0, 0);
+    Shell().PostMessage(WM_STREAM_TITLE, 0, 0);
   }
 }
 
 int OpenIntoRing(StreamRing& ring, const char* location) {
-  ShellSetCaption(WithProduct("Connecting - %s"));
+  Shell().SetCaption(WithProduct("Connecting - %s"));
   StreamOpenOptions options;
   if (SettingSaveStream()) {
-    options.saveFile = g_host.askSaveFile ? g_host.askSaveFile(g_host.context, location)
-                                          : StreamSaveFileName(location, "");
+    options.saveFile = g_host->AskSaveFile(location);
   }
   options.proxy = SettingProxy();
   options.wait = UI_WAIT;
   g_gaveUp = false;
   std::unique_ptr<StreamConnection> c = OpenStream(location, options);
   if (!c) return -1;
-  ShellSetCaption(WithProduct("Synchronizing - %s"));
+  Shell().SetCaption(WithProduct("Synchronizing - %s"));
   uint8_t block[STREAM_FILL_BLOCK];
   int seen = 0;
   while (ring.writeOffset.load() < static_cast<uint64_t>(STREAM_FILL_BYTES)) {
@@ -104,7 +104,7 @@ int OpenIntoRing(StreamRing& ring, const char* location) {
       }
       if (ring.writeOffset.load() >= STREAM_FILL_MINIMUM) break;
       CloseStream(std::move(c));
-      ShellMessageBox("Couldn't read in mpeg\n", "Error", MESSAGE_ICON_ERROR, 0);
+      Shell().MessageBox("Couldn't read in mpeg\n", "Error", MESSAGE_ICON_ERROR, 0);
       return -1;
     }
     StoreInRing(ring, block, static_cast<size_t>(n));
@@ -190,13 +190,42 @@ bool FileExists(const std::string& path) {
 
 }  // namespace
 
-void InstallNetworkStreamSource(const NetworkStreamHost& host) {
-  g_host = host;
-  StreamSourceHooks hooks;
-  hooks.open = OpenIntoRing;
-  hooks.close = CloseRing;
-  hooks.readerThread = ReaderThread;
-  SetStreamSourceHooks(hooks);
+std::string NetworkStreamHost::AskSaveFile(const std::string& location) {
+  return StreamSaveFileName(location, "");
+}
+
+void SetNetworkStreamHost(NetworkStreamHost* host) {
+  g_host = host ? host : &g_noDialogs;
+}
+
+namespace {
+
+class NetworkSource : public StreamSource {
+ public:
+  int Open(StreamRing& ring, const char* location) override { return OpenIntoRing(ring, location); }
+  void Close(StreamRing& ring) override { CloseRing(ring); }
+  void ReaderThread(WorkerState& self, std::shared_ptr<PlaybackState> state) override {
+    plovex::ReaderThread(self, std::move(state));
+  }
+};
+
+class NetworkPlaylists : public PlaylistDownloader {
+ public:
+  int DownloadPlaylist(const std::string& location, const std::string& file) override {
+    return DownloadLocation(location, file);
+  }
+};
+
+}  // namespace
+
+StreamSource& TheNetworkSource() {
+  static NetworkSource source;
+  return source;
+}
+
+PlaylistDownloader& TheNetworkPlaylists() {
+  static NetworkPlaylists playlists;
+  return playlists;
 }
 
 void StreamTitleArrived() {
@@ -212,9 +241,9 @@ void StreamTitleArrived() {
   char caption[1024];
   std::snprintf(caption, sizeof caption, Playback().paused.load() ? "%s - %s [Paused]" : "%s - %s",
                 texts.currentTitle.c_str(), PRODUCT_NAME);
-  ShellSetCaption(caption);
-  ShellDrawSongTitle(track->lengthSeconds.load());
-  ShellRefreshPlaylistEditor();
+  Shell().SetCaption(caption);
+  Shell().DrawSongTitle(track->lengthSeconds.load());
+  Shell().RefreshPlaylistEditor();
 }
 
 int DownloadLocation(const std::string& location, const std::string& file) {
@@ -242,8 +271,8 @@ int DownloadLocation(const std::string& location, const std::string& file) {
     }
     total += static_cast<size_t>(n);
     if (total > NETWORK_PLAYLIST_LIMIT) {
-      ShellMessageBox("Error: " + location + " is too large for a playlist\n", "Error",
-                      MESSAGE_ICON_ERROR, 0);
+      Shell().MessageBox("Error: " + location + " is too large for a playlist\n", "Error",
+                         MESSAGE_ICON_ERROR, 0);
       result = 1;
       break;
     }

@@ -1,23 +1,33 @@
 // The network source of playback: it opens a location into the track's mirrored ring (captions,
 // the offer to save, the first 8192 bytes), runs the reader thread that keeps the ring filled,
 // brings a stream's title to the playlist and the displays, and downloads playlists named by a
-// location. InstallNetworkStreamSource sets the engine's stream source hooks to it.
+// location.
 #pragma once
 
 #include <string>
 
+#include "engine/stream_source.h"
+#include "playlist/playlist_events.h"
+
 namespace plovex {
 
-// What the network source asks of the front end; every pointer may be empty.
-struct NetworkStreamHost {
-  void* context = nullptr;
+// What the network source asks of the front end. Until one is wired, a front end without dialogs
+// answers.
+class NetworkStreamHost {
+ public:
+  virtual ~NetworkStreamHost() = default;
   // UI thread, while a stream opens with saving on: the file to save the stream into, chosen by
-  // the user; empty to save nothing. Empty pointer: a name is made from the location (below).
-  std::string (*askSaveFile)(void* context, const std::string& location) = nullptr;
+  // the user; empty to save nothing. Without a dialog a name is made from the location
+  // (StreamSaveFileName, in the current directory).
+  virtual std::string AskSaveFile(const std::string& location);
 };
+// The front end's part, wired once at start-up; null puts the one without dialogs back.
+void SetNetworkStreamHost(NetworkStreamHost* host);
 
-// Sets the stream source hooks of the engine and the front end's side of the network source.
-void InstallNetworkStreamSource(const NetworkStreamHost& host);
+// The network source of playback, and of playlists named by a location; the start-up wires both
+// (shell/wiring.cpp).
+StreamSource& TheNetworkSource();
+PlaylistDownloader& TheNetworkPlaylists();
 
 // UI thread, on WM_STREAM_TITLE (posted when the playing stream announces a new title): the
 // title becomes the current entry's, the caption's and the song display's.

@@ -3,14 +3,20 @@
 namespace plovex {
 
 namespace {
-StreamSourceHooks g_streamHooks;
+StreamSource g_noNetwork;
+std::atomic<StreamSource*> g_streamSource{&g_noNetwork};
 }  // namespace
 
-void SetStreamSourceHooks(const StreamSourceHooks& hooks) {
-  g_streamHooks = hooks;
+void SetStreamSource(StreamSource* source) {
+  g_streamSource.store(source ? source : &g_noNetwork, std::memory_order_release);
 }
-const StreamSourceHooks& CurrentStreamSourceHooks() {
-  return g_streamHooks;
+
+StreamSource& CurrentStreamSource() {
+  return *g_streamSource.load(std::memory_order_acquire);
+}
+
+bool HaveStreamSource() {
+  return g_streamSource.load(std::memory_order_acquire) != &g_noNetwork;
 }
 
 }  // namespace plovex

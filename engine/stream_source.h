@@ -1,6 +1,5 @@
 // The network stream's side of playback: the mirrored ring the reader thread fills and the stream
-// decode thread reads, and the calls the network source provides. Until it exists no hook is set
-// and a location cannot be opened (StartSource returns -1).
+// decode thread reads, and the network source that fills it.
 #pragma once
 
 #include <atomic>
@@ -27,19 +26,29 @@ struct StreamRing {
   void* connection = nullptr;  // the network source's own record
 };
 
-struct StreamSourceHooks {
+// The network source: the net code implements it. Until it is wired, a source without a network
+// answers and a location cannot be opened (StartSource skips it).
+class StreamSource {
+ public:
+  virtual ~StreamSource() = default;
+
   // UI thread, from StartSource: connect, offer to save, pre-fill the ring (captions and messages
   // as the network source gives them). 0, or -1 with everything released.
-  int (*open)(StreamRing& ring, const char* location) = nullptr;
-  // Closes the connection (and a save file). Called once per successful open.
-  void (*close)(StreamRing& ring) = nullptr;
+  virtual int Open(StreamRing& /*ring*/, const char* /*location*/) { return -1; }
+  // Closes the connection (and a save file). Called once per successful open, on whichever thread
+  // lets the track go last.
+  virtual void Close(StreamRing& /*ring*/) {}
   // The reader thread's body: receives into the ring until self.stop is set or the stream ends
   // (then it flushes the output, waits for it and posts the end of the track). The state is the
   // thread's own reference.
-  void (*readerThread)(WorkerState& self, std::shared_ptr<PlaybackState> state) = nullptr;
+  virtual void ReaderThread(WorkerState& /*self*/, std::shared_ptr<PlaybackState> /*state*/) {}
 };
 
-void SetStreamSourceHooks(const StreamSourceHooks& hooks);
-const StreamSourceHooks& CurrentStreamSourceHooks();
+// The source in force, wired once at start-up; null puts the source without a network back.
+void SetStreamSource(StreamSource* source);
+// Any thread.
+StreamSource& CurrentStreamSource();
+// True once a network source is wired (locations can be opened at all).
+bool HaveStreamSource();
 
 }  // namespace plovex

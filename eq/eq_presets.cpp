@@ -10,7 +10,17 @@
 
 namespace plovex {
 
-EqPresetHooks eqPresetHooks;
+namespace {
+EqPresetEvents g_silentPresetEvents;
+EqPresetEvents* g_presetEvents = &g_silentPresetEvents;
+}  // namespace
+
+void SetEqPresetEvents(EqPresetEvents* events) {
+  g_presetEvents = events ? events : &g_silentPresetEvents;
+}
+EqPresetEvents& CurrentEqPresetEvents() {
+  return *g_presetEvents;
+}
 
 namespace {
 
@@ -62,7 +72,7 @@ int LoadPreset(std::string_view library, std::string_view name) {
       settings.eqBands[i] = std::min<uint8_t>(static_cast<uint8_t>(r[EQ_NAME_SIZE + i]), 63);
     }
     settings.eqPreamp = std::min<uint8_t>(static_cast<uint8_t>(r[EQ_NAME_SIZE + 10]), 63);
-    if (eqPresetHooks.changed) eqPresetHooks.changed();
+    CurrentEqPresetEvents().PresetLoaded();
     return 0;
   }
   return 1;

@@ -15,7 +15,7 @@ inline constexpr int EQ_RECORD_SIZE = 268;
 inline constexpr int EQ_NAME_SIZE = 257;  // at most 256 bytes of name
 
 // Copies the first record named `name` (without regard to case) into settings' EqSettings and
-// calls eqPresetHooks.changed. Returns 0 when found, else 1.
+// tells the equalizer window (EqPresetEvents::PresetLoaded). Returns 0 when found, else 1.
 int LoadPreset(std::string_view library, std::string_view name);
 // Overwrites the record of that name in place (it takes the new spelling) or appends one. A library
 // with another signature starts afresh. Returns 0, or 1 when it cannot be written (the old file
@@ -34,9 +34,17 @@ std::string AutoLoadKey(std::string_view musicFile);
 // foreign file.
 std::vector<std::string> ListPresets(std::string_view library);
 
-struct EqPresetHooks {
-  void (*changed)() = nullptr;  // an open equalizer window refreshes its sliders
+// What the preset libraries tell the equalizer window. The window implements it while it is open;
+// until then a silent default answers.
+class EqPresetEvents {
+ public:
+  virtual ~EqPresetEvents() = default;
+  // A preset was loaded into the settings: the window moves its sliders to the new values.
+  virtual void PresetLoaded() {}
 };
-extern EqPresetHooks eqPresetHooks;
+
+// The events in force; null puts the silent default back. UI thread.
+void SetEqPresetEvents(EqPresetEvents* events);
+EqPresetEvents& CurrentEqPresetEvents();
 
 }  // namespace plovex

@@ -254,9 +254,16 @@ std::string LibraryName(const std::string& name) {
 
 }  // namespace
 
+// An open window's sliders follow a preset loaded from anywhere (the auto-load on play too).
+class SlidersFollowPresets : public EqPresetEvents {
+ public:
+  void PresetLoaded() override { RefreshEqWindow(); }
+};
+
 void InstallEqWindow(const EqWindowHost& h) {
   host = h;
-  eqPresetHooks.changed = RefreshEqWindow;
+  static SlidersFollowPresets sliders;
+  SetEqPresetEvents(&sliders);
 }
 
 bool EqWindowOpen() {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "eq/eq_settings.h"
+#include "settings/eq_settings.h"
 
 namespace plovex {
 

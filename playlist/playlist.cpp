@@ -1,4 +1,5 @@
 #include "playlist/playlist.h"
+#include "platform/protocol.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,7 +14,6 @@
 namespace plovex {
 
 Playlist playlist;
-PlaylistHooks playlistHooks;
 
 namespace {
 
@@ -198,7 +198,7 @@ int32_t PlaylistCurrentLength() {
 
 void PlaylistSetCurrentLength(int32_t seconds) {
   if (InRange(playlist.current)) playlist.entries[playlist.current].length = seconds;
-  if (playlistHooks.lengthChanged) playlistHooks.lengthChanged();
+  CurrentPlaylistEvents().LengthChanged();
 }
 
 void PlaylistReplaceCurrent(std::string_view file, std::string_view title) {
@@ -219,7 +219,7 @@ void PlaylistMarkChanged() {
 
 int PlaylistShuffleStep(int32_t delta) {
   auto& p = playlist;
-  if (delta == -666) {
+  if (delta == SHUFFLE_DROP) {
     p.shufflePosition = 0;
     std::vector<int32_t>().swap(p.shuffleOrder);
     return 0;
@@ -379,7 +379,7 @@ bool PlaylistNext() {
   if (PlaylistCount() == 0) return false;
   if (settings.shuffle && PlaylistShuffleStep(1) == 1) {
     if (!settings.repeat) return false;
-    PlaylistShuffleStep(-1000000000);
+    PlaylistShuffleStep(SHUFFLE_RESTART);
   }
   return true;
 }
@@ -389,7 +389,7 @@ bool PlaylistPrevious() {
   if (!settings.shuffle && PlaylistMoveCurrent(-1) < 0) {
     moved = false;
     if (settings.repeat) {
-      PlaylistMoveCurrent(1000000000);
+      PlaylistMoveCurrent(PLAYLIST_FAR_END);
       moved = true;
     }
   }
@@ -412,13 +412,13 @@ bool PlaylistAdvanceAtEnd() {
 
 void PlaylistToStart() {
   PlaylistSetCurrent(0);
-  if (settings.shuffle) PlaylistShuffleStep(-1000000000);
+  if (settings.shuffle) PlaylistShuffleStep(SHUFFLE_RESTART);
 }
 
 void PlaylistToEnd() {
-  PlaylistSetCurrent(1000000000);
+  PlaylistSetCurrent(PLAYLIST_FAR_END);
   if (settings.shuffle) {
-    PlaylistShuffleStep(-1000000000);
+    PlaylistShuffleStep(SHUFFLE_RESTART);
     PlaylistShuffleStep(PlaylistCount() - 1);
   }
 }
@@ -431,7 +431,7 @@ bool PlaylistJumpTo(int32_t index) {
 
 void PlaylistShuffleSwitchedOn(bool playing) {
   PlaylistMarkChanged();
-  if (!playing) PlaylistShuffleStep(-1000000000);
+  if (!playing) PlaylistShuffleStep(SHUFFLE_RESTART);
 }
 
 }  // namespace plovex

@@ -3,10 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "playlist/playlist_events.h"
 
 namespace plovex {
 
@@ -27,36 +28,6 @@ struct Playlist {
 };
 
 extern Playlist playlist;
-
-// Things the playlist tells the windows about; empty until those windows exist.
-struct PlaylistHooks {
-  std::function<void()> lengthChanged;   // the editor recomputes its playing-time line
-  std::function<void(bool)> waitCursor;  // on while adding or loading, off afterwards
-  // PlaylistAddFile appended an entry (a long add shows its progress and keeps the windows drawn).
-  std::function<void()> entryAdded;
-  // A playlist file that replaced the list: stop playback, refresh the main window's title from
-  // PlaylistGetCurrent, and (mode 0) play.
-  std::function<void()> stopPlayback;
-  std::function<void()> refreshTitle;
-  std::function<void()> play;
-  // Stores the body of a network playlist at location into file; 0 on success. Until the network
-  // source exists it is empty and a location cannot be loaded (PlaylistLoadM3u returns 1).
-  std::function<int(const std::string& location, const std::string& file)> downloadPlaylist;
-};
-extern PlaylistHooks playlistHooks;
-
-// The wait cursor for as long as it lives: on while a list is added or loaded.
-class WaitCursorScope {
- public:
-  WaitCursorScope() {
-    if (playlistHooks.waitCursor) playlistHooks.waitCursor(true);
-  }
-  ~WaitCursorScope() {
-    if (playlistHooks.waitCursor) playlistHooks.waitCursor(false);
-  }
-  WaitCursorScope(const WaitCursorScope&) = delete;
-  WaitCursorScope& operator=(const WaitCursorScope&) = delete;
-};
 
 int32_t PlaylistCount();
 void PlaylistClear();
@@ -82,8 +53,8 @@ void PlaylistSetCurrentLength(int32_t seconds);
 void PlaylistReplaceCurrent(std::string_view file, std::string_view title);
 void PlaylistSwap(int32_t a, int32_t b);
 void PlaylistMarkChanged();
-// delta -666 drops the order; a changed list draws a new order and ignores delta. Returns 1 when
-// the walk ran off either end, else 0.
+// delta SHUFFLE_DROP drops the order; a changed list draws a new order and ignores delta. Returns 1
+// when the walk ran off either end, else 0.
 int PlaylistShuffleStep(int32_t delta);
 enum : int { SORT_BY_FILENAME = 0, SORT_BY_TITLE = 1, SORT_BY_PATH = 2 };
 void PlaylistSort(int key);

@@ -287,7 +287,7 @@ int PlaylistAddFile(std::string_view name) {
   int32_t length = -1;
   const std::string title = TitleForName(name, settings.readInfoOnLoad != 0, &length);
   const int result = PlaylistAppend(file, title, length);
-  if (result == 0 && playlistHooks.entryAdded) playlistHooks.entryAdded();
+  if (result == 0) CurrentPlaylistEvents().EntryAdded();
   return result;
 }
 

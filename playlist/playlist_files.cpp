@@ -1,4 +1,5 @@
 #include "playlist/playlist_files.h"
+#include "platform/protocol.h"
 
 #include <unistd.h>
 
@@ -34,10 +35,11 @@ std::string EnterPlaylistDirectory(std::string_view name) {
 // After a load that replaced the list: stop, pick the first entry (of the shuffle when on),
 // refresh the title, and play in mode 0.
 void FinishReplace(int mode, int32_t shuffleStep) {
-  if (playlistHooks.stopPlayback) playlistHooks.stopPlayback();
+  PlaylistEvents& events = CurrentPlaylistEvents();
+  events.StopPlayback();
   if (settings.shuffle) PlaylistShuffleStep(shuffleStep);
-  if (playlistHooks.refreshTitle) playlistHooks.refreshTitle();
-  if (mode == 0 && playlistHooks.play) playlistHooks.play();
+  events.RefreshTitle();
+  if (mode == 0) events.Play();
 }
 
 // Names that a plain M3U line cannot hold (a line feed or another control byte but a tab, bytes
@@ -140,10 +142,9 @@ namespace {
 // A playlist named by a location is downloaded into the program's temporary file, read from
 // there with the same mode, and the file deleted.
 int LoadDownloaded(std::string_view location, int mode, int (*load)(std::string_view, int)) {
-  if (!playlistHooks.downloadPlaylist) return 1;
   if (settingsFiles.download.empty()) SettingsBuildFileNames();
   const std::string file = settingsFiles.download;
-  if (playlistHooks.downloadPlaylist(std::string(location), file) != 0) {
+  if (CurrentPlaylistDownloader().DownloadPlaylist(std::string(location), file) != 0) {
     unlink(file.c_str());
     return 1;
   }
@@ -172,7 +173,7 @@ int PlaylistLoadM3u(std::string_view name, int mode) {
     rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
     if (M3uLineName(line, &entry)) PlaylistAddFile(entry);
   }
-  if (replace) FinishReplace(mode, -100000);
+  if (replace) FinishReplace(mode, SHUFFLE_RESTART_M3U);
   return 0;
 }
 
@@ -227,7 +228,7 @@ int PlaylistLoadPls(std::string_view name, int mode) {
   for (const auto& f : files) {
     if (!f.second->empty()) PlaylistAddFile(*f.second);
   }
-  if (replace) FinishReplace(mode, -1000000000);
+  if (replace) FinishReplace(mode, SHUFFLE_RESTART);
   return 0;
 }
 

@@ -15,7 +15,7 @@ enum : int { PLAYLIST_APPEND = 1, PLAYLIST_REPLACE_PLAY = 0, PLAYLIST_REPLACE = 
 // compared without case) cut off when the name is longer and begins with it.
 std::string MakeRelativePath(std::string_view playlistFile, std::string_view entry);
 
-// Reads an M3U file (or a location, through playlistHooks.downloadPlaylist). The playlist's
+// Reads an M3U file (or a location, through the playlist downloader). The playlist's
 // directory becomes the current directory and stays so. Lines of any length are read whole, the
 // last one also without a line end; UTF-8, or Latin-1 for a line that is not valid UTF-8. Returns
 // 0, or 1 when the file (or location) cannot be read.

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "engine/playback_control.h"
-#include "engine/plugin_hooks.h"
 #include "plugins/dsp_plugin_host.h"
 #include "plugins/general_plugins.h"
 #include "plugins/plugin_files.h"
@@ -48,25 +47,32 @@ void TestVis(const std::string& file, int module, int priority) {
   settings.visPluginPriority = savedPriority;
 }
 
+class LoadedPlugins : public PluginHost {
+ public:
+  void DspSampleHook(int16_t* pcm, int, int) override { plovex::DspSampleHook(pcm); }
+  void DspSpectrumHook(DecoderState& s) override { plovex::DspSpectrumHook(s); }
+  void DspSubbandHook(DecoderState& s) override { plovex::DspSubbandHook(s); }
+  void SetDspFormat(int channels, int rate, int block) override {
+    plovex::SetDspFormat(channels, rate, block);
+  }
+  void SetPluginFormat(int rate, int channels, int slots) override {
+    plovex::SetPluginFormat(rate, channels, slots);
+  }
+  int VisPluginRunning() override { return IsVisPluginRunning() ? 1 : 0; }
+  int SpectrumChannels() override { return VisPluginSpectrumChannels(); }
+  int WaveChannels() override { return VisPluginWaveChannels(); }
+  void StartVisPlugin() override { plovex::StartVisPlugin(); }
+  void ToggleVisPlugin() override { plovex::ToggleVisPlugin(); }
+};
+
 }  // namespace
 
-void InstallPluginHost() {
-  PluginHooks h;
-  h.dspSampleHook = [](void*, int16_t* pcm, int, int) { DspSampleHook(pcm); };
-  h.dspSpectrumHook = [](void*, DecoderState& s) { DspSpectrumHook(s); };
-  h.dspSubbandHook = [](void*, DecoderState& s) { DspSubbandHook(s); };
-  h.setDspFormat = [](void*, int channels, int rate, int block) {
-    SetDspFormat(channels, rate, block);
-  };
-  h.setPluginFormat = [](void*, int rate, int channels, int slots) {
-    SetPluginFormat(rate, channels, slots);
-  };
-  h.visPluginRunning = [](void*) { return IsVisPluginRunning() ? 1 : 0; };
-  h.spectrumChannels = [](void*) { return VisPluginSpectrumChannels(); };
-  h.waveChannels = [](void*) { return VisPluginWaveChannels(); };
-  h.startVisPlugin = [](void*) { StartVisPlugin(); };
-  SetPluginHooks(h);
+PluginHost& ThePluginHost() {
+  static LoadedPlugins host;
+  return host;
+}
 
+void WirePluginPage() {
   PluginPageHost& page = pluginPageHost;
   page.visLibraries = [] { return Libraries(PLUGIN_VIS); };
   page.dspLibraries = [] { return Libraries(PLUGIN_DSP); };

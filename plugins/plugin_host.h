@@ -1,11 +1,17 @@
-// The plug-in host as the engine sees it: connects the engine's plug-in hooks (the DSP hooks on
-// the decode thread, the formats at the start of a track, the visualization plug-in's requests
-// and its start on play) and the "Plug-ins" preferences page to the DSP, visualization and
-// general plug-in hosts. Called once at start-up.
+// The plug-in host as the engine and the main window see it (engine/plugin_host.h): the DSP hooks
+// on the decode thread, the formats at the start of a track, the visualization plug-in's requests,
+// its start on play and its start or stop on a double-click, on the DSP and visualization plug-in
+// hosts; and the "Plug-ins" preferences page on the DSP, visualization and general plug-in hosts.
+// The start-up wires both (shell/wiring.cpp, shell/startup_qt.cpp).
 #pragma once
+
+#include "engine/plugin_host.h"
 
 namespace plovex {
 
-void InstallPluginHost();
+PluginHost& ThePluginHost();
+
+// Fills the preferences' plug-ins page with the real plug-in host.
+void WirePluginPage();
 
 }  // namespace plovex

@@ -22,8 +22,11 @@
 #include <cstring>
 
 #include "about/web_addresses.h"
+#include "commands/command_dispatch.h"
+#include "commands/command_table.h"
+#include "commands/player_control.h"
 #include "engine/engine_settings.h"
-#include "engine/shell_hooks.h"
+#include "engine/engine_shell.h"
 #include "platform/audio_device.h"
 #include "platform/paths.h"
 #include "platform/threads.h"
@@ -34,12 +37,9 @@
 #include "settings/settings.h"
 #include "settings/shell_integration.h"
 #include "shell/remote_control.h"
-#include "ui/command_dispatch.h"
-#include "ui/command_table.h"
 #include "ui/dialog_style.h"
 #include "ui/main_controls.h"
 #include "ui/main_window.h"
-#include "ui/player_link.h"
 #include "ui/skin/skin_draw.h"
 
 namespace plovex {
@@ -143,7 +143,7 @@ QWidget* IconChooser(const char* title, const char* name, int value,
 }
 
 void Refresh(int what) {
-  if (commandHost.refresh) commandHost.refresh(commandHost.context, what);
+  CurrentCommandWindow().Refresh(what);
 }
 
 // ---- Page 0, "Program"
@@ -285,7 +285,7 @@ std::function<void()> BuildVisPage(QWidget* page) {
     StoreSetting(settings.scopeScale, scopeScale->value() * 16);
     StoreSetting(settings.visMode, visMode);
     // The built-in visualization switches to the new mode at once.
-    if (visTimerHook) visTimerHook(visMode != 0);
+    Shell().SetVisTimer(visMode);
   };
 }
 
@@ -355,10 +355,9 @@ std::function<void()> BuildOutputPage(QWidget* page) {
     StoreSetting(settings.altVolumeMethod, alternate->isChecked() ? 1 : 0);
     StoreSetting(settings.timeInterpolation, interpolation->isChecked() ? 1 : 0);
     StoreSetting(settings.extraHighQuality, quality->isChecked() ? 1 : 0);
-    LinkSetVolume(settings.volume);
-    LinkSetBalance(settings.balance);
-    if (commandHost.setCheck)
-      commandHost.setCheck(commandHost.context, CMD_EXTRA_HIGH_QUALITY, settings.extraHighQuality);
+    Player().SetVolume(settings.volume);
+    Player().SetBalance(settings.balance);
+    CurrentCommandWindow().SetCheck(CMD_EXTRA_HIGH_QUALITY, settings.extraHighQuality);
     if (MainWindowExists()) {
       Refresh(REFRESH_INDICATORS);
       Refresh(REFRESH_VOLUME);
@@ -702,7 +701,7 @@ void PreferencesSheet::Apply() {
 int PreferencesDialog(QWidget* owner) {
   PreferencesSheet sheet(owner, preferencesStartPage);
   const int result = sheet.exec();
-  SettingsSave(false);
+  SettingsSave();
   return result;
 }
 

@@ -23,7 +23,6 @@ Settings DefaultSettings() {
 
 Settings settings = DefaultSettings();
 SettingsFileNames settingsFiles;
-SettingsHooks settingsHooks;
 
 void SettingsFields(Settings& s, const std::function<void(void*, std::size_t)>& visit) {
   auto v = [&](auto& field) { visit(&field, sizeof field); };

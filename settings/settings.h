@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "eq/eq_settings.h"
+#include "settings/eq_settings.h"
 
 namespace plovex {
 
@@ -140,22 +140,18 @@ std::string SettingsBaseFor(std::string_view programPath, bool programDirectoryW
 // created. Fills settingsFiles and returns it.
 const SettingsFileNames& SettingsBuildFileNames();
 
-// Calls the start-up fills in: the first-run dialogs (splash, notice, About, preferences at the
-// setup page). Empty by default.
-struct SettingsHooks {
-  std::function<void()> firstRun;
+// What SettingsLoad found.
+enum SettingsLoadResult : int {
+  SETTINGS_LOADED = 0,        // the file was read
+  SETTINGS_FIRST_RUN = 1,     // there is no file: the first run of the player
+  SETTINGS_FOREIGN_FILE = 2,  // a wrong signature: the file was deleted and the defaults stay
 };
-extern SettingsHooks settingsHooks;
-
 // Reads the configuration file of settingsFiles (building the names first when they are empty).
-// Without the command-line flag also appends the saved playlist and returns to currentDirectory.
-// No file: the first-run hook, then the empty saved playlist and a fresh configuration file.
-// A wrong signature: the file is deleted and the defaults stay.
-void SettingsLoad(bool commandLineGiven);
-// Records the current directory; with the flag writes the saved playlist first; then writes the
-// configuration file (beside it and renamed over it). Returns 0, or 1 when nothing could be written
-// (the player reports nothing).
-int SettingsSave(bool savePlaylist);
+// The saved playlist and the current directory are the start-up's to restore.
+int SettingsLoad();
+// Records the current directory, then writes the configuration file (beside it and renamed over
+// it). Returns 0, or 1 when nothing could be written (the player reports nothing).
+int SettingsSave();
 
 // The file image of a record (exactly SETTINGS_FILE_SIZE bytes) and its reading: a short image
 // leaves the rest at the values already in `s`, and a value the player cannot use (a block size of

@@ -9,7 +9,6 @@
 #include "platform/directory.h"
 #include "platform/file_read.h"
 #include "platform/paths.h"
-#include "playlist/playlist_files.h"
 #include "settings/settings.h"
 
 namespace plovex {
@@ -64,32 +63,20 @@ const SettingsFileNames& SettingsBuildFileNames() {
   return settingsFiles;
 }
 
-void SettingsLoad(bool commandLineGiven) {
+int SettingsLoad() {
   if (settingsFiles.config.empty()) SettingsBuildFileNames();
   std::string image;
-  if (!ReadConfigHead(settingsFiles.config, &image)) {
-    if (settingsHooks.firstRun) settingsHooks.firstRun();
-    SettingsSave(true);
-    return;
-  }
+  if (!ReadConfigHead(settingsFiles.config, &image)) return SETTINGS_FIRST_RUN;
   if (!ReadSettingsImage(settings, image)) {
     unlink(settingsFiles.config.c_str());
-    return;
+    return SETTINGS_FOREIGN_FILE;
   }
-  if (!commandLineGiven) {
-    PlaylistLoadM3u(settingsFiles.playlist, PLAYLIST_APPEND);
-    if (settings.currentDirectory[0] != '\0') {
-      if (chdir(settings.currentDirectory) != 0) {
-        // The directory may be gone; the player then keeps the one it was started in.
-      }
-    }
-  }
+  return SETTINGS_LOADED;
 }
 
-int SettingsSave(bool savePlaylist) {
+int SettingsSave() {
   if (settingsFiles.config.empty()) SettingsBuildFileNames();
   SetSettingsText(settings.currentDirectory, CurrentDirectory());
-  if (savePlaylist) PlaylistSaveM3u(settingsFiles.playlist);
   return ReplaceFile(settingsFiles.config, WriteSettingsImage(settings)) == 0 ? 0 : 1;
 }
 

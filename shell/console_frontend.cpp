@@ -18,31 +18,28 @@
 #include <deque>
 #include <mutex>
 
+#include "commands/command_dispatch.h"
+#include "commands/command_table.h"
+#include "commands/player_control.h"
 #include "engine/audio_output.h"
+#include "engine/engine_shell.h"
 #include "engine/playback_control.h"
-#include "engine/shell_hooks.h"
 #include "engine/stream_source.h"
 #include "platform/paths.h"
+#include "platform/protocol.h"
 #include "platform/text.h"
-#include "platform/window_messages.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_add.h"
-#include "plugins/plugin_host.h"
 #include "settings/settings.h"
 #include "shell/console_status.h"
 #include "shell/hand_over.h"
-#include "shell/player_wiring.h"
 #include "shell/remote_control.h"
 #include "shell/startup.h"
-#include "ui/command_dispatch.h"
-#include "ui/player_link.h"
+#include "shell/wiring.h"
 
 namespace plovex {
 
 namespace {
-
-constexpr uint32_t WM_DESTROY = 2;
-constexpr uint32_t COMMAND_EXIT = 40001;
 
 struct Posted {
   int message;
@@ -183,41 +180,14 @@ void PrintMessage(const char* text, const char* caption, const std::string& abou
   Out(shown + "\n");
 }
 
-// The engine's hooks for a terminal: rates are kept for the status line, message boxes printed,
-// posted messages queued for the loop.
-void HookStreamInfo(void*, int kbps, int khz) {
-  if (kbps >= 0) console.kbps = kbps;
-  if (khz >= 0) console.khz = khz;
-}
-// The engine's messages come from starting the current entry: the line names it, so that in a
-// long list one can tell which file could not be played.
-void HookMessageBox(void*, const char* text, const char* caption, int, int) {
-  const std::string& file = CurrentShellTexts().currentFile;
-  console.messageFor = file;
-  PrintMessage(text, caption, file);
-}
-void HookPost(void*, int message, intptr_t wParam, intptr_t lParam) {
-  {
-    std::lock_guard<std::mutex> hold(console.postLock);
-    console.posted.push_back({message, wParam, lParam});
-  }
-  uint64_t one = 1;
-  ssize_t ignored = write(console.postFd, &one, sizeof one);
-  (void)ignored;
-}
-
 void Destroy();
 
-// While a stream connects and fills (the loop waits meanwhile): a lone Escape gives the start up
-// (the next entry is tried), the stop key and a signal that ends the program end it at once;
-// the exit key ends it and then the program. Other keys wait for the loop.
 // The captions a stream shows while it connects and fills take the status line meanwhile.
-void HookCaption(void*, const char* text) {
-  const std::string caption = text;
+void ShowStartCaption(const std::string& caption) {
   if (caption.rfind("Connecting - ", 0) != 0 && caption.rfind("Synchronizing - ", 0) != 0) return;
   if (console.outputTty && !OwnsTerminal(STDOUT_FILENO)) return;
-  const std::string line = caption.substr(0, caption.find(" - ")) + "  " +
-                           TerminalText(CurrentShellTexts().currentFile);
+  const std::string line =
+      caption.substr(0, caption.find(" - ")) + "  " + TerminalText(CurrentShellTexts().currentFile);
   if (console.outputTty) {
     Out("\r" + std::string(CutUtf8(line, static_cast<size_t>(TerminalWidth() - 1))) + "\x1b[K");
     console.lineShown = true;
@@ -227,7 +197,10 @@ void HookCaption(void*, const char* text) {
   }
 }
 
-int HookPollEscape(void*) {
+// While a stream connects and fills (the loop waits meanwhile): a lone Escape gives the start up
+// (the next entry is tried), the stop key and a signal that ends the program end it at once;
+// the exit key ends it and then the program. Other keys wait for the loop.
+int PollStartKeys() {
   pollfd fds[2] = {{signalPipe[0], POLLIN, 0},
                    {console.rawMode && InForeground() ? STDIN_FILENO : -1, POLLIN, 0}};
   if (poll(fds, 2, 0) <= 0) return 0;
@@ -256,40 +229,74 @@ int HookPollEscape(void*) {
   return 0;
 }
 
-// The dispatcher's window for a terminal: no window modes, menus or dialogs; the exit command
-// ends the loop; the dialogs of later windows are not offered here.
-void HostDestroy(void*) {
-  Destroy();
-}
-void HostSendTimer(void*, int) {}
-int HostLaterWindow(void*, int id) {
-  PrintMessage(
-      ("Command " + std::to_string(id) + " needs the window; not available in the terminal.")
-          .c_str(),
-      "");
-  return -1;
-}
+// The engine's view of the shell for a terminal: rates are kept for the status line, message
+// boxes printed, posted messages queued for the loop.
+class ConsoleShell : public EngineShell {
+ public:
+  void DrawStreamInfo(int kbps, int khz) override {
+    if (kbps >= 0) console.kbps = kbps;
+    if (khz >= 0) console.khz = khz;
+  }
+  // The engine's messages come from starting the current entry: the line names it, so that in a
+  // long list one can tell which file could not be played.
+  void MessageBox(const std::string& text, const char* caption, int, int) override {
+    const std::string& file = CurrentShellTexts().currentFile;
+    console.messageFor = file;
+    PrintMessage(text.c_str(), caption, file);
+  }
+  void PostMessage(int message, intptr_t wParam, intptr_t lParam) override {
+    {
+      std::lock_guard<std::mutex> hold(console.postLock);
+      console.posted.push_back({message, wParam, lParam});
+    }
+    uint64_t one = 1;
+    ssize_t ignored = write(console.postFd, &one, sizeof one);
+    (void)ignored;
+  }
+  void SetCaption(const std::string& text) override { ShowStartCaption(text); }
+  int PollEscape() override { return PollStartKeys(); }
+};
 
-void InstallConsoleHooks() {
-  CommandHost host;
-  host.destroyWindow = HostDestroy;
-  host.sendTimer = HostSendTimer;
-  host.laterWindow = HostLaterWindow;
-  commandHost = host;
-  ShellHooks hooks;
-  hooks.drawStreamInfo = HookStreamInfo;
-  hooks.messageBox = HookMessageBox;
-  hooks.postMessage = HookPost;
-  hooks.pollEscape = HookPollEscape;
-  hooks.setCaption = HookCaption;
-  SetShellHooks(hooks);
+// The dispatcher's window for a terminal: no window modes, menus or dialogs; the exit command
+// ends the loop; the dialogs of the secondary windows are not offered here.
+class ConsoleCommands : public CommandWindow {
+ public:
+  void DestroyWindow() override { Destroy(); }
+  void NoWindowFor(int id) override {
+    PrintMessage(
+        ("Command " + std::to_string(id) + " needs the window; not available in the terminal.")
+            .c_str(),
+        "");
+  }
+};
+
+int32_t ConsoleWindowProc(uint32_t message, uint64_t wParam, int64_t lParam);
+
+// Remote requests answered by the terminal's stand-in for the main window.
+class ConsoleRemote : public RemoteFrontEnd {
+ public:
+  int32_t SendToMain(uint32_t message, uint64_t wParam, int64_t lParam) override {
+    return ConsoleWindowProc(message, wParam, lParam);
+  }
+};
+
+// Every seam of the terminal front end, wired in this one place before anything runs.
+void WireConsoleFrontend() {
+  static ConsoleShell shell;
+  static ConsoleCommands commands;
+  static ConsoleRemote remote;
+  PlayerPieces pieces = CorePieces();
+  pieces.shell = &shell;
+  pieces.commands = &commands;
+  pieces.remote = &remote;
+  WirePlayer(pieces);
 }
 
 // The terminal's stand-in for the main window's destruction handler.
 void Destroy() {
   if ((PlaybackPlaying() != 0)) Stop();
-  SettingsSave(true);
-  PlaylistShuffleStep(-666);
+  SaveSettingsAndPlaylist();
+  PlaylistShuffleStep(SHUFFLE_DROP);
   PlaylistClear();
   console.quit = true;
 }
@@ -302,7 +309,7 @@ void Dispatch(int id) {
 bool EndOfTrackPending() {
   std::lock_guard<std::mutex> hold(console.postLock);
   for (const Posted& p : console.posted) {
-    if (p.message == MSG_END_OF_TRACK) return true;
+    if (p.message == WM_END_OF_TRACK) return true;
   }
   return false;
 }
@@ -328,7 +335,7 @@ void EndIfListEnded() {
 std::string WhyNotOpened(const std::string& name) {
   if (name.empty()) return "";
   if (IsLocation(name)) {
-    return CurrentStreamSourceHooks().open ? "" : "network streams are not supported";
+    return HaveStreamSource() ? "" : "network streams are not supported";
   }
   const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::strerror(errno);
@@ -365,7 +372,7 @@ int32_t ConsoleWindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
       EndOfTrack();
       return 0;
     case WM_STREAM_TITLE:
-      LinkStreamTitleArrived();
+      Player().StreamTitleArrived();
       return 0;
     case WM_DESTROY:
       Destroy();
@@ -424,7 +431,7 @@ void HandleKey(int key) {
     return;
   }
   if (key == 'q' || key == 'Q') {
-    ConsoleWindowProc(WM_COMMAND, COMMAND_EXIT, 0);
+    ConsoleWindowProc(WM_COMMAND, CMD_EXIT, 0);
     return;
   }
   if (key == 'j' || key == 'J') {
@@ -537,7 +544,7 @@ void RunLoop() {
         if (drain[i] == 'c') Resume();
       }
       if (exit) {
-        ConsoleWindowProc(WM_COMMAND, COMMAND_EXIT, 0);
+        ConsoleWindowProc(WM_COMMAND, CMD_EXIT, 0);
         break;
       }
     }
@@ -585,21 +592,15 @@ int RunConsoleFrontend(const std::vector<std::string>& names) {
   console.outputTty = isatty(STDOUT_FILENO) != 0;
   console.postFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (pipe(signalPipe) != 0) signalPipe[0] = signalPipe[1] = -1;
-  InstallConsoleHooks();
-  InstallPluginHost();
+  WireConsoleFrontend();
 
   // Step 5: the settings; the first run prints its notice and opens no windows.
   StartupLoadSettings([] { PrintMessage(FIRST_RUN_NOTICE, "Notice:"); });
   // Steps 8 to 10 have no window here; the remote channel stands in for its class.
-  WirePlayerLink();
-  // Without a dialog a saved stream gets a name made from its location.
-  WireNetworkStreams(NetworkStreamHost{});
-  remoteControlHost = EngineRemoteControlHost();
-  remoteControlHost.sendToMain = ConsoleWindowProc;
   StartupOpenRemote();
   console.exitAtListEnd = !names.empty();
   // Step 11, with request 102 as the main window would get it.
-  StartupOpenCommandLine(nullptr, [] { ConsoleWindowProc(WM_USER, 0, 102); });
+  StartupOpenCommandLine(nullptr, [] { ConsoleWindowProc(WM_USER, 0, REMOTE_PLAY_FIRST); });
   StartupFinish();
   EndIfListEnded();
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "platform/paths.h"
-#include "platform/window_messages.h"
+#include "platform/protocol.h"
 #include "shell/command_line.h"
 #include "shell/remote_control.h"
 
@@ -43,9 +43,9 @@ int FindRunningPlayer(RemoteConnection* connection) {
     RemoteConnection c;
     if (RemoteConnect(player.socketPath, &c) != 0) continue;
     int32_t answer = 0;
-    if (Send(&c, WM_USER, 0, 0, &answer) == 0 && answer == REMOTE_PROTOCOL_MARK &&
-        SendRecord(&c, 109, OwnProgramFile()) == 0 && Send(&c, WM_USER, 0, 666, &answer) == 0 &&
-        answer == 0) {
+    if (Send(&c, WM_USER, 0, REMOTE_VERSION, &answer) == 0 && answer == REMOTE_PROTOCOL_MARK &&
+        SendRecord(&c, COPYDATA_PROGRAM, OwnProgramFile()) == 0 &&
+        Send(&c, WM_USER, 0, REMOTE_SAME_PROGRAM, &answer) == 0 && answer == 0) {
       *connection = c;
       return 0;
     }
@@ -61,8 +61,8 @@ std::string NameDirectory(std::string_view name) {
 int OpenCommandLineTo(RemoteConnection* connection, std::string_view text) {
   for (const std::string& name : SplitCommandLine(text)) {
     // The directory first, so that a relative name resolves as this copy sees it.
-    if (SendRecord(connection, 103, NameDirectory(name)) != 0) return -1;
-    if (SendRecord(connection, 100, name) != 0) return -1;
+    if (SendRecord(connection, COPYDATA_DIRECTORY, NameDirectory(name)) != 0) return -1;
+    if (SendRecord(connection, COPYDATA_ADD_NAME, name) != 0) return -1;
   }
   return 0;
 }
@@ -82,7 +82,8 @@ int HandOver(RemoteConnection* connection, std::string_view text, InitLock* lock
     // that died may go.
     bool alone = lock->fd >= 0 && !waitedOnInit;
     if (SenderSemaphoreOpen(&senders, alone) == 0) {
-      if (senders.first && !waitedOnInit && !addOnly) Send(connection, WM_USER, 0, 1101, &ignored);
+      if (senders.first && !waitedOnInit && !addOnly)
+        Send(connection, WM_USER, 0, REMOTE_HANDOVER_CLEAR, &ignored);
       SenderSemaphoreRelease(&senders);  // this copy is busy
       if (OpenCommandLineTo(connection, rest) != 0) result = -1;
       SenderSemaphoreWait(&senders, -1);  // and done
@@ -102,7 +103,7 @@ int HandOver(RemoteConnection* connection, std::string_view text, InitLock* lock
         }
         settleDelay = true;
         if (!waitedOnInit && !addOnly && result == 0 &&
-            Send(connection, WM_USER, 0, 1102, &ignored) != 0) {
+            Send(connection, WM_USER, 0, REMOTE_HANDOVER_PLAY, &ignored) != 0) {
           result = -1;
         }
       }
@@ -111,9 +112,11 @@ int HandOver(RemoteConnection* connection, std::string_view text, InitLock* lock
       // Without the count this copy cannot tell whether others hand over too: it hands its names
       // over as a copy alone would rather than drop them.
       const bool replace = !waitedOnInit && !addOnly;
-      if (replace) Send(connection, WM_USER, 0, 1101, &ignored);
+      if (replace) Send(connection, WM_USER, 0, REMOTE_HANDOVER_CLEAR, &ignored);
       if (OpenCommandLineTo(connection, rest) != 0) result = -1;
-      if (replace && result == 0 && Send(connection, WM_USER, 0, 1102, &ignored) != 0) result = -1;
+      if (replace && result == 0 &&
+          Send(connection, WM_USER, 0, REMOTE_HANDOVER_PLAY, &ignored) != 0)
+        result = -1;
     }
   }
   RemoteDisconnect(connection);

@@ -6,13 +6,10 @@
 #include <vector>
 
 #include "platform/instance_lock.h"
+#include "platform/protocol.h"
 #include "platform/remote_channel.h"
 
 namespace plovex {
-
-// A message outside the remote-control contract: bring the player's window to the front
-// (restoring it first when it is hidden). Sent by a second start without names.
-constexpr uint32_t MSG_RAISE_PLAYER = 0x8000 + 1;
 
 // Walks the running players: one that answers 5890 to request 0 and, after record 109 with this
 // program's file name, 0 to request 666 is the running player. Returns 0 with *connection open to

@@ -19,8 +19,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/shell_hooks.h"
-#include "ui/command_table.h"
+#include "commands/command_table.h"
+#include "engine/engine_shell.h"
 
 namespace plovex {
 
@@ -296,7 +296,40 @@ class MprisObject : public QObject {
 };
 
 std::atomic<MprisObject*> object{nullptr};
-ShellHooks engineHooks;  // the window's own hooks, called first
+
+// The engine's view of the shell with the media controls told of every change of the play state
+// and the caption (each start, pause, stop and new track): the window's own shell does the work.
+class NotifyingShell : public EngineShell {
+ public:
+  EngineShell* inner = nullptr;
+  void DrawPlayIndicator(int state) override {
+    inner->DrawPlayIndicator(state);
+    MprisNotify();
+  }
+  void SetCaption(const std::string& text) override {
+    inner->SetCaption(text);
+    MprisNotify();
+  }
+  void DrawStreamInfo(int kbps, int khz) override { inner->DrawStreamInfo(kbps, khz); }
+  void DrawIndicators(int channels) override { inner->DrawIndicators(channels); }
+  void DrawSongTitle(int seconds) override { inner->DrawSongTitle(seconds); }
+  void ResetPositionSlider() override { inner->ResetPositionSlider(); }
+  void ShowStopped() override { inner->ShowStopped(); }
+  void WaitCursor(int on) override { inner->WaitCursor(on); }
+  void MessageBox(const std::string& text, const char* caption, int icon,
+                  int ownedByMain) override {
+    inner->MessageBox(text, caption, icon, ownedByMain);
+  }
+  void PostMessage(int message, intptr_t wParam, intptr_t lParam) override {
+    inner->PostMessage(message, wParam, lParam);
+  }
+  void SetTimer(int id, int ms) override { inner->SetTimer(id, ms); }
+  void KillTimer(int id) override { inner->KillTimer(id); }
+  void SetVisTimer(int mode) override { inner->SetVisTimer(mode); }
+  void RefreshPlaylistEditor() override { inner->RefreshPlaylistEditor(); }
+  int PollEscape() override { return inner->PollEscape(); }
+};
+NotifyingShell notifyingShell;
 
 void MprisPlayer::MoveTo(int64_t us) {
   if (host.seekMs) host.seekMs(us / 1000);
@@ -336,17 +369,8 @@ int StartMpris(const MprisHost& h) {
   o->busName = name;
   object.store(o);
   // The play state and the caption change with every start, pause, stop and new track.
-  engineHooks = CurrentShellHooks();
-  ShellHooks chained = engineHooks;
-  chained.drawPlayIndicator = [](void* context, int state) {
-    if (engineHooks.drawPlayIndicator) engineHooks.drawPlayIndicator(context, state);
-    MprisNotify();
-  };
-  chained.setCaption = [](void* context, const char* text) {
-    if (engineHooks.setCaption) engineHooks.setCaption(context, text);
-    MprisNotify();
-  };
-  SetShellHooks(chained);
+  notifyingShell.inner = &Shell();
+  SetEngineShell(&notifyingShell);
   o->refresh();
   return 0;
 }
@@ -362,7 +386,7 @@ void MprisNotify() {
 void StopMpris() {
   MprisObject* o = object.exchange(nullptr);
   if (!o) return;
-  SetShellHooks(engineHooks);
+  SetEngineShell(notifyingShell.inner);
   QDBusConnection bus = QDBusConnection::sessionBus();
   bus.unregisterService(o->busName);
   bus.unregisterObject(OBJECT_PATH);

@@ -3,9 +3,10 @@
 
 #include <unistd.h>
 
-#include "engine/shell_hooks.h"
+#include "commands/player_control.h"
+#include "engine/engine_shell.h"
 #include "platform/paths.h"
-#include "platform/window_messages.h"
+#include "platform/protocol.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_add.h"
 #include "playlist/playlist_files.h"
@@ -13,20 +14,31 @@
 
 namespace plovex {
 
-RemoteControlHost remoteControlHost;
+namespace {
+RemoteFrontEnd g_noWindow;
+RemoteFrontEnd* g_frontEnd = &g_noWindow;
+}  // namespace
+
+void SetRemoteFrontEnd(RemoteFrontEnd* frontEnd) {
+  g_frontEnd = frontEnd ? frontEnd : &g_noWindow;
+}
+RemoteFrontEnd& CurrentRemoteFrontEnd() {
+  return *g_frontEnd;
+}
+
 RemoteControlState remoteControlState;
 
 namespace {
 
 bool Playing() {
-  return remoteControlHost.playing && remoteControlHost.playing();
+  return Player().Playing() != 0;
 }
 bool Paused() {
-  return remoteControlHost.paused && remoteControlHost.paused();
+  return Player().Paused() != 0;
 }
 
 void RefreshEditor() {
-  if (remoteControlHost.refreshEditor) remoteControlHost.refreshEditor();
+  CurrentRemoteFrontEnd().RefreshEditor();
 }
 
 void AddName(std::string_view name) {
@@ -47,7 +59,7 @@ int32_t PlayFromStart() {
   if (settings.shuffle) PlaylistShuffleStep(0);
   ShellTexts& texts = CurrentShellTexts();
   PlaylistGetCurrent(&texts.currentFile, &texts.currentTitle);
-  if (remoteControlHost.play) remoteControlHost.play();
+  Player().Play();
   RefreshEditor();
   return 1;
 }
@@ -61,14 +73,14 @@ int32_t SeekFrame(int32_t ms, int32_t totalFrames, int32_t lengthSeconds) {
 }
 
 int32_t Seek(int32_t ms) {
-  if (!Playing() || (remoteControlHost.isStream && remoteControlHost.isStream())) return -1;
-  int32_t length = remoteControlHost.lengthSeconds ? remoteControlHost.lengthSeconds() : 0;
-  int32_t frames = remoteControlHost.totalFrames ? remoteControlHost.totalFrames() : 0;
+  PlayerControl& player = Player();
+  if (!Playing() || player.IsStream()) return -1;
+  int32_t length = player.LengthSeconds();
+  int32_t frames = player.TotalFrames();
   // A track without a known length has no frame for a time: nothing to seek to.
   if (length <= 0) return -1;
-  if (remoteControlHost.requestSeek) remoteControlHost.requestSeek(SeekFrame(ms, frames, length));
-  if (remoteControlHost.showPlayTime && remoteControlHost.outputTime)
-    remoteControlHost.showPlayTime(remoteControlHost.outputTime() / 1000);
+  player.RequestSeek(SeekFrame(ms, frames, length));
+  CurrentRemoteFrontEnd().ShowPlayTime(player.OutputTimeMs() / 1000);
   return 0;
 }
 
@@ -107,46 +119,45 @@ const std::string& OwnProgramFile() {
 int32_t RemoteUserRequest(uint64_t wParam, int64_t lParam) {
   RemoteControlState& s = remoteControlState;
   switch (lParam) {
-    case 0:
+    case REMOTE_VERSION:
       return REMOTE_PROTOCOL_MARK;
-    case 100:
+    case REMOTE_ADD_NAME_CHAR:
       Collect(&s.nameBuffer, &s.nameOpen, wParam, [](const std::string& name) { AddName(name); });
       return 1;
-    case 101:
-    case 1101:
+    case REMOTE_CLEAR:
+    case REMOTE_HANDOVER_CLEAR:
       return ClearList();
-    case 102:
-    case 1102:
+    case REMOTE_PLAY_FIRST:
+    case REMOTE_HANDOVER_PLAY:
       return PlayFromStart();
-    case 103:
+    case REMOTE_DIRECTORY_CHAR:
       Collect(&s.directoryBuffer, &s.directoryOpen, wParam, [](const std::string& dir) {
         if (chdir(dir.c_str()) != 0) {
           // A directory that does not exist here changes nothing, as on any failed change.
         }
       });
       return 1;
-    case 104:
+    case REMOTE_STATUS:
       return (Playing() ? 1 : 0) | (Playing() && Paused() ? 2 : 0);
-    case 105:
-      if (wParam == 0)
-        return Playing() && remoteControlHost.outputTime ? remoteControlHost.outputTime() : -1;
+    case REMOTE_POSITION:
+      if (wParam == 0) return Playing() ? Player().OutputTimeMs() : -1;
       if (wParam == 1) return PlaylistCurrentLength();
       return 0;
-    case 106:
+    case REMOTE_SEEK:
       return Seek(static_cast<int32_t>(wParam));
-    case 107:
-    case 108:
+    case REMOTE_RESERVED_107:
+    case REMOTE_RESERVED_108:
       return 1;
-    case 109: {
+    case REMOTE_PROGRAM_CHAR: {
       // The program file name, one character per request; 0 at its end and beyond.
       const std::string& own = OwnProgramFile();
       if (wParam >= own.size()) return 0;
       return static_cast<int32_t>(static_cast<signed char>(own[wParam]));
     }
-    case 120:
+    case REMOTE_SAVE_PLAYLIST:
       PlaylistSaveM3u(settingsFiles.playlist);
       return PlaylistCount() > 0 ? PlaylistMoveCurrent(0) : -1;
-    case 666:
+    case REMOTE_SAME_PROGRAM:
       return s.sameProgramResult;
     default:
       return 1;
@@ -156,15 +167,15 @@ int32_t RemoteUserRequest(uint64_t wParam, int64_t lParam) {
 int32_t RemoteCopyData(uint64_t dwData, std::string_view data) {
   std::string text(RecordText(data));
   switch (dwData) {
-    case 100:
+    case COPYDATA_ADD_NAME:
       AddName(text);
       return 1;
-    case 103:
+    case COPYDATA_DIRECTORY:
       if (chdir(text.c_str()) != 0) {
         // As SetCurrentDirectoryA: a failed change leaves the directory as it was.
       }
       return 1;
-    case 109:
+    case COPYDATA_PROGRAM:
       remoteControlState.sameProgramResult = EqualsNoCase(text, OwnProgramFile()) ? 0 : 1;
       return 1;
     default:
@@ -178,9 +189,7 @@ int32_t HandleRemoteRequest(const RemoteRequest& request) {
     if (!request.hasRecord) return 0;
     return RemoteCopyData(request.dwData, request.data);
   }
-  if (remoteControlHost.sendToMain)
-    return remoteControlHost.sendToMain(request.message, request.wParam, request.lParam);
-  return 0;
+  return CurrentRemoteFrontEnd().SendToMain(request.message, request.wParam, request.lParam);
 }
 
 }  // namespace plovex

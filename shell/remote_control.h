@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -11,24 +10,26 @@
 
 namespace plovex {
 
-// What the requests need from the engine and the main window. The start-up fills it with the real
-// engine and either the main window procedure or, in the terminal, the command dispatcher.
-struct RemoteControlHost {
-  std::function<bool()> playing;  // a track is playing (possibly paused)
-  std::function<bool()> paused;
-  std::function<bool()> isStream;
-  std::function<int32_t()> outputTime;  // milliseconds
-  std::function<int32_t()> totalFrames;
-  std::function<int32_t()> lengthSeconds;
-  std::function<void(int32_t frame)> requestSeek;
-  std::function<void()> play;
-  std::function<void(int32_t seconds)> showPlayTime;
-  std::function<void()> refreshEditor;  // the playlist editor's refill request
+// What the requests need from the front end that answers them (the main window, or the terminal).
+// The engine's part comes from the player control. Until one is wired, a front end without a
+// window answers: nothing is shown and other messages answer 0.
+class RemoteFrontEnd {
+ public:
+  virtual ~RemoteFrontEnd() = default;
+
+  // The play time display after a seek.
+  virtual void ShowPlayTime(int32_t /*seconds*/) {}
+  // The playlist editor lists the entries again after the list changed.
+  virtual void RefreshEditor() {}
   // Any other message (WM_COMMAND, WM_SYSCOMMAND, ...) for the main window; its result.
-  std::function<int32_t(uint32_t message, uint64_t wParam, int64_t lParam)> sendToMain;
+  virtual int32_t SendToMain(uint32_t /*message*/, uint64_t /*wParam*/, int64_t /*lParam*/) {
+    return 0;
+  }
 };
 
-extern RemoteControlHost remoteControlHost;
+// The front end in force, wired once at start-up; null puts the one without a window back.
+void SetRemoteFrontEnd(RemoteFrontEnd* frontEnd);
+RemoteFrontEnd& CurrentRemoteFrontEnd();
 
 // The interface's own state: the two character buffers and the last identity comparison.
 struct RemoteControlState {

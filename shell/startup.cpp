@@ -1,9 +1,10 @@
 // The start-up order of the player, without any window code.
 #include "shell/startup.h"
+#include "platform/protocol.h"
 
 #include <unistd.h>
 
-#include "engine/shell_hooks.h"
+#include "engine/engine_shell.h"
 #include "platform/paths.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_add.h"
@@ -31,9 +32,32 @@ HandOverResult StartupHandOver(const std::vector<std::string>& names) {
                                                                         : HandOverResult::failed;
 }
 
+void LoadSettingsAndPlaylist(bool commandLineGiven, const std::function<void()>& firstRun) {
+  switch (SettingsLoad()) {
+    case SETTINGS_FIRST_RUN:
+      if (firstRun) firstRun();
+      SaveSettingsAndPlaylist();
+      break;
+    case SETTINGS_LOADED:
+      if (commandLineGiven) break;
+      PlaylistLoadM3u(settingsFiles.playlist, PLAYLIST_APPEND);
+      if (settings.currentDirectory[0] != '\0' && chdir(settings.currentDirectory) != 0) {
+        // The directory may be gone; the player then keeps the one it was started in.
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+int SaveSettingsAndPlaylist() {
+  if (settingsFiles.config.empty()) SettingsBuildFileNames();
+  PlaylistSaveM3u(settingsFiles.playlist);
+  return SettingsSave();
+}
+
 void StartupLoadSettings(const std::function<void()>& firstRun) {
-  settingsHooks.firstRun = firstRun;
-  SettingsLoad(!startup.commandLine.empty());
+  LoadSettingsAndPlaylist(!startup.commandLine.empty(), firstRun);
   ShellTexts& texts = CurrentShellTexts();
   PlaylistGetCurrent(&texts.currentFile, &texts.currentTitle);
 }
@@ -53,7 +77,7 @@ void StartupOpenCommandLine(const std::function<void()>& refreshEditor,
                             const std::function<void()>& playFirst) {
   ShellTexts& texts = CurrentShellTexts();
   if (startup.commandLine.empty()) {
-    if (settings.shuffle) PlaylistShuffleStep(-1000000000);
+    if (settings.shuffle) PlaylistShuffleStep(SHUFFLE_RESTART);
     PlaylistGetCurrent(&texts.currentFile, &texts.currentTitle);
     return;
   }
@@ -61,7 +85,7 @@ void StartupOpenCommandLine(const std::function<void()>& refreshEditor,
   std::string rest(StripAddSwitch(startup.commandLine, &addOnly));
   OpenCommandLine(rest);
   if (refreshEditor) refreshEditor();
-  if (settings.shuffle) PlaylistShuffleStep(-1000000000);
+  if (settings.shuffle) PlaylistShuffleStep(SHUFFLE_RESTART);
   PlaylistGetCurrent(&texts.currentFile, &texts.currentTitle);
   if (playFirst) playFirst();
   if (settings.currentDirectory[0] != 0 && chdir(settings.currentDirectory) != 0) {

@@ -28,9 +28,16 @@ extern Startup startup;
 enum class HandOverResult { noPlayer, handedOver, failed };
 HandOverResult StartupHandOver(const std::vector<std::string>& names);
 
-// Step 5: SettingsLoad, told whether the command line gave names (then the saved playlist is not
-// loaded); the first-run sequence runs `firstRun`. Step 7: the current entry into the shell's
-// buffers.
+// The settings, then the saved playlist: SettingsLoad; without names on the command line the saved
+// playlist is appended and the saved current directory entered again. No file (the first run):
+// `firstRun`, then the empty saved playlist and a fresh configuration file are written.
+void LoadSettingsAndPlaylist(bool commandLineGiven, const std::function<void()>& firstRun);
+// The exit's save: the saved playlist, then the configuration file. 0, or 1 when the
+// configuration file could not be written.
+int SaveSettingsAndPlaylist();
+
+// LoadSettingsAndPlaylist, told whether this start's command line gave names; then the current
+// entry into the shell's buffers.
 void StartupLoadSettings(const std::function<void()>& firstRun);
 
 // After the main window exists: listens for remote requests, answered on the UI thread through

@@ -13,9 +13,13 @@
 #include <string>
 
 #include "about/about_dialog.h"
-#include "engine/shell_hooks.h"
+#include "commands/command_dispatch.h"
+#include "commands/command_table.h"
+#include "commands/player_control.h"
+#include "engine/engine_shell.h"
+#include "engine/stream_reader.h"
+#include "platform/protocol.h"
 #include "platform/remote_channel_qt.h"
-#include "platform/window_messages.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_editor_window.h"
 #include "plugins/plugin_host.h"
@@ -24,19 +28,19 @@
 #include "settings/preferences_fields.h"
 #include "settings/settings.h"
 #include "shell/console_frontend.h"
+#include "shell/engine_player.h"
+#include "shell/front_end_playlist_events.h"
 #include "shell/hand_over.h"
+#include "shell/mpris_engine.h"
 #include "shell/mpris_qt.h"
-#include "shell/player_wiring.h"
 #include "shell/remote_control.h"
 #include "shell/splash_dialog.h"
 #include "shell/startup.h"
-#include "ui/command_dispatch.h"
-#include "ui/command_table.h"
+#include "shell/wiring.h"
 #include "ui/editor_link.h"
-#include "ui/jump_dialogs.h"
 #include "ui/main_controls.h"
 #include "ui/main_window.h"
-#include "ui/player_link.h"
+#include "ui/secondary_windows.h"
 #include "ui/tray_icon.h"
 
 namespace plovex {
@@ -54,40 +58,6 @@ void FirstRunDialogs() {
   PreferencesDialog(nullptr);
 }
 
-// The dialogs of this subsystem behind the window commands.
-int OpenWindowFor(int id) {
-  switch (id) {
-    case CMD_PREFERENCES:
-      PreferencesDialog(MainWindowWidget());
-      return 0;
-    case CMD_ABOUT:
-      AboutDialog(MainWindowWidget());
-      return 0;
-    case CMD_EDITOR_WINDOW:
-      ToggleEditor();
-      return 0;
-    case CMD_JUMP_TO_TIME:
-      return JumpToTimeDialog(MainWindowWidget(), LinkLengthSeconds(), LinkOutputTimeMs());
-    case CMD_JUMP_TO_FILE:
-      return JumpToFileDialog(MainWindowWidget());
-    default:
-      return -1;
-  }
-}
-
-// The playlist editor: its host, the requests the engine, the playlist and the commands send it,
-// and the wait cursor of long adds.
-void WireEditor() {
-  SetEditorHost(&MainWindowEditorHost());
-  playerLink.refillEditor = [] { EditorRefill(); };
-  ShellHooks hooks = CurrentShellHooks();
-  hooks.refreshPlaylistEditor = [](void*) { EditorShowEntry(PlaylistMoveCurrent(0)); };
-  SetShellHooks(hooks);
-  playlistHooks.lengthChanged = [] { EditorRecomputeTime(); };
-  playlistHooks.waitCursor = LongAddWaitCursor;
-  playlistHooks.entryAdded = LongAddProgress;
-}
-
 int32_t SendToMainWindow(uint32_t message, uint64_t wParam, int64_t lParam) {
   if (message == MSG_RAISE_PLAYER) {
     RestoreMainToFront();
@@ -95,6 +65,71 @@ int32_t SendToMainWindow(uint32_t message, uint64_t wParam, int64_t lParam) {
   }
   return static_cast<int32_t>(
       MainWindowProc(message, static_cast<uintptr_t>(wParam), static_cast<intptr_t>(lParam)));
+}
+
+// Remote requests answered by the main window.
+class WindowRemote : public RemoteFrontEnd {
+ public:
+  void ShowPlayTime(int32_t seconds) override { plovex::ShowPlayTime(seconds, 0); }
+  void RefreshEditor() override { EditorRefill(); }
+  int32_t SendToMain(uint32_t message, uint64_t wParam, int64_t lParam) override {
+    return SendToMainWindow(message, wParam, lParam);
+  }
+};
+
+// What the main window asks of the start-up.
+class WindowHost : public MainWindowHost {
+ public:
+  int32_t UserRequest(uint64_t wParam, int64_t lParam) override {
+    return RemoteUserRequest(wParam, lParam);
+  }
+  int32_t CopyData(uint64_t dwData, std::string_view data) override {
+    return RemoteCopyData(dwData, data);
+  }
+  void SaveSettings() override { SaveSettingsAndPlaylist(); }
+};
+
+// A stream saved while it plays goes to the file the save dialog names.
+class WindowStreams : public NetworkStreamHost {
+ public:
+  std::string AskSaveFile(const std::string&) override { return SaveStreamDialog(); }
+};
+
+// The engine player, with the playlist editor listing the entries again on request.
+class WindowPlayer : public EnginePlayer {
+ public:
+  void RefillEditor() override { EditorRefill(); }
+};
+
+// The playlist's events, with the editor's playing-time line following a changed length and a
+// long add counting its entries in the editor.
+class WindowPlaylistEvents : public FrontEndPlaylistEvents {
+ public:
+  void LengthChanged() override { EditorRecomputeTime(); }
+  void WaitCursor(bool on) override { LongAddWaitCursor(on); }
+  void EntryAdded() override { LongAddProgress(); }
+};
+
+// Every seam of the window front end, wired in this one place before anything runs.
+void WireWindowFrontend() {
+  static WindowRemote remote;
+  static WindowHost host;
+  static WindowStreams streams;
+  static WindowPlayer player;
+  static WindowPlaylistEvents playlistEvents;
+  PlayerPieces pieces = CorePieces();
+  pieces.player = &player;
+  pieces.playlistEvents = &playlistEvents;
+  pieces.shell = &MainWindowShell();
+  pieces.commands = &MainWindowCommands();
+  pieces.remote = &remote;
+  WirePlayer(pieces);
+  SetMainWindowHost(&host);
+  SetNetworkStreamHost(&streams);
+  SetEditorHost(&MainWindowEditorHost());
+  InstallPluginShellQt();
+  WirePluginPage();
+  RegisterSecondaryWindows();
 }
 
 int FailStart(const char* text) {
@@ -108,30 +143,14 @@ int RunWindowFrontend(int argc, char** argv) {
   QApplication app(argc, argv);
   app.setApplicationName(PRODUCT_NAME);
   app.setQuitOnLastWindowClosed(false);  // the player ends by its exit command only
-  WirePlayerLink();
-  NetworkStreamHost streams;
-  streams.askSaveFile = [](void*, const std::string&) { return SaveStreamDialog(); };
-  WireNetworkStreams(streams);
+  WireWindowFrontend();
   // Step 5, with the first-run dialogs; step 6, the splash when asked for.
   StartupLoadSettings(FirstRunDialogs);
   if (settings.showSplash) ShowSplash(2000);
   // Steps 8 and 9: Qt needs no window classes; the window shows itself as its modes say.
-  InstallMainWindowHooks();
-  InstallPluginHost();
-  InstallPluginShellQt();
-  laterWindowHandler = OpenWindowFor;
-  WireEditor();
-  mainRemoteHandlers.user = RemoteUserRequest;
-  mainRemoteHandlers.copyData = RemoteCopyData;
-  mainRemoteHandlers.tray = HandleTrayNotify;
-  mainRemoteHandlers.saveSettings = [] { SettingsSave(true); };
   if (CreateMainWindow() != 0 || !MainWindowExists()) return FailStart("Could not create window");
   // Step 10: a window that was minimized when the settings were saved starts minimized.
   if (settings.minimized) MinimizeMainWindow();
-  remoteControlHost = EngineRemoteControlHost();
-  remoteControlHost.sendToMain = SendToMainWindow;
-  remoteControlHost.refreshEditor = [] { EditorRefill(); };
-  remoteControlHost.showPlayTime = [](int32_t seconds) { ShowPlayTime(seconds, 0); };
   if (StartupOpenRemote() == 0) RemoteServerAttachQt(&startup.server, HandleRemoteRequest);
   // The desktop's media controls, where a session bus runs.
   MprisHost mpris = EngineMprisHost();
@@ -139,8 +158,9 @@ int RunWindowFrontend(int argc, char** argv) {
   mpris.raise = [] { RestoreMainToFront(); };
   StartMpris(mpris);
   // Step 11: request 102 goes to the window as from any other sender.
-  StartupOpenCommandLine([] { EditorRefill(); }, [] { MainWindowProc(WM_USER, 0, 102); });
-  if (!LinkPlaying()) LinkStop();  // the stopped displays of the current entry
+  StartupOpenCommandLine([] { EditorRefill(); },
+                         [] { MainWindowProc(WM_USER, 0, REMOTE_PLAY_FIRST); });
+  if (!Player().Playing()) Player().Stop();  // the stopped displays of the current entry
   // Steps 12 to 15.
   StartupFinish();
   int code = app.exec();

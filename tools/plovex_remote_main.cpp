@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_table.h"
+#include "platform/protocol.h"
 #include "platform/remote_channel.h"
-#include "platform/window_messages.h"
 
 namespace plovex {
 namespace {
@@ -21,14 +22,29 @@ struct CommandName {
   uint32_t id;
 };
 constexpr CommandName COMMAND_NAMES[] = {
-    {"previous", 40044},       {"play", 40045},        {"pause", 40046},
-    {"stop", 40047},           {"fadeout", 40147},     {"next", 40048},
-    {"start-of-list", 40154},  {"end-of-list", 40158}, {"back-10", 40197},
-    {"forward-10", 40195},     {"volume-up", 40058},   {"volume-down", 40059},
-    {"seek-forward", 40060},   {"seek-back", 40061},   {"repeat", 40022},
-    {"shuffle", 40023},        {"open-files", 40029},  {"open-location", 40185},
-    {"play-directory", 40187}, {"equalizer", 40036},   {"playlist-editor", 40040},
-    {"preferences", 40012},    {"exit", 40001},
+    {"previous", CMD_PREVIOUS},
+    {"play", CMD_PLAY},
+    {"pause", CMD_PAUSE},
+    {"stop", CMD_STOP},
+    {"fadeout", CMD_STOP_FADEOUT},
+    {"next", CMD_NEXT},
+    {"start-of-list", CMD_START_OF_LIST},
+    {"end-of-list", CMD_END_OF_LIST},
+    {"back-10", CMD_TEN_BACK},
+    {"forward-10", CMD_TEN_FORWARD},
+    {"volume-up", CMD_VOLUME_UP},
+    {"volume-down", CMD_VOLUME_DOWN},
+    {"seek-forward", CMD_FORWARD_5S},
+    {"seek-back", CMD_BACK_5S},
+    {"repeat", CMD_REPEAT},
+    {"shuffle", CMD_SHUFFLE},
+    {"open-files", CMD_PLAY_FILE},
+    {"open-location", CMD_PLAY_LOCATION},
+    {"play-directory", CMD_PLAY_DIRECTORY},
+    {"equalizer", CMD_EQ_WINDOW},
+    {"playlist-editor", CMD_EDITOR_WINDOW},
+    {"preferences", CMD_PREFERENCES},
+    {"exit", CMD_EXIT},
 };
 
 constexpr const char* USAGE =
@@ -122,36 +138,36 @@ int Run(int argc, char** argv) {
   std::vector<RemoteRequest> requests;
   auto needArgs = [&](size_t n) { return args.size() == n; };
   if (command == "status" && needArgs(0)) {
-    requests.push_back(UserRequest(104, 0));
+    requests.push_back(UserRequest(REMOTE_STATUS, 0));
   } else if (command == "position" && needArgs(0)) {
-    requests.push_back(UserRequest(105, 0));
+    requests.push_back(UserRequest(REMOTE_POSITION, 0));
   } else if (command == "length" && needArgs(0)) {
-    requests.push_back(UserRequest(105, 1));
+    requests.push_back(UserRequest(REMOTE_POSITION, 1));
   } else if (command == "seek" && needArgs(1)) {
     long long ms = 0;
     if (!ParseNumber(args[0], &ms) || ms < 0 || ms > 0x7fffffff)
       return Usage("seek needs a time in milliseconds");
-    requests.push_back(UserRequest(106, static_cast<uint64_t>(ms)));
+    requests.push_back(UserRequest(REMOTE_SEEK, static_cast<uint64_t>(ms)));
   } else if (command == "add" && !args.empty()) {
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd) == nullptr) return Fail("cannot read the current directory");
     for (const char* name : args) {
       // A relative name resolves in our directory: tell the player where we are first.
       bool relative = name[0] != '/' && std::strstr(name, "://") == nullptr;
-      if (relative) requests.push_back(Record(103, cwd));
-      requests.push_back(Record(100, name));
+      if (relative) requests.push_back(Record(COPYDATA_DIRECTORY, cwd));
+      requests.push_back(Record(COPYDATA_ADD_NAME, name));
     }
   } else if (command == "clear" && needArgs(0)) {
-    requests.push_back(UserRequest(101, 0));
+    requests.push_back(UserRequest(REMOTE_CLEAR, 0));
   } else if (command == "play-first" && needArgs(0)) {
-    requests.push_back(UserRequest(102, 0));
+    requests.push_back(UserRequest(REMOTE_PLAY_FIRST, 0));
   } else if (command == "save-playlist" && needArgs(0)) {
-    requests.push_back(UserRequest(120, 0));
+    requests.push_back(UserRequest(REMOTE_SAVE_PLAYLIST, 0));
   } else if (command == "version" && needArgs(0)) {
     requests.push_back(UserRequest(0, 0));
   } else if (command == "identity" && needArgs(1)) {
-    requests.push_back(Record(109, args[0]));
-    requests.push_back(UserRequest(666, 0));
+    requests.push_back(Record(COPYDATA_PROGRAM, args[0]));
+    requests.push_back(UserRequest(REMOTE_SAME_PROGRAM, 0));
   } else if (command == "command" && needArgs(1)) {
     long long id = -1;
     for (const CommandName& c : COMMAND_NAMES)
@@ -194,7 +210,8 @@ int Run(int argc, char** argv) {
       return Fail("the player went away before it answered");
     }
     // One answer per request; the records 103 of "add" and 109 of "identity" are only helpers.
-    if (!(r.hasRecord && (r.dwData == 103 || r.dwData == 109))) std::printf("%d\n", answer);
+    if (!(r.hasRecord && (r.dwData == COPYDATA_DIRECTORY || r.dwData == COPYDATA_PROGRAM)))
+      std::printf("%d\n", answer);
   }
   RemoteDisconnect(&connection);
   return 0;

@@ -5,7 +5,7 @@
 //
 // Everything is drawn with integer pixel operations (no antialiasing), so the sprites stay sharp
 // when the window is shown doubled.
-#include "engine/shell_hooks.h"
+#include "engine/engine_shell.h"
 
 #include <QColor>
 #include <QDir>

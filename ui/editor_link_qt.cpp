@@ -1,15 +1,14 @@
 // The playlist editor's host: what the editor asks of the main window and the engine.
 #include "ui/editor_link.h"
 
-#include "engine/shell_hooks.h"
+#include "commands/command_dispatch.h"
+#include "commands/command_table.h"
+#include "commands/player_control.h"
+#include "commands/window_registry.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_editor_window.h"
 #include "settings/settings.h"
-#include "ui/command_dispatch.h"
-#include "ui/command_table.h"
 #include "ui/main_window.h"
-#include "ui/player_link.h"
-#include "ui/skin/skin_draw.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,20 +21,18 @@ class EditorOnMainWindow : public EditorHost {
  public:
   QWidget* MainWindow() override { return MainWindowWidget(); }
   void ShownChanged() override {
-    if (commandHost.setCheck)
-      commandHost.setCheck(commandHost.context, CMD_EDITOR_WINDOW, settings.editorShown);
-    if (MainWindowExists()) DrawWindowButtons(settings.eqShown, 0, settings.editorShown, 0);
+    SecondaryWindowShown(CMD_EDITOR_WINDOW, settings.editorShown != 0);
   }
   void ApplyWindowModes() override { plovex::ApplyWindowModes(); }
   void RefreshTitle() override {
-    LinkGetCurrent();
-    if (commandHost.refresh) commandHost.refresh(commandHost.context, REFRESH_TITLE);
+    Player().GetCurrent();
+    CurrentCommandWindow().Refresh(REFRESH_TITLE);
   }
   void PlayCurrent() override {
-    LinkGetCurrent();
-    LinkPlay();
+    Player().GetCurrent();
+    Player().Play();
   }
-  void Stop() override { LinkStop(); }
+  void Stop() override { Player().Stop(); }
   void AddFiles(QWidget* owner) override { OpenFilesDialog(0, owner); }
   void AddLocation(QWidget* owner) override { OpenLocationDialog(0, owner); }
 };

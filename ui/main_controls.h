@@ -39,7 +39,4 @@ int RightButtonArea(int x, int y);
 // Left double-click at a window position (unhalved).
 void DoubleClickAction(int windowX, int windowY, int keys);
 
-// The built-in visualization's timer (its window comes later); may be empty.
-extern void (*visTimerHook)(int on);
-
 }  // namespace plovex

@@ -1,14 +1,17 @@
 // HandleMainMouse and ShowPlayTime: the hit rectangles, the order they are tried in, the drags and
 // their texts.
+#include "commands/command_table.h"
+#include "commands/player_control.h"
+#include "commands/window_registry.h"
 #include "engine/engine_settings.h"
-#include "engine/shell_hooks.h"
+#include "engine/engine_shell.h"
+#include "engine/plugin_host.h"
 #include "settings/settings.h"
-#include "ui/command_table.h"
 #include "ui/main_controls.h"
 #include "ui/main_window.h"
-#include "ui/player_link.h"
 #include "ui/skin/skin_draw.h"
 #include "ui/skin/skin_inputs.h"
+#include "vis/vis_display.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,7 +20,6 @@
 namespace plovex {
 
 MainMouse mainMouse;
-void (*visTimerHook)(int on) = nullptr;
 
 namespace {
 
@@ -82,17 +84,18 @@ int SeekPosition() {
 }
 
 bool PositionSlider() {
-  if (!LinkPlaying() || LinkIsStream()) {
+  if (!Player().Playing() || Player().IsStream()) {
     // A track that ended during a drag must not leave the drag open.
     if (Release()) M.seekDragging = 0;
     return false;
   }
-  int length = LinkLengthSeconds();
+  int length = Player().LengthSeconds();
   if (Release() && M.seekDragging) {
     M.seekDragging = 0;
     int p = SeekPosition();
     if (!Shade()) M.seekGrab = 14;
-    LinkRequestSeek(static_cast<int>(static_cast<long long>(p) * LinkTotalFrames() / 218));
+    Player().RequestSeek(
+        static_cast<int>(static_cast<long long>(p) * Player().TotalFrames() / 218));
     RedrawSongTitle();
     return true;
   }
@@ -101,11 +104,11 @@ bool PositionSlider() {
     if (Shade()) {
       M.seekGrab = 0;
     } else {
-      int t =
-          LinkTotalFrames() == 0 || length <= 0
-              ? 0
-              : static_cast<int>(static_cast<long long>(LinkOutputTimeMs()) * 218 / length / 1000) +
-                    18;
+      int t = Player().TotalFrames() == 0 || length <= 0
+                  ? 0
+                  : static_cast<int>(static_cast<long long>(Player().OutputTimeMs()) * 218 /
+                                     length / 1000) +
+                        18;
       M.seekGrab = (M.x >= t - 1 && M.x <= t + 29) ? M.x - t : 14;
     }
   }
@@ -128,7 +131,7 @@ bool VolumeSlider() {
     M.volumeDragging = 0;
     M.volumeGrab = 7;
     DrawVolumeSlider(settings.volume, 0);
-    LinkSetVolume(settings.volume);
+    Player().SetVolume(settings.volume);
     RedrawSongTitle();
     return true;
   }
@@ -141,7 +144,7 @@ bool VolumeSlider() {
   int v = std::clamp(M.x - M.volumeGrab - 107, 0, 51);
   settings.volume = v;
   DrawVolumeSlider(v, 1);
-  LinkSetVolume(v);
+  Player().SetVolume(v);
   char text[40];
   std::snprintf(text, sizeof text, "Volume: %d%%", v * 100 / 51);
   ShowText(text);
@@ -156,7 +159,7 @@ bool BalanceSlider() {
     M.balanceGrab = 7;
     if (b >= -2 && b <= 2) b = 0;
     DrawBalanceSlider(b, 0);
-    LinkSetBalance(b);
+    Player().SetBalance(b);
     RedrawSongTitle();
     return true;
   }
@@ -168,7 +171,7 @@ bool BalanceSlider() {
   int p = std::clamp(M.x - M.balanceGrab - 177, 0, 24);
   b = p - 12;
   DrawBalanceSlider(b, 1);
-  LinkSetBalance(b);
+  Player().SetBalance(b);
   int q = (b >= -2 && b <= 2) ? 0 : b;
   int pct = q * 100 / 12;
   char text[48];
@@ -254,7 +257,7 @@ bool Clutterbar() {
 
 void SetVis(int mode) {
   StoreSetting(settings.visMode, mode);  // the decode and timer threads read it
-  if (visTimerHook) visTimerHook(mode != 0);
+  SetVisTimer(mode);
 }
 
 bool TimeVisShade() {
@@ -263,7 +266,7 @@ bool TimeVisShade() {
     SendMainCommand(settings.timeRemaining ? CMD_TIME_ELAPSED : CMD_TIME_REMAINING);
     return true;
   }
-  if (!Shade() && LinkPlaying() && In(27, 99, 40, 61)) {
+  if (!Shade() && Player().Playing() && In(27, 99, 40, 61)) {
     SetVis(settings.visMode >= 2 ? 0 : settings.visMode + 1);
     return true;
   }
@@ -316,7 +319,7 @@ bool TitleButtons() {
   if (handled) return true;
   if (In(5, 17, 3, 13)) {
     if (Held() && !M.menuPressed) {
-      SetMainTimer(TIMER_MENU, 155);
+      SetMainTimer(TIMER_MENU, TIMER_MENU_MS);
       DrawTitleButtons(1, -1, -1, -1);
       M.menuPressed = 1;
     }
@@ -374,7 +377,7 @@ bool WindowMove() {
 }  // namespace
 
 int TitleLength() {
-  return LinkPlaying() ? LinkLengthSeconds() : LinkCurrentLength();
+  return Player().Playing() ? Player().LengthSeconds() : Player().CurrentLength();
 }
 
 void RedrawSongTitle() {
@@ -419,14 +422,20 @@ void HandleMainMouse(int x, int y, int action, int keys) {
     bool editor = !Shade() && !eq && In(242, 265, 58, 70);
     ButtonRule(
         eq, M.eqPressed,
-        [](int p) { DrawWindowButtons(settings.eqShown, p, settings.editorShown, 0); },
+        [](int p) {
+          DrawWindowButtons(WindowButtonLit(MAIN_BUTTON_EQ), p, WindowButtonLit(MAIN_BUTTON_EDITOR),
+                            0);
+        },
         [] {
           SendMainCommand(CMD_EQ_WINDOW);
           BringMainToFront();
         });
     ButtonRule(
         editor, M.editorPressed,
-        [](int p) { DrawWindowButtons(settings.eqShown, 0, settings.editorShown, p); },
+        [](int p) {
+          DrawWindowButtons(WindowButtonLit(MAIN_BUTTON_EQ), 0, WindowButtonLit(MAIN_BUTTON_EDITOR),
+                            p);
+        },
         [] {
           SendMainCommand(CMD_EDITOR_WINDOW);
           BringMainToFront();
@@ -447,14 +456,14 @@ void HandleMainMouse(int x, int y, int action, int keys) {
 
 void ShowPlayTime(int s, int pressed) {
   if (s < 0) s = 0;
-  if (pressed || !LinkPaused()) {
+  if (pressed || !Player().Paused()) {
     if (!(M.seekDragging && Shade())) DrawTime(s / 60, s % 60, 0);
   } else {
     DrawTime(s / 60, s % 60, M.timeBlink);
     M.timeBlink = !M.timeBlink;
   }
-  if (LinkPlaying() && !M.seekDragging && !LinkIsStream() && LinkSeekRequest() < 0) {
-    int length = LinkLengthSeconds();
+  if (Player().Playing() && !M.seekDragging && !Player().IsStream() && Player().SeekRequest() < 0) {
+    int length = Player().LengthSeconds();
     DrawPositionSlider(length ? s * 256 / length : 0, pressed);
   }
 }

@@ -1,11 +1,12 @@
 // The right-button menus of the main window's areas and the left double-click actions.
+#include "commands/command_table.h"
+#include "commands/player_control.h"
 #include "engine/engine_settings.h"
-#include "plugins/vis_plugin_host.h"
+#include "engine/plugin_host.h"
 #include "settings/settings.h"
-#include "ui/command_table.h"
 #include "ui/main_controls.h"
 #include "ui/main_window.h"
-#include "ui/player_link.h"
+#include "vis/vis_display.h"
 
 #include <QCursor>
 #include <QThread>
@@ -33,7 +34,8 @@ int RightButtonArea(int x, int y) {
   if (area(89, 107, 88, 106) || (shade && area(196, 206, 3, 12))) return AREA_MENU_STOP;
   if (area(107, 130, 88, 106) || (shade && area(206, 216, 3, 12))) return AREA_MENU_NEXT;
   if (area(136, 158, 89, 105) || (shade && area(215, 225, 3, 12))) return AREA_MENU_OPEN;
-  if (LinkPlaying() && !LinkIsStream() && area(18, 263, 73, 81)) return AREA_MENU_POSITION;
+  if (Player().Playing() && !Player().IsStream() && area(18, 263, 73, 81))
+    return AREA_MENU_POSITION;
   if (area(164, 211, 89, 104)) return AREA_MENU_SHUFFLE;
   if (area(211, 239, 89, 104)) return AREA_MENU_REPEAT;
   if (area(219, 242, 58, 70)) return AREA_MENU_EQ;
@@ -88,8 +90,8 @@ void DoubleClickAction(int windowX, int windowY, int keys) {
     // The decode and timer threads read the mode: one whole store.
     StoreSetting(settings.visMode,
                  shade ? (settings.visMode == 0 ? 1 : 0) : (settings.visMode + 2) % 3);
-    if (visTimerHook) visTimerHook(settings.visMode != 0);
-    ToggleVisPlugin();
+    SetVisTimer(settings.visMode);
+    CurrentPluginHost().ToggleVisPlugin();
     return;
   }
   if (y < 15 && x < 244) {

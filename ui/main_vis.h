@@ -3,8 +3,8 @@
 
 namespace plovex {
 
-// Sends the visualization timer's pictures to the main window and lets the window's clicks and
-// the engine start and stop the timer.
+// Sends the visualization timer's pictures to the main window (the window calls it when it is
+// created; its clicks and the engine start and stop the timer through SetVisTimer).
 void InstallMainVis();
 
 }  // namespace plovex

@@ -2,7 +2,6 @@
 // put into the skin's back buffer in the skin's visualization colours and copied to the window.
 #include "ui/main_vis.h"
 
-#include "ui/main_controls.h"
 #include "ui/skin/skin.h"
 #include "vis/vis_display.h"
 
@@ -35,7 +34,6 @@ void PutPicture(const VisDisplay& d, bool shade) {
 
 void InstallMainVis() {
   SetVisPictureSink(PutPicture);
-  visTimerHook = [](int on) { SetVisTimer(on); };
 }
 
 }  // namespace plovex

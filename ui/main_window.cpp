@@ -2,22 +2,27 @@
 // engine's hooks.
 #include "ui/main_window.h"
 
-#include "engine/shell_hooks.h"
+#include "commands/command_dispatch.h"
+#include "commands/command_table.h"
+#include "commands/player_control.h"
+#include "commands/window_registry.h"
+#include "engine/engine_shell.h"
+#include "engine/plugin_host.h"
 #include "platform/crt_rand.h"
 #include "platform/threads.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_editor_window.h"
 #include "plugins/dsp_plugin_host.h"
 #include "plugins/vis_plugin_host.h"
 #include "settings/settings.h"
-#include "shell/title_keys.h"
-#include "ui/command_dispatch.h"
-#include "ui/command_table.h"
 #include "ui/main_controls.h"
 #include "ui/main_vis.h"
-#include "ui/player_link.h"
 #include "ui/skin/skin.h"
 #include "ui/skin/skin_draw.h"
 #include "ui/skin/skin_inputs.h"
+#include "ui/title_keys.h"
 #include "ui/tray_icon.h"
+#include "vis/vis_display.h"
 
 #include <ctime>
 
@@ -47,9 +52,7 @@
 
 namespace plovex {
 
-MainRemoteHandlers mainRemoteHandlers;
 void (*mainCommandObserver)(int id) = nullptr;
-int (*laterWindowHandler)(int id) = nullptr;
 
 namespace {
 
@@ -76,8 +79,8 @@ int Scale() {
 
 void SyncSkinInputs() {
   skinInputs.timeRemaining = settings.timeRemaining;
-  skinInputs.lengthSeconds = LinkLengthSeconds();
-  skinInputs.isStream = LinkIsStream();
+  skinInputs.lengthSeconds = Player().LengthSeconds();
+  skinInputs.isStream = Player().IsStream();
   skinInputs.alwaysShowClutterbar = settings.alwaysShowClutterbar;
   skinInputs.extraHighQuality = settings.extraHighQuality;
   skinInputs.volume = settings.volume;
@@ -310,7 +313,7 @@ void SetMenuCheck(int id, int on) {
 }
 
 // The drawing the dispatcher asks for.
-void HostRefresh(void*, int what) {
+void HostRefresh(int what) {
   SyncSkinInputs();
   switch (what) {
     case REFRESH_REPEAT:
@@ -332,41 +335,48 @@ void HostRefresh(void*, int what) {
       DrawVolumeSlider(settings.volume, 0);
       break;
     case REFRESH_PLAY_TIME:
-      ShowPlayTime(LinkOutputTimeMs() / 1000, 0);
+      ShowPlayTime(Player().OutputTimeMs() / 1000, 0);
       break;
     case REFRESH_SCROLL_RESET:
       titleScroll.offset = 0;
       RedrawSongTitle();
+      break;
+    case REFRESH_WINDOW_BUTTONS:
+      DrawWindowButtons(WindowButtonLit(MAIN_BUTTON_EQ), 0, WindowButtonLit(MAIN_BUTTON_EDITOR), 0);
       break;
     default:
       break;
   }
 }
 
-void ShowMainMenuAtCorner(void*) {
+void ShowMainMenuAtCorner() {
   if (!W.widget) return;
   int s = Scale();
   QPoint p = W.widget->mapToGlobal(QPoint(6 * s, 13 * s));
   ShowMainPopupAt(p.x(), p.y());
 }
 
-void InstallCommandHost() {
-  commandHost = CommandHost();
-  commandHost.refresh = HostRefresh;
-  commandHost.setCheck = [](void*, int id, int on) { SetMenuCheck(id, on); };
-  commandHost.applyWindowModes = [](void*) { ApplyWindowModes(); };
-  commandHost.showMainMenu = ShowMainMenuAtCorner;
-  commandHost.sendTimer = [](void*, int id) { MainWindowProc(WM_TIMER, id, 0); };
-  commandHost.setTimer = [](void*, int id, int ms) { SetMainTimer(id, ms); };
-  commandHost.killTimer = [](void*, int id) { KillMainTimer(id); };
-  commandHost.destroyWindow = [](void*) { MainWindowProc(WM_DESTROY, 0, 0); };
-  commandHost.openFiles = [](void*) { OpenFilesDialog(1); };
-  commandHost.openLocation = [](void*) { OpenLocationDialog(1); };
-  commandHost.browseFolder = [](void*, std::string* path) { return BrowseForFolder(path); };
-  commandHost.cycleForeground = [](void*) { BringMainToFront(); };
-  commandHost.clearAltTitleBar = [](void*) { titleKeys.altTitleBar = 0; };
-  commandHost.laterWindow = [](void*, int id) { return LaterWindow(id); };
-}
+// The window the dispatcher serves.
+class MainCommands : public CommandWindow {
+ public:
+  void Refresh(int what) override { HostRefresh(what); }
+  void SetCheck(int id, int checked) override { SetMenuCheck(id, checked); }
+  void ApplyWindowModes() override { plovex::ApplyWindowModes(); }
+  void ShowMainMenu() override { ShowMainMenuAtCorner(); }
+  void SendTimer(int id) override { MainWindowProc(WM_TIMER, id, 0); }
+  void SetTimer(int id, int ms) override { SetMainTimer(id, ms); }
+  void KillTimer(int id) override { KillMainTimer(id); }
+  void DestroyWindow() override { MainWindowProc(WM_DESTROY, 0, 0); }
+  void OpenFiles() override { OpenFilesDialog(1); }
+  void OpenLocation() override { OpenLocationDialog(1); }
+  int BrowseFolder(std::string* path) override { return BrowseForFolder(path); }
+  void CycleForeground() override { BringMainToFront(); }
+  void ClearAltTitleBar() override { titleKeys.altTitleBar = 0; }
+};
+MainCommands mainCommands;
+
+MainWindowHost g_noPlayer;
+MainWindowHost* g_host = &g_noPlayer;
 
 // Every element drawn with the copies held back, then shown at once.
 void DrawWholeWindow() {
@@ -374,7 +384,7 @@ void DrawWholeWindow() {
   HoldScreenCopy(1);
   BuildSkin();
   DrawShuffleButton(settings.shuffle, 0);
-  DrawWindowButtons(settings.eqShown, 0, settings.editorShown, 0);
+  DrawWindowButtons(WindowButtonLit(MAIN_BUTTON_EQ), 0, WindowButtonLit(MAIN_BUTTON_EDITOR), 0);
   DrawRepeatButton(settings.repeat, 0);
   DrawEjectButton(0);
   DrawTransportButtons(-1);
@@ -404,36 +414,29 @@ void OnCreate() {
   SetMenuCheck(CMD_TIME_REMAINING, settings.timeRemaining);
   DrawWholeWindow();
   ApplyProcessPriority(settings.priorities);
-  if (settings.eqShown) {
-    settings.eqShown = 0;
-    LaterWindow(CMD_EQ_WINDOW);
-  }
-  if (settings.editorShown) {
-    settings.editorShown = 0;
-    LaterWindow(CMD_EDITOR_WINDOW);
-  }
-  if (settings.autoScrollTitle) SetMainTimer(TIMER_SCROLL, 200);
-  if (settings.shuffle) LinkShuffleStep(-1000000000);
+  RestoreSecondaryWindows();
+  if (settings.autoScrollTitle) SetMainTimer(TIMER_SCROLL, TIMER_SCROLL_MS);
+  if (settings.shuffle) Player().ShuffleStep(SHUFFLE_RESTART);
   ReloadDspPlugin();
 }
 
 void OnDestroy() {
   if (W.destroyed) return;
   W.destroyed = true;
-  if (visTimerHook) visTimerHook(0);
+  SetVisTimer(0);
   StopVisPlugin();
-  if (LinkPlaying()) LinkStop();
+  if (Player().Playing()) Player().Stop();
   UnloadDspPlugin();
   ApplyProcessPriority(0);
   for (auto& t : W.timers) t.second->stop();
-  if (mainRemoteHandlers.saveSettings) mainRemoteHandlers.saveSettings();
+  g_host->SaveSettings();
   {
     std::lock_guard<std::recursive_mutex> guard(skin.lock);
     skin.screenCopy = nullptr;
   }
   ReleaseSkin();
-  LinkShuffleStep(-666);
-  LinkClear();
+  Player().ShuffleStep(SHUFFLE_DROP);
+  Player().Clear();
   RemoveTrayIcon();
   if (W.widget) W.widget->hide();
   QCoreApplication::exit(0);
@@ -441,8 +444,9 @@ void OnDestroy() {
 
 void OnTimer(int id) {
   switch (id) {
-    case TIMER_TIME:
-      if (LinkPlaying() && !settings.minimized) ShowPlayTime(LinkOutputTimeMs() / 1000, 0);
+    case TIMER_PLAY_TIME:
+      if (Player().Playing() && !settings.minimized)
+        ShowPlayTime(Player().OutputTimeMs() / 1000, 0);
       break;
     case TIMER_SCROLL:
       if (!settings.minimized && !settings.windowShade)
@@ -465,20 +469,21 @@ void OnDisplayChange() {
   DrawClutterbar(0);
   DrawShuffleButton(settings.shuffle, 0);
   DrawEjectButton(0);
-  DrawWindowButtons(settings.eqShown, 0, settings.editorShown, 0);
+  DrawWindowButtons(WindowButtonLit(MAIN_BUTTON_EQ), 0, WindowButtonLit(MAIN_BUTTON_EDITOR), 0);
   DrawRepeatButton(settings.repeat, 0);
   DrawTransportButtons(-1);
   DrawVolumeSlider(settings.volume, 0);
   DrawBalanceSlider(settings.balance, 0);
   int zero = 0;
   DrawSongTitle("", &zero, 0);
-  DrawPlayIndicator(!LinkPlaying() ? 2 : LinkPaused() ? 4 : 1);
+  DrawPlayIndicator(!Player().Playing() ? 2 : Player().Paused() ? 4 : 1);
   DrawTitleBar(!(settings.dimTitle && !IsForeground()), settings.windowShade,
                titleKeys.altTitleBar);
   DrawIndicators(-1);
   DrawStreamInfo(-1, -1);
   HoldScreenCopy(0);
-  DrawSongTitle(CurrentShellTexts().currentTitle.c_str(), &titleScroll.offset, LinkLengthSeconds());
+  DrawSongTitle(CurrentShellTexts().currentTitle.c_str(), &titleScroll.offset,
+                Player().LengthSeconds());
 }
 
 }  // namespace
@@ -500,7 +505,7 @@ intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
         settings.minimized = 1;
       } else if (wParam == SIZE_RESTORED) {
         settings.minimized = 0;
-        MainWindowProc(WM_TIMER, TIMER_TIME, 0);
+        MainWindowProc(WM_TIMER, TIMER_PLAY_TIME, 0);
         BringMainToFront();
       }
       return 0;
@@ -509,11 +514,11 @@ intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     case WM_SETFOCUS:
       if (W.focusSeen) DrawTitleBar(1, settings.windowShade, titleKeys.altTitleBar);
       W.focusSeen = 1;
-      if (settings.windowShade) MainWindowProc(WM_TIMER, TIMER_TIME, 0);
+      if (settings.windowShade) MainWindowProc(WM_TIMER, TIMER_PLAY_TIME, 0);
       return 0;
     case WM_KILLFOCUS:
       DrawTitleBar(!settings.dimTitle, settings.windowShade, titleKeys.altTitleBar);
-      if (settings.windowShade) MainWindowProc(WM_TIMER, TIMER_TIME, 0);
+      if (settings.windowShade) MainWindowProc(WM_TIMER, TIMER_PLAY_TIME, 0);
       return 0;
     case WM_PAINT:
       if (W.widget) W.widget->update();
@@ -523,8 +528,8 @@ intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
       return 0;
     case WM_COPYDATA: {
       auto* record = reinterpret_cast<const CopyDataRecord*>(lParam);
-      if (!record || !mainRemoteHandlers.copyData) return 0;
-      return mainRemoteHandlers.copyData(record->dwData, record->data);
+      if (!record) return 0;
+      return g_host->CopyData(record->dwData, record->data);
     }
     case WM_DISPLAYCHANGE:
       OnDisplayChange();
@@ -568,15 +573,15 @@ intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
       return 0;
     }
     case WM_USER:
-      return mainRemoteHandlers.user ? mainRemoteHandlers.user(wParam, lParam) : 0;
+      return g_host->UserRequest(wParam, lParam);
     case WM_TRAY_NOTIFY:
-      if (mainRemoteHandlers.tray) mainRemoteHandlers.tray(wParam, lParam);
+      HandleTrayNotify(wParam, lParam);
       return 0;
     case WM_END_OF_TRACK:
       HandleEndOfTrack();
       return 0;
     case WM_STREAM_TITLE:
-      LinkStreamTitleArrived();
+      Player().StreamTitleArrived();
       return 0;
     default:
       return 0;
@@ -586,11 +591,11 @@ intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
 int CreateMainWindow() {
   if (W.widget) return 0;
   W = MainWindowState();
-  InstallCommandHost();
   auto* w = new MainWidget();
   W.widget = w;
   mainWidgetPointer = w;
   skin.screenCopy = CopyRectToScreen;
+  InstallMainVis();
   skinInputs.isForeground = IsForeground;
   static OtherWindowKeys otherKeys;
   qApp->installEventFilter(&otherKeys);
@@ -817,10 +822,8 @@ int ShowAreaMenu(int area, int screenX, int screenY) {
         checked = settings.repeat;
         break;
       case CMD_EQ_WINDOW:
-        checked = settings.eqShown;
-        break;
       case CMD_EDITOR_WINDOW:
-        checked = settings.editorShown;
+        checked = SecondaryWindowCheck(id) == 1 ? 1 : 0;
         break;
       case CMD_EXTRA_HIGH_QUALITY:
         checked = settings.extraHighQuality;
@@ -837,71 +840,81 @@ int ShowAreaMenu(int area, int screenX, int screenY) {
   return chosen ? chosen->data().toInt() : 0;
 }
 
-int LaterWindow(int id) {
-  return laterWindowHandler ? laterWindowHandler(id) : -1;
-}
+namespace {
 
-// The engine's hooks, drawn for real.
-void InstallMainWindowHooks() {
-  InstallMainVis();
-  ShellHooks h;
-  h.drawPlayIndicator = [](void*, int state) { DrawPlayIndicator(state); };
-  h.drawStreamInfo = [](void*, int kbps, int khz) { DrawStreamInfo(kbps, khz); };
-  h.drawIndicators = [](void*, int channels) {
+// The engine's view of the shell, drawn for real.
+class MainShell : public EngineShell {
+ public:
+  void DrawPlayIndicator(int state) override { plovex::DrawPlayIndicator(state); }
+  void DrawStreamInfo(int kbps, int khz) override { plovex::DrawStreamInfo(kbps, khz); }
+  void DrawIndicators(int channels) override {
     SyncSkinInputs();
-    DrawIndicators(channels);
-  };
-  h.drawSongTitle = [](void*, int seconds) {
-    DrawSongTitle(CurrentShellTexts().currentTitle.c_str(), &titleScroll.offset, seconds);
-  };
-  h.resetPositionSlider = [](void*) {
+    plovex::DrawIndicators(channels);
+  }
+  void DrawSongTitle(int seconds) override {
+    plovex::DrawSongTitle(CurrentShellTexts().currentTitle.c_str(), &titleScroll.offset, seconds);
+  }
+  void ResetPositionSlider() override {
     SyncSkinInputs();
     DrawPositionSlider(0, 0);
-  };
-  h.showStopped = [](void*) {
+  }
+  void ShowStopped() override {
     SyncSkinInputs();
     HoldScreenCopy(1);
     ResetBackground();
     DrawShuffleButton(settings.shuffle, 0);
     DrawRepeatButton(settings.repeat, 0);
-    DrawWindowButtons(settings.eqShown, 0, settings.editorShown, 0);
+    DrawWindowButtons(WindowButtonLit(MAIN_BUTTON_EQ), 0, WindowButtonLit(MAIN_BUTTON_EDITOR), 0);
     DrawEjectButton(0);
     DrawTransportButtons(-1);
     DrawVolumeSlider(settings.volume, 0);
     DrawBalanceSlider(settings.balance, 0);
     DrawClutterbar(0);
-    DrawIndicators(0);
-    DrawSongTitle(CurrentShellTexts().currentTitle.c_str(), &titleScroll.offset,
-                  LinkCurrentLength());
+    plovex::DrawIndicators(0);
+    plovex::DrawSongTitle(CurrentShellTexts().currentTitle.c_str(), &titleScroll.offset,
+                          Player().CurrentLength());
     HoldScreenCopy(0);
-  };
-  h.setCaption = [](void*, const char* text) { SetCaption(text ? text : ""); };
-  h.waitCursor = [](void*, int on) { WaitCursor(on); };
-  h.messageBox = [](void*, const char* text, const char* caption, int icon, int ownedByMain) {
+  }
+  void SetCaption(const std::string& text) override { plovex::SetCaption(text); }
+  void WaitCursor(int on) override { plovex::WaitCursor(on); }
+  void MessageBox(const std::string& text, const char* caption, int icon,
+                  int ownedByMain) override {
     QMessageBox box(icon == MESSAGE_ICON_ERROR     ? QMessageBox::Critical
                     : icon == MESSAGE_ICON_WARNING ? QMessageBox::Warning
                                                    : QMessageBox::Information,
-                    QString::fromUtf8(caption ? caption : ""), QString::fromUtf8(text ? text : ""),
+                    QString::fromUtf8(caption ? caption : ""), QString::fromStdString(text),
                     QMessageBox::Ok, ownedByMain ? W.widget : nullptr);
     box.exec();
-  };
-  h.postMessage = [](void*, int message, intptr_t wParam, intptr_t lParam) {
+  }
+  void PostMessage(int message, intptr_t wParam, intptr_t lParam) override {
     PostMainMessage(static_cast<uint32_t>(message), static_cast<uintptr_t>(wParam), lParam);
-  };
-  h.setTimer = [](void*, int id, int ms) { SetMainTimer(id, ms); };
-  h.killTimer = [](void*, int id) { KillMainTimer(id); };
-  h.setVisTimer = [](void*, int mode) {
-    if (visTimerHook) visTimerHook(mode);
-  };
-  h.refreshPlaylistEditor = [](void*) { LinkRefillEditor(); };
-  h.pollEscape = [](void*) {
+  }
+  void SetTimer(int id, int ms) override { SetMainTimer(id, ms); }
+  void KillTimer(int id) override { KillMainTimer(id); }
+  void SetVisTimer(int mode) override { plovex::SetVisTimer(mode); }
+  void RefreshPlaylistEditor() override { EditorShowEntry(PlaylistMoveCurrent(0)); }
+  int PollEscape() override {
     W.escapePressed = false;
     QCoreApplication::processEvents();
     bool escape = W.escapePressed;
     W.escapePressed = false;
     return escape ? 1 : 0;
-  };
-  SetShellHooks(h);
+  }
+};
+MainShell mainShell;
+
+}  // namespace
+
+EngineShell& MainWindowShell() {
+  return mainShell;
+}
+
+CommandWindow& MainWindowCommands() {
+  return mainCommands;
+}
+
+void SetMainWindowHost(MainWindowHost* host) {
+  g_host = host ? host : &g_noPlayer;
 }
 
 }  // namespace plovex

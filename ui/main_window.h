@@ -8,37 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/window_messages.h"
+#include "platform/protocol.h"
 
 class QWidget;
 
 namespace plovex {
 
-// Message numbers of the window procedure (WM_USER, WM_COMMAND, WM_COPYDATA and the other values
-// of the remote-control contract are in platform/window_messages.h).
-enum : uint32_t {
-  WM_CREATE = 0x0001,
-  WM_DESTROY = 0x0002,
-  WM_SIZE = 0x0005,
-  WM_ACTIVATE = 0x0006,
-  WM_SETFOCUS = 0x0007,
-  WM_KILLFOCUS = 0x0008,
-  WM_PAINT = 0x000F,
-  WM_CLOSE = 0x0010,
-  WM_NOTIFY = 0x004E,
-  WM_DISPLAYCHANGE = 0x007E,
-  WM_KEYDOWN = 0x0100,
-  WM_TIMER = 0x0113,
-  WM_MOUSEMOVE = 0x0200,
-  WM_LBUTTONDOWN = 0x0201,
-  WM_LBUTTONUP = 0x0202,
-  WM_LBUTTONDBLCLK = 0x0203,
-  WM_RBUTTONUP = 0x0205,
-  WM_DROPFILES = 0x0233,
-};
 enum : int { SIZE_RESTORED = 0, SIZE_MINIMIZED = 1 };
 enum : int { MK_LBUTTON = 0x01, MK_RBUTTON = 0x02, MK_SHIFT = 0x04, MK_CONTROL = 0x08 };
-enum : int { TIMER_TIME = 38, TIMER_SCROLL = 39, TIMER_MENU = 666 };
 
 constexpr int32_t MakeLParam(int x, int y) {
   return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16) |
@@ -55,15 +32,28 @@ struct CopyDataRecord {
   std::string data;
 };
 
-// The remote-control handlers of WM_USER and WM_COPYDATA (the start-up fills them).
-struct MainRemoteHandlers {
-  int32_t (*user)(uint64_t wParam, int64_t lParam) = nullptr;
-  int32_t (*copyData)(uint64_t dwData, std::string_view data) = nullptr;
-  int32_t (*tray)(uint64_t wParam, int64_t lParam) = nullptr;
-  // The destruction handler's SettingsSave with the playlist (the entry fills it).
-  void (*saveSettings)() = nullptr;
+// What the main window asks of the start-up that made it. Until one is wired, a host without a
+// player answers: remote requests answer 0 and nothing is saved.
+class MainWindowHost {
+ public:
+  virtual ~MainWindowHost() = default;
+  // WM_USER: a remote request (its code in lParam, its argument in wParam); the answer.
+  virtual int32_t UserRequest(uint64_t /*wParam*/, int64_t /*lParam*/) { return 0; }
+  // WM_COPYDATA: a remote record (its code and bytes); the answer.
+  virtual int32_t CopyData(uint64_t /*dwData*/, std::string_view /*data*/) { return 0; }
+  // The destruction handler: the settings and the saved playlist are written.
+  virtual void SaveSettings() {}
 };
-extern MainRemoteHandlers mainRemoteHandlers;
+// The host in force, wired once at start-up; null puts the host without a player back.
+void SetMainWindowHost(MainWindowHost* host);
+
+// The main window's implementations of the engine's view of the shell, of the dispatcher's window
+// and of the playlist's events; the start-up wires them.
+class EngineShell;
+class CommandWindow;
+class PlaylistEvents;
+EngineShell& MainWindowShell();
+CommandWindow& MainWindowCommands();
 
 // Creates and shows the main window (the creation handler runs); returns 0.
 int CreateMainWindow();
@@ -110,15 +100,6 @@ void ShowOptionsMenu(int x, int y);
 void ShowMainPopupAt(int screenX, int screenY);
 // The right-button menu of an area at a screen point; returns the chosen id or 0.
 int ShowAreaMenu(int area, int screenX, int screenY);
-
-// Wires the engine's shell hooks and the dispatcher's host to this window.
-void InstallMainWindowHooks();
-
-// The placeholder for the windows of later parts (equalizer, editor, preferences, About, tag
-// editor, visualization plug-in, jump dialogs): one handler per command id, empty for now.
-// Returns the dialog's result where there is one, else -1.
-int LaterWindow(int id);
-extern int (*laterWindowHandler)(int id);
 
 // The open dialogs (open 1 replaces the list and plays, 0 adds), owned by the main window unless
 // another owner is given (the playlist editor's add commands).

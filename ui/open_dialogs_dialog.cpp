@@ -1,10 +1,11 @@
 // The open dialogs of the main window: files, a location, and a directory to play.
+#include "commands/command_table.h"
+#include "commands/player_control.h"
 #include "platform/paths.h"
+#include "platform/protocol.h"
 #include "settings/settings.h"
-#include "ui/command_table.h"
 #include "ui/dialog_style.h"
 #include "ui/main_window.h"
-#include "ui/player_link.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -41,18 +42,18 @@ std::string Extension(const std::string& whole) {
 void AddChosen(const std::string& name) {
   std::string ext = Extension(name);
   if (ext == "m3u")
-    LinkLoadM3u(name, 1);
+    Player().LoadM3u(name, 1);
   else if (ext == "pls")
-    LinkLoadPls(name, 1);
+    Player().LoadPls(name, 1);
   else
-    LinkAddFile(name);
+    Player().AddFile(name);
 }
 
 void StartFirst() {
-  LinkSetCurrent(0);
-  if (settings.shuffle) LinkShuffleStep(-1000000000);
-  LinkGetCurrent();
-  LinkPlay();
+  Player().SetCurrent(0);
+  if (settings.shuffle) Player().ShuffleStep(SHUFFLE_RESTART);
+  Player().GetCurrent();
+  Player().Play();
 }
 
 bool filesShowing = false;
@@ -71,7 +72,7 @@ void OpenFilesDialog(int open, QWidget* owner) {
       "MPx File (*.MP2 *.MP3 *.mp2 *.mp3);;Playlist File (*.M3U *.PLS *.m3u *.pls);;"
       "All files (*)");
   if (!names.isEmpty()) {
-    if (open) LinkClear();
+    if (open) Player().Clear();
     for (const QString& n : names) AddChosen(n.toStdString());
     if (open) StartFirst();
   }
@@ -104,12 +105,12 @@ void OpenLocationDialog(int open, QWidget* owner) {
     lastLocation = text;
     std::string ext = Extension(text);
     if (ext == "m3u" || ext == "asx") {
-      LinkLoadM3u(text, open ? 0 : 1);
+      Player().LoadM3u(text, open ? 0 : 1);
     } else if (ext == "pls" && IsLocation(text)) {
-      LinkLoadPls(text, open ? 0 : 1);
+      Player().LoadPls(text, open ? 0 : 1);
     } else {
-      if (open) LinkClear();
-      LinkAddFile(text);
+      if (open) Player().Clear();
+      Player().AddFile(text);
       if (open) StartFirst();
     }
   }

@@ -1,7 +1,7 @@
 // The tray icon through QSystemTrayIcon; its picture is the icon choice of settings.trayIcon.
+#include "commands/command_table.h"
 #include "settings/preferences_fields.h"
 #include "settings/settings.h"
-#include "ui/command_table.h"
 #include "ui/main_window.h"
 #include "ui/tray_icon.h"
 

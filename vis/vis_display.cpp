@@ -10,10 +10,10 @@
 #include "engine/audio_output.h"
 #include "engine/output_stage.h"
 #include "engine/playback_control.h"
-#include "engine/plugin_hooks.h"
+#include "engine/plugin_host.h"
+#include "engine/vis_snapshot.h"
 #include "platform/periodic_timer.h"
 #include "settings/settings.h"
-#include "vis/vis_snapshot.h"
 
 namespace plovex {
 
@@ -163,9 +163,7 @@ void OnTick() {
   VisTickInput in;
   in.playing = PlaybackPlaying() != 0;
   in.paused = PlaybackPaused() != 0;
-  const PluginHooks& plugins = CurrentPluginHooks();
-  in.pluginHidesBuiltin =
-      s.disableBuiltinVis && plugins.visPluginRunning && plugins.visPluginRunning(plugins.context);
+  in.pluginHidesBuiltin = s.disableBuiltinVis && CurrentPluginHost().VisPluginRunning() != 0;
   in.wavMode = OutputIsWavFile() != 0;
   in.outputTime = GetOutputTime();
   // The decode thread computes snapshots only while something can show them.

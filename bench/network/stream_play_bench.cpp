@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
   std::thread server(Serve, listenFd, bytes, kbps, &stop);
 
   InstallHeadlessHost(true);
-  InstallNetworkStreamSource(NetworkStreamHost{});
+  SetStreamSource(&TheNetworkSource());
+  SetNetworkStreamHost(nullptr);
   UseSimAudio(false);
   const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/bench";
   PlaylistAppend(url, "bench", -1);

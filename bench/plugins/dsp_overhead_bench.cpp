@@ -17,10 +17,10 @@
 #include "engine/headless_host.h"
 #include "engine/playback_control.h"
 #include "engine/wav_writer.h"
+#include "playlist/playlist.h"
 #include "plugins/dsp_plugin_host.h"
 #include "plugins/plugin_files.h"
 #include "plugins/plugin_host.h"
-#include "playlist/playlist.h"
 #include "settings/settings.h"
 
 namespace {
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   }
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 11;
   InstallHeadlessHost(true);
-  InstallPluginHost();
+  SetPluginHost(&ThePluginHost());
   SetPluginDirectory(DSP_EMPTY_DIR);
   char pattern[] = "/dev/shm/plovex-dsp-bench-XXXXXX";
   const char* made = mkdtemp(pattern);

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/engine_shell.h"
 #include "engine/headless_host.h"
 #include "engine/playback_control.h"
-#include "engine/shell_hooks.h"
 #include "platform/audio_device_sim.h"
 #include "playlist/playlist.h"
 #include "settings/settings.h"
@@ -77,9 +77,7 @@ int main(int argc, char** argv) {
   const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
   const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
   InstallHeadlessHost(true);
-  ShellHooks hooks = CurrentShellHooks();
-  hooks.setVisTimer = [](void*, int mode) { SetVisTimer(mode); };
-  SetShellHooks(hooks);
+  HeadlessSetVisTimerHandler([](int mode) { SetVisTimer(mode); });
   UseSimAudio(false);
   std::vector<double> off, on;
   for (int r = 0; r < rounds; ++r) {

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/protocol.h"
 #include "platform/remote_channel.h"
-#include "platform/window_messages.h"
 #include "plugins/general_plugins.h"
 #include "plugins/plugin_files.h"
 #include "tests/shell/test_runtime_dir.h"

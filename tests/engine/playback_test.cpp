@@ -14,11 +14,11 @@
 #include "engine/builtin_clip.h"
 #include "engine/decode_loop.h"
 #include "engine/engine_settings.h"
+#include "engine/engine_shell.h"
 #include "engine/headless_host.h"
 #include "engine/output_stage.h"
 #include "engine/playback_control.h"
-#include "engine/plugin_hooks.h"
-#include "engine/shell_hooks.h"
+#include "engine/plugin_host.h"
 #include "platform/audio_device_sim.h"
 #include "playlist/playlist.h"
 #include "settings/settings.h"
@@ -33,7 +33,7 @@ class Playing : public ::testing::Test {
   void SetUp() override { ResetEngineForTest(true); }
   void TearDown() override {
     Stop();
-    SetPluginHooks(PluginHooks{});
+    SetPluginHost(nullptr);
   }
   std::string MakeFile(const std::string& name, size_t bytes) {
     const std::string path = TestTempDir() + "/" + name;
@@ -159,7 +159,7 @@ int RunShellUntilQuiet() {
     auto posted = HeadlessTakePosted();
     if (posted.empty()) break;
     for (const auto& m : posted) {
-      if (m.message != MSG_END_OF_TRACK) continue;
+      if (m.message != WM_END_OF_TRACK) continue;
       ++handled;
       if (PlaylistAdvanceAtEnd()) Play();
     }
@@ -392,15 +392,18 @@ TEST_F(Playing, LengthBelowOneSecondIsOne) {
 // back it finds the gate closed and never reaches the closed output or the freed delay line.
 std::atomic<int> g_hookBlocks{0};
 std::atomic<int> g_hookCalls{0};
-void SlowHook(void*, int16_t*, int, int) {
-  g_hookCalls++;
-  if (g_hookBlocks.exchange(0)) std::this_thread::sleep_for(std::chrono::milliseconds(2600));
-}
+// A DSP plug-in whose sample hook can be told to hang for longer than Stop waits.
+class SlowDspHost : public PluginHost {
+ public:
+  void DspSampleHook(int16_t*, int, int) override {
+    g_hookCalls++;
+    if (g_hookBlocks.exchange(0)) std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+  }
+};
+SlowDspHost g_slowHost;
 
 TEST_F(Playing, ThreadThatMissesItsLimitIsAbandonedSafely) {
-  PluginHooks hooks;
-  hooks.dspSampleHook = SlowHook;
-  SetPluginHooks(hooks);
+  SetPluginHost(&g_slowHost);
   PlayEntry(MakeFile("stuck.mp3", 60000));
   ASSERT_TRUE(PlaybackPlaying());
   ASSERT_TRUE(WaitFor([] { return g_hookCalls.load() > 3; }, 3000, 5));
@@ -414,7 +417,7 @@ TEST_F(Playing, ThreadThatMissesItsLimitIsAbandonedSafely) {
   EXPECT_FALSE(OutputIsOpen());
   const uint64_t writes = SimAudioGetStats().writes;
   // A new track starts while the old thread still sleeps.
-  SetPluginHooks(PluginHooks{});
+  SetPluginHost(nullptr);
   PlayEntry(MakeFile("next.mp3", 60000));
   ASSERT_TRUE(PlaybackPlaying());
   std::this_thread::sleep_for(std::chrono::milliseconds(900));  // the old thread wakes, leaves

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "engine/audio_output.h"
+#include "engine/engine_shell.h"
 #include "engine/headless_host.h"
 #include "engine/playback_control.h"
-#include "engine/shell_hooks.h"
 #include "engine/wav_writer.h"
 #include "settings/settings.h"
 #include "tests/engine/engine_test_util.h"

@@ -8,9 +8,9 @@
 
 #include "engine/audio_output.h"
 #include "engine/decode_loop.h"
+#include "engine/engine_shell.h"
 #include "engine/headless_host.h"
 #include "engine/playback_control.h"
-#include "engine/shell_hooks.h"
 #include "engine/stream_source.h"
 #include "engine/wav_writer.h"
 #include "settings/settings.h"
@@ -56,6 +56,17 @@ void FakeReader(WorkerState& self, std::shared_ptr<PlaybackState> track) {
   }
 }
 
+// The network source of these tests: the file's bytes as if they came from a server.
+class FakeSource : public StreamSource {
+ public:
+  int Open(StreamRing& ring, const char* location) override { return FakeOpen(ring, location); }
+  void Close(StreamRing& ring) override { FakeClose(ring); }
+  void ReaderThread(WorkerState& self, std::shared_ptr<PlaybackState> track) override {
+    FakeReader(self, std::move(track));
+  }
+};
+FakeSource g_fakeSource;
+
 TEST(StreamDecode, RingIsDecodedLikeTheFileUpToItsLastFrames) {
   const std::string file = std::string(PLOVEX_VECTORS_DIR) + "/l3-he_44khz.bit";
   const std::string tool = std::string(PLOVEX_BINARY_DIR) + "/tools/plovex-decode";
@@ -64,11 +75,7 @@ TEST(StreamDecode, RingIsDecodedLikeTheFileUpToItsLastFrames) {
   g_stream = ReadWholeFile(file);
   g_closes = 0;
   ResetEngineForTest();
-  StreamSourceHooks hooks;
-  hooks.open = FakeOpen;
-  hooks.close = FakeClose;
-  hooks.readerThread = FakeReader;
-  SetStreamSourceHooks(hooks);
+  SetStreamSource(&g_fakeSource);
   settings.outputDevice = OUTPUT_DEVICE_WAV;
   SetSettingsText(settings.wavOutputDir, TestTempDir() + "/");
   PlayEntry("HTTP://example.invalid/stream");
@@ -84,7 +91,7 @@ TEST(StreamDecode, RingIsDecodedLikeTheFileUpToItsLastFrames) {
       WaitFor([&] { return ring.readOffset.load() + 2048 + 1500 > g_stream.size(); }, 20000));
   const std::string wav = WavFilePath(CurrentShellTexts().currentTitle, TestTempDir());
   Stop();
-  SetStreamSourceHooks(StreamSourceHooks{});
+  SetStreamSource(nullptr);
   EXPECT_EQ(g_closes, 1) << "the connection was closed";
 
   std::string cmd = tool + " --raw '" + file + "' - 2>/dev/null";
@@ -103,7 +110,7 @@ TEST(StreamDecode, RingIsDecodedLikeTheFileUpToItsLastFrames) {
 
 TEST(StreamDecode, LocationWithoutANetworkSourceIsSkipped) {
   ResetEngineForTest();
-  SetStreamSourceHooks(StreamSourceHooks{});
+  SetStreamSource(nullptr);
   PlayEntry("mms://example.invalid/x");
   EXPECT_FALSE(PlaybackPlaying());
   EXPECT_EQ(EndOfTrackPosts(), 1);

@@ -30,7 +30,7 @@ class EqPresets : public ::testing::Test {
     dir = mkdtemp(tmpl);
     lib = dir + "/Plovex.q1";
     settings = DefaultSettings();
-    eqPresetHooks = {};
+    SetEqPresetEvents(nullptr);
   }
   void TearDown() override {
     SetReplaceFileFault(-1);
@@ -64,11 +64,14 @@ TEST_F(EqPresets, SaveLoadAndCaseDifferentNames) {
   EXPECT_EQ(ListPresets(lib), (std::vector<std::string>{"ROCK", "Jazz"}));
 
   settings = DefaultSettings();
-  int told = 0;
-  static int* counter = &told;
-  eqPresetHooks.changed = [] { ++*counter; };
+  struct Told : EqPresetEvents {
+    int loads = 0;
+    void PresetLoaded() override { ++loads; }
+  } told;
+  SetEqPresetEvents(&told);
   ASSERT_EQ(LoadPreset(lib, "rock"), 0);
-  EXPECT_EQ(told, 1);
+  SetEqPresetEvents(nullptr);
+  EXPECT_EQ(told.loads, 1);
   EXPECT_EQ(settings.eqPreamp, 5);
   EXPECT_EQ(settings.eqBands[9], 9);
   EXPECT_EQ(settings.eqOn, 0);  // the enabled flags are not part of a preset

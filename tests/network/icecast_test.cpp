@@ -24,15 +24,15 @@
 #include <thread>
 
 #include "engine/audio_output.h"
+#include "engine/engine_shell.h"
 #include "engine/headless_host.h"
 #include "engine/playback_control.h"
-#include "engine/shell_hooks.h"
 #include "engine/stream_reader.h"
 #include "engine/stream_source.h"
 #include "engine/wav_writer.h"
 #include "platform/net_socket.h"
+#include "platform/protocol.h"
 #include "platform/threads.h"
-#include "platform/window_messages.h"
 #include "playlist/playlist.h"
 #include "settings/settings.h"
 #include "tests/engine/engine_test_util.h"
@@ -130,7 +130,8 @@ class Icecast : public ::testing::Test {
     ASSERT_TRUE(IcecastAnswers()) << "icecast2 did not come up: " << ErrorLog();
     StartSource();
     ResetEngineForTest(false);
-    InstallNetworkStreamSource(NetworkStreamHost{});
+    SetStreamSource(&TheNetworkSource());
+    SetNetworkStreamHost(nullptr);
     settings.outputDevice = OUTPUT_DEVICE_WAV;
     SetSettingsText(settings.wavOutputDir, TestTempDir() + "/");
   }
@@ -190,7 +191,7 @@ class Icecast : public ::testing::Test {
 
   void TearDown() override {
     Stop();
-    SetStreamSourceHooks(StreamSourceHooks{});
+    SetStreamSource(nullptr);
     sourceStop = true;
     if (source.joinable()) source.join();
     StopServer();

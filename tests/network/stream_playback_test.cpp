@@ -11,14 +11,14 @@
 #include <string>
 
 #include "engine/audio_output.h"
+#include "engine/engine_shell.h"
 #include "engine/headless_host.h"
 #include "engine/playback_control.h"
-#include "engine/shell_hooks.h"
 #include "engine/stream_reader.h"
 #include "engine/stream_source.h"
 #include "engine/wav_writer.h"
+#include "platform/protocol.h"
 #include "platform/threads.h"
-#include "platform/window_messages.h"
 #include "playlist/playlist.h"
 #include "settings/settings.h"
 #include "tests/engine/engine_test_util.h"
@@ -60,13 +60,14 @@ class StreamPlayback : public ::testing::Test {
     if (!std::filesystem::exists(std::string(PLOVEX_BINARY_DIR) + "/tools/plovex-decode"))
       GTEST_SKIP() << "plovex-decode is not built";
     ResetEngineForTest(false);
-    InstallNetworkStreamSource(NetworkStreamHost{});
+    SetStreamSource(&TheNetworkSource());
+    SetNetworkStreamHost(nullptr);
     settings.outputDevice = OUTPUT_DEVICE_WAV;
     SetSettingsText(settings.wavOutputDir, TestTempDir() + "/");
   }
   void TearDown() override {
     Stop();
-    SetStreamSourceHooks(StreamSourceHooks{});
+    SetStreamSource(nullptr);
   }
 };
 
@@ -149,7 +150,8 @@ TEST_F(StreamPlayback, StartFaultsSkipToTheNextEntry) {
   };
   for (const Case& c : cases) {
     ResetEngineForTest(false);
-    InstallNetworkStreamSource(NetworkStreamHost{});
+    SetStreamSource(&TheNetworkSource());
+    SetNetworkStreamHost(nullptr);
     PlayEntry(server.Url(c.path));
     EXPECT_FALSE(PlaybackPlaying()) << c.path;
     EXPECT_EQ(EndOfTrackPosts(), 1) << c.path << ": the next entry is asked for";
@@ -179,9 +181,7 @@ TEST_F(StreamPlayback, StallsNeverHoldStopOrTheWindow) {
   // Silent while the start waits: the window is kept painted meanwhile and Escape gives up.
   static int polls;
   polls = 0;
-  ShellHooks hooks = CurrentShellHooks();
-  hooks.pollEscape = [](void*) { return ++polls >= 10 ? 1 : 0; };
-  SetShellHooks(hooks);
+  HeadlessSetPollEscape([] { return ++polls >= 10 ? 1 : 0; });
   before = ClockMs();
   PlayEntry(server.Url("/silent"));
   EXPECT_LT(ClockMs() - before, 5000);
@@ -191,11 +191,10 @@ TEST_F(StreamPlayback, StallsNeverHoldStopOrTheWindow) {
 
   // A Stop made from the window while the start waits ends it without skipping on.
   polls = 0;
-  hooks.pollEscape = [](void*) {
+  HeadlessSetPollEscape([] {
     if (++polls == 5) Stop();
     return 0;
-  };
-  SetShellHooks(hooks);
+  });
   HeadlessClear();
   PlayEntry(server.Url("/silent"));
   EXPECT_FALSE(PlaybackPlaying());

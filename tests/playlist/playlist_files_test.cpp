@@ -25,7 +25,8 @@ class PlaylistFiles : public ::testing::Test {
     settings = DefaultSettings();
     settings.readInfoOnLoad = 0;
     PlaylistClear();
-    playlistHooks = {};
+    SetPlaylistEvents(nullptr);
+    SetPlaylistDownloader(nullptr);
     char buf[4096];
     startDir = getcwd(buf, sizeof buf);
   }
@@ -34,7 +35,8 @@ class PlaylistFiles : public ::testing::Test {
     SetReplaceFileFault(-1);
     std::system(("rm -rf " + dir).c_str());
     PlaylistClear();
-    playlistHooks = {};
+    SetPlaylistEvents(nullptr);
+    SetPlaylistDownloader(nullptr);
     settings = DefaultSettings();
   }
   std::string Make(const std::string& rel, const std::string& data) {
@@ -195,10 +197,14 @@ TEST_F(PlaylistFiles, RelativeNamesAndByteOrderMarksRead) {
 
 TEST_F(PlaylistFiles, ModesClearAndPlay) {
   Make("list.m3u", "x.mp3\ny.mp3\n");
-  int stops = 0, refreshes = 0, plays = 0;
-  playlistHooks.stopPlayback = [&] { ++stops; };
-  playlistHooks.refreshTitle = [&] { ++refreshes; };
-  playlistHooks.play = [&] { ++plays; };
+  struct Told : PlaylistEvents {
+    int stops = 0, refreshes = 0, plays = 0;
+    void StopPlayback() override { ++stops; }
+    void RefreshTitle() override { ++refreshes; }
+    void Play() override { ++plays; }
+  } told;
+  SetPlaylistEvents(&told);
+  int &stops = told.stops, &refreshes = told.refreshes, &plays = told.plays;
   // Into an empty list, mode 0 only appends.
   ASSERT_EQ(PlaylistLoadM3u(dir + "/list.m3u", PLAYLIST_REPLACE_PLAY), 0);
   EXPECT_EQ(PlaylistCount(), 2);
@@ -220,15 +226,19 @@ TEST_F(PlaylistFiles, ModesClearAndPlay) {
   EXPECT_EQ(PlaylistCount(), 4);
 }
 
-TEST_F(PlaylistFiles, LocationsNeedTheDownloadHook) {
+TEST_F(PlaylistFiles, LocationsNeedTheDownloader) {
   settingsFiles = SettingsFileNamesFor(dir + "/Plovex.");
   EXPECT_EQ(PlaylistLoadM3u("http://host/list.m3u", PLAYLIST_APPEND), 1);
-  std::string asked;
-  playlistHooks.downloadPlaylist = [&](const std::string& location, const std::string& file) {
-    asked = location;
-    std::ofstream(file, std::ios::binary) << "http://host/one\r\nhttp://host/two\r\n";
-    return 0;
-  };
+  struct Fetcher : PlaylistDownloader {
+    std::string asked;
+    int DownloadPlaylist(const std::string& location, const std::string& file) override {
+      asked = location;
+      std::ofstream(file, std::ios::binary) << "http://host/one\r\nhttp://host/two\r\n";
+      return 0;
+    }
+  } fetcher;
+  SetPlaylistDownloader(&fetcher);
+  const std::string& asked = fetcher.asked;
   ASSERT_EQ(PlaylistLoadM3u("HTTP://host/list.m3u", PLAYLIST_APPEND), 0);
   EXPECT_EQ(asked, "HTTP://host/list.m3u");
   EXPECT_EQ(Files(), (std::vector<std::string>{"http://host/one", "http://host/two"}));

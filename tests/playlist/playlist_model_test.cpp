@@ -142,11 +142,14 @@ TEST_F(PlaylistModel, LinesAndLengths) {
   EXPECT_EQ(PlaylistGetEntryLine(2, &file, &line), 1);
   EXPECT_EQ(PlaylistEntryLength(5), 0);
   playlist.current = 1;
-  int told = 0;
-  playlistHooks.lengthChanged = [&] { ++told; };
+  struct Told : PlaylistEvents {
+    int lengths = 0;
+    void LengthChanged() override { ++lengths; }
+  } told;
+  SetPlaylistEvents(&told);
   PlaylistSetCurrentLength(42);
-  playlistHooks.lengthChanged = nullptr;
-  EXPECT_EQ(told, 1);
+  SetPlaylistEvents(nullptr);
+  EXPECT_EQ(told.lengths, 1);
   EXPECT_EQ(PlaylistCurrentLength(), 42);
   std::string t;
   PlaylistGetCurrent(&file, &t);

@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_dispatch.h"
+#include "commands/command_table.h"
 #include "engine/audio_output.h"
+#include "engine/engine_shell.h"
 #include "engine/headless_host.h"
 #include "engine/playback_control.h"
-#include "engine/plugin_hooks.h"
-#include "engine/shell_hooks.h"
+#include "engine/plugin_host.h"
 #include "engine/wav_writer.h"
 #include "platform/threads.h"
 #include "plugins/dsp_plugin_host.h"
@@ -29,8 +31,6 @@
 #include "settings/settings.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/plugins/fixtures/probe_state.h"
-#include "ui/command_dispatch.h"
-#include "ui/command_table.h"
 
 namespace plovex {
 namespace {
@@ -75,7 +75,8 @@ class PluginHost : public ::testing::Test {
   void SetUp() override {
     ResetEngineForTest();
     SetPluginDirectory(PLUGIN_TEST_DIR);
-    InstallPluginHost();
+    SetPluginHost(&ThePluginHost());
+    WirePluginPage();
     PluginShell shell;
     shell.reportFault = [](void*) { g_faults++; };
     SetPluginShell(shell);
@@ -86,7 +87,7 @@ class PluginHost : public ::testing::Test {
     Stop();
     UnloadDspPlugin();
     SetPluginShell(PluginShell{});
-    SetPluginHooks(PluginHooks{});
+    SetPluginHost(nullptr);
   }
   static std::string ClipFile(const std::string& name, size_t bytes) {
     const std::string path = TestTempDir() + "/" + name;

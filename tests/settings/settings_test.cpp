@@ -1,4 +1,5 @@
 #include "settings/settings.h"
+#include "shell/startup.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -238,7 +239,6 @@ class SettingsFiles : public ::testing::Test {
     dir = TempDir();
     settingsFiles = SettingsFileNamesFor(dir + "/Plovex.");
     settings = DefaultSettings();
-    settingsHooks = {};
     PlaylistClear();
     char buf[4096];
     startDir = getcwd(buf, sizeof buf);
@@ -255,15 +255,14 @@ class SettingsFiles : public ::testing::Test {
 
 TEST_F(SettingsFiles, FirstRunWritesAFullFileAndAnEmptyPlaylist) {
   int firstRuns = 0;
-  settingsHooks.firstRun = [&] { ++firstRuns; };
-  SettingsLoad(false);
+  LoadSettingsAndPlaylist(false, [&] { ++firstRuns; });
   EXPECT_EQ(firstRuns, 1);
   EXPECT_EQ(ReadAll(settingsFiles.config).size(), SETTINGS_FILE_SIZE);
   EXPECT_EQ(access(settingsFiles.playlist.c_str(), F_OK), 0);
   EXPECT_EQ(ReadAll(settingsFiles.playlist), "");
   // The second start reads it and shows no first-run dialogs.
   settings.volume = 1;
-  SettingsLoad(false);
+  LoadSettingsAndPlaylist(false, [&] { ++firstRuns; });
   EXPECT_EQ(firstRuns, 1);
   EXPECT_EQ(settings.volume, 45);
 }
@@ -271,8 +270,7 @@ TEST_F(SettingsFiles, FirstRunWritesAFullFileAndAnEmptyPlaylist) {
 TEST_F(SettingsFiles, SignatureAloneGivesEveryDefault) {
   WriteAll(settingsFiles.config, std::string(SETTINGS_SIGNATURE, SETTINGS_SIGNATURE_SIZE));
   int firstRuns = 0;
-  settingsHooks.firstRun = [&] { ++firstRuns; };
-  SettingsLoad(true);
+  LoadSettingsAndPlaylist(true, [&] { ++firstRuns; });
   EXPECT_EQ(firstRuns, 0);
   EXPECT_EQ(WriteSettingsImage(settings), WriteSettingsImage(DefaultSettings()));
   EXPECT_EQ(ReadAll(settingsFiles.config).size(), SETTINGS_SIGNATURE_SIZE);  // kept as it was
@@ -284,8 +282,7 @@ TEST_F(SettingsFiles, WrongSignatureDeletesTheFileAndKeepsDefaults) {
   image[66] = 9;  // a volume that must not be taken
   WriteAll(settingsFiles.config, image);
   int firstRuns = 0;
-  settingsHooks.firstRun = [&] { ++firstRuns; };
-  SettingsLoad(false);
+  LoadSettingsAndPlaylist(false, [&] { ++firstRuns; });
   EXPECT_EQ(firstRuns, 0);
   EXPECT_EQ(settings.volume, 45);
   EXPECT_NE(access(settingsFiles.config.c_str(), F_OK), 0);
@@ -300,7 +297,7 @@ TEST_F(SettingsFiles, SaveAndLoadRoundTripWithThePlaylist) {
   PlaylistAddFile(dir + "/Sub/b.mp3");
   PlaylistAddFile("http://radio.example/stream");
   settings.mainX = -5;
-  ASSERT_EQ(SettingsSave(true), 0);
+  ASSERT_EQ(SaveSettingsAndPlaylist(), 0);
   EXPECT_EQ(ReadAll(settingsFiles.playlist),
             "a.mp3\r\nSub/b.mp3\r\nhttp://radio.example/stream\r\n");
   const std::string image = ReadAll(settingsFiles.config);
@@ -309,7 +306,7 @@ TEST_F(SettingsFiles, SaveAndLoadRoundTripWithThePlaylist) {
 
   PlaylistClear();
   settings = DefaultSettings();
-  SettingsLoad(false);
+  LoadSettingsAndPlaylist(false, nullptr);
   EXPECT_EQ(settings.mainX, -5);
   ASSERT_EQ(PlaylistCount(), 3);
   std::string file;
@@ -320,19 +317,19 @@ TEST_F(SettingsFiles, SaveAndLoadRoundTripWithThePlaylist) {
 
   // With a command line the saved playlist is not loaded.
   PlaylistClear();
-  SettingsLoad(true);
+  LoadSettingsAndPlaylist(true, nullptr);
   EXPECT_EQ(PlaylistCount(), 0);
 }
 
 // A save that fails part-way (a full disk) leaves the previous file as it was.
 TEST_F(SettingsFiles, FailedSaveKeepsThePreviousFile) {
   settings.volume = 10;
-  ASSERT_EQ(SettingsSave(false), 0);
+  ASSERT_EQ(SettingsSave(), 0);
   const std::string before = ReadAll(settingsFiles.config);
   settings.volume = 20;
   for (long failAt : {0L, 1L, 700L, 1589L}) {
     SetReplaceFileFault(failAt);
-    EXPECT_EQ(SettingsSave(false), 1);
+    EXPECT_EQ(SettingsSave(), 1);
     SetReplaceFileFault(-1);
     EXPECT_EQ(ReadAll(settingsFiles.config), before) << failAt;
   }
@@ -344,7 +341,7 @@ TEST_F(SettingsFiles, FailedSaveKeepsThePreviousFile) {
     rlimit small = old;
     small.rlim_cur = 1000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int result = SettingsSave(false);
+    const int result = SettingsSave();
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(result, 1);
@@ -358,7 +355,7 @@ TEST_F(SettingsFiles, FailedSaveKeepsThePreviousFile) {
   // A directory that cannot be written: nothing written, old file intact.
   if (geteuid() != 0) {
     chmod(dir.c_str(), 0500);
-    EXPECT_EQ(SettingsSave(false), 1);
+    EXPECT_EQ(SettingsSave(), 1);
     chmod(dir.c_str(), 0700);
     EXPECT_EQ(ReadAll(settingsFiles.config), before);
   }

@@ -25,12 +25,12 @@
 #include <iterator>
 #include <string>
 
+#include "commands/command_dispatch.h"
 #include "platform/audio_device.h"
 #include "platform/audio_device_sim.h"
 #include "settings/plugin_page.h"
 #include "settings/preferences_fields.h"
 #include "settings/settings.h"
-#include "ui/command_dispatch.h"
 
 namespace plovex {
 namespace {

@@ -18,14 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_dispatch.h"
 #include "engine/playback_control.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_add.h"
 #include "settings/settings.h"
-#include "shell/player_wiring.h"
+#include "shell/engine_player.h"
+#include "shell/mpris_engine.h"
 #include "tags/id3v1.h"
 #include "tests/engine/engine_test_util.h"
-#include "ui/command_dispatch.h"
 
 namespace plovex {
 namespace {
@@ -109,7 +110,7 @@ TEST(Mpris, ADesktopClientSeesAndDrivesPlayback) {
     GTEST_SKIP() << "dbus-daemon or playerctl is not installed (packages dbus, playerctl)";
 
   ResetEngineForTest(false);
-  WirePlayerLink();
+  SetPlayerControl(&TheEnginePlayer());
   MprisHost host = EngineMprisHost();
   host.command = [](int id) { DispatchCommand(id); };
 

@@ -3,9 +3,9 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -56,7 +56,7 @@ Installation Install(const fs::path& dir, const fs::path& wavDir, bool withConfi
     settings.showSplash = splash ? 1 : 0;
     SetSettingsText(settings.wavOutputDir, wavDir.string() + "/");
     settingsFiles = SettingsFileNamesFor((dir / "Plovex.").string());
-    EXPECT_EQ(SettingsSave(false), 0);
+    EXPECT_EQ(SettingsSave(), 0);
   }
   return inst;
 }

@@ -8,14 +8,16 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/window_messages.h"
+#include "commands/player_control.h"
+#include "platform/protocol.h"
 #include "playlist/playlist.h"
 #include "settings/settings.h"
 
 namespace plovex {
 namespace {
 
-struct FakeEngine {
+// The engine and the main window as the requests see them, recorded.
+struct FakeEngine : PlayerControl, RemoteFrontEnd {
   bool playing = false;
   bool paused = false;
   bool stream = false;
@@ -25,6 +27,19 @@ struct FakeEngine {
   std::vector<int32_t> seeks;
   int plays = 0;
   std::vector<uint32_t> forwarded;
+
+  int Playing() override { return playing; }
+  int Paused() override { return paused; }
+  int IsStream() override { return stream; }
+  int OutputTimeMs() override { return outputMs; }
+  int TotalFrames() override { return totalFrames; }
+  int LengthSeconds() override { return lengthSeconds; }
+  void RequestSeek(int frame) override { seeks.push_back(frame); }
+  void Play() override { ++plays; }
+  int32_t SendToMain(uint32_t m, uint64_t w, int64_t) override {
+    forwarded.push_back(m == WM_COMMAND ? static_cast<uint32_t>(w) : m);
+    return 0;
+  }
 };
 
 class RemoteControlTest : public ::testing::Test {
@@ -38,21 +53,8 @@ class RemoteControlTest : public ::testing::Test {
     settings.readInfoOnLoad = 0;
     PlaylistClear();
     remoteControlState = RemoteControlState();
-    FakeEngine* e = &engine;
-    RemoteControlHost h;
-    h.playing = [e] { return e->playing; };
-    h.paused = [e] { return e->paused; };
-    h.isStream = [e] { return e->stream; };
-    h.outputTime = [e] { return e->outputMs; };
-    h.totalFrames = [e] { return e->totalFrames; };
-    h.lengthSeconds = [e] { return e->lengthSeconds; };
-    h.requestSeek = [e](int32_t f) { e->seeks.push_back(f); };
-    h.play = [e] { ++e->plays; };
-    h.sendToMain = [e](uint32_t m, uint64_t w, int64_t) {
-      e->forwarded.push_back(m == WM_COMMAND ? static_cast<uint32_t>(w) : m);
-      return 0;
-    };
-    remoteControlHost = h;
+    SetPlayerControl(&engine);
+    SetRemoteFrontEnd(&engine);
     char pattern[] = "/tmp/plovex-rc-XXXXXX";
     dir = mkdtemp(pattern);
     for (const char* name : {"a.mp3", "b.mp3"}) std::ofstream(dir / name) << "x";
@@ -61,7 +63,8 @@ class RemoteControlTest : public ::testing::Test {
   void TearDown() override {
     std::filesystem::current_path(savedCwd);
     std::filesystem::remove_all(dir);
-    remoteControlHost = RemoteControlHost();
+    SetPlayerControl(nullptr);
+    SetRemoteFrontEnd(nullptr);
     PlaylistClear();
   }
   static int32_t User(int64_t code, uint64_t arg = 0) { return RemoteUserRequest(arg, code); }

@@ -9,26 +9,35 @@
 #include <mutex>
 #include <thread>
 
+#include "commands/command_dispatch.h"
 #include "engine/headless_host.h"
 #include "engine/playback_control.h"
 #include "platform/audio_device_sim.h"
+#include "platform/protocol.h"
 #include "platform/remote_channel.h"
-#include "platform/window_messages.h"
 #include "playlist/playlist.h"
 #include "settings/settings.h"
-#include "shell/player_wiring.h"
+#include "shell/engine_player.h"
 #include "shell/remote_control.h"
 #include "tests/shell/test_process.h"
 #include "tests/shell/test_runtime_dir.h"
-#include "ui/command_dispatch.h"
 
 namespace plovex {
 namespace {
 
 const std::string REMOTE = PLOVEX_BINARY_DIR "/tools/plovex-remote";
 
+// Commands from the channel go straight to the dispatcher, as the main window would send them.
+struct DispatchingFrontEnd : RemoteFrontEnd {
+  int32_t SendToMain(uint32_t message, uint64_t wParam, int64_t) override {
+    if (message == WM_COMMAND) DispatchCommand(static_cast<int>(wParam & 0xffff));
+    return 0;
+  }
+};
+
 class RemotePlayerTest : public ::testing::Test {
  protected:
+  DispatchingFrontEnd dispatching;
   TestRuntimeDir runtime;
   RemoteServer server;
   std::atomic<bool> stop{false};
@@ -42,14 +51,10 @@ class RemotePlayerTest : public ::testing::Test {
     settings = DefaultSettings();
     UseSimAudio(false);
     InstallHeadlessHost();
-    WirePlayerLink();
-    commandHost = CommandHost();
+    SetPlayerControl(&TheEnginePlayer());
+    SetCommandWindow(nullptr);
     remoteControlState = RemoteControlState();
-    remoteControlHost = EngineRemoteControlHost();
-    remoteControlHost.sendToMain = [](uint32_t message, uint64_t wParam, int64_t) -> int32_t {
-      if (message == WM_COMMAND) DispatchCommand(static_cast<int>(wParam & 0xffff));
-      return 0;
-    };
+    SetRemoteFrontEnd(&dispatching);
     PlaylistClear();
     ASSERT_EQ(RemoteServerOpen(&server), 0);
     ui = std::thread([this] {
@@ -71,6 +76,8 @@ class RemotePlayerTest : public ::testing::Test {
     stop = true;
     if (ui.joinable()) ui.join();
     RemoteServerClose(&server);
+    SetRemoteFrontEnd(nullptr);
+    SetPlayerControl(nullptr);
     PlaylistClear();
     std::filesystem::current_path(savedCwd);  // record 103 moved it
   }

@@ -1,8 +1,8 @@
 // The shared dialog look: the painted push buttons, the dark palette, and the dialogs that use it.
 #include "ui/dialog_style.h"
+#include "commands/player_control.h"
 #include "settings/settings.h"
 #include "ui/main_window.h"
-#include "ui/player_link.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -141,7 +141,7 @@ TEST(DialogStyle, SkinnedDialogsGetTheDarkColours) {
 TEST(DialogStyle, OpenLocationDialogIsStyled) {
   settings = DefaultSettings();
   settings.skinnedDialogs = 1;
-  playerLink = PlayerLink();
+  SetPlayerControl(nullptr);
   QColor seen;
   bool buttonFace = false;
   QTimer::singleShot(0, [&] {

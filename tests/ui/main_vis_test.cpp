@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 
+#include "engine/engine_shell.h"
 #include "engine/playback_control.h"
 #include "settings/settings.h"
 #include "tests/engine/engine_test_util.h"
@@ -36,7 +37,7 @@ TEST(MainWindowVis, BarsShowWhilePlayingAndTheAreaClearsAtStop) {
   ResetEngineForTest(false);  // the simulated device plays in real time
   settings.visMode = 1;
   settings.visRefresh = 4;
-  InstallMainWindowHooks();
+  SetEngineShell(&MainWindowShell());  // the engine draws into the real window
   CreateMainWindow();
   QApplication::processEvents();
   const std::string file = TestTempDir() + "/window-vis.mp3";

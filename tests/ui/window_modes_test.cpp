@@ -1,10 +1,11 @@
 // Window modes, the tray icon and the caption: sizes, docking and clamping, always on top without
 // a new native window, the tray modes with and without a tray, the tip.
+#include "commands/command_dispatch.h"
+#include "commands/player_control.h"
 #include "playlist/playlist_editor_window.h"
 #include "settings/settings.h"
-#include "ui/command_dispatch.h"
+#include "tests/ui/no_modal_commands.h"
 #include "ui/main_window.h"
-#include "ui/player_link.h"
 #include "ui/tray_icon.h"
 
 #include <gtest/gtest.h>
@@ -39,11 +40,12 @@ TEST(TrayTip, CutAt63Characters) {
 
 class WindowModes : public ::testing::Test {
  protected:
+  NoModalCommands commands;
   void SetUp() override {
     settings = DefaultSettings();
-    playerLink = PlayerLink();
+    SetPlayerControl(nullptr);
+    SetCommandWindow(&commands);
     CreateMainWindow();
-    commandHost.destroyWindow = [](void*) {};
     settings.mainX = 100;
     settings.mainY = 100;
     ApplyWindowModes();
@@ -51,6 +53,7 @@ class WindowModes : public ::testing::Test {
   }
   void TearDown() override {
     if (EditorIsOpen()) ToggleEditor();
+    SetCommandWindow(nullptr);
     settings.trayMode = 0;
     ApplyTrayMode();
     trayAvailableOverride = -1;

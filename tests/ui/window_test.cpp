@@ -1,11 +1,12 @@
 // The real main window on the offscreen platform: its pixels, its mouse rules, its keys and menus.
-#include "engine/shell_hooks.h"
+#include "commands/command_dispatch.h"
+#include "commands/command_table.h"
+#include "commands/player_control.h"
+#include "engine/engine_shell.h"
 #include "settings/settings.h"
-#include "ui/command_dispatch.h"
-#include "ui/command_table.h"
+#include "tests/ui/no_modal_commands.h"
 #include "ui/main_controls.h"
 #include "ui/main_window.h"
-#include "ui/player_link.h"
 #include "ui/skin/skin.h"
 #include "ui/skin/skin_draw.h"
 #include "ui/skin/skin_inputs.h"
@@ -35,19 +36,21 @@ struct Fake {
 Fake fake;
 std::vector<int> commands;
 
-void WireFake() {
-  playerLink = PlayerLink();
-  playerLink.playing = [] { return fake.playing; };
-  playerLink.paused = [] { return fake.paused; };
-  playerLink.isStream = [] { return fake.stream; };
-  playerLink.outputTimeMs = [] { return fake.outputMs; };
-  playerLink.lengthSeconds = [] { return fake.length; };
-  playerLink.totalFrames = [] { return fake.frames; };
-  playerLink.requestSeek = [](int f) { fake.seekFrame = f; };
-  playerLink.setVolume = [](int v) { fake.volume = v; };
-  playerLink.setBalance = [](int b) { fake.balance = b; };
-  playerLink.count = [] { return static_cast<int>(fake.entries.size()); };
-  playerLink.moveCurrent = [](int d) {
+// The player control on the fake; the drop test also records what is added, cleared and played.
+struct FakeControl : PlayerControl {
+  std::vector<std::pair<std::string, int>> added;
+  int cleared = 0, plays = 0;
+  int Playing() override { return fake.playing; }
+  int Paused() override { return fake.paused; }
+  int IsStream() override { return fake.stream; }
+  int OutputTimeMs() override { return fake.outputMs; }
+  int LengthSeconds() override { return fake.length; }
+  int TotalFrames() override { return fake.frames; }
+  void RequestSeek(int f) override { fake.seekFrame = f; }
+  void SetVolume(int v) override { fake.volume = v; }
+  void SetBalance(int b) override { fake.balance = b; }
+  int Count() override { return static_cast<int>(fake.entries.size()); }
+  int MoveCurrent(int d) override {
     int n = static_cast<int>(fake.entries.size()), i = fake.current + d;
     if (d == 0) return fake.current;
     if (i < 0 || i >= n) {
@@ -55,10 +58,22 @@ void WireFake() {
       return -1;
     }
     return fake.current = i;
-  };
-  playerLink.setCurrent = [](int i) {
+  }
+  void SetCurrent(int i) override {
     fake.current = std::clamp(i, 0, static_cast<int>(fake.entries.size()) - 1);
-  };
+  }
+  void AddAny(const std::string& n, int mode, int) override { added.emplace_back(n, mode); }
+  void Clear() override { ++cleared; }
+  void Play() override { ++plays; }
+};
+FakeControl fakeControl;
+
+NoModalCommands noModalCommands;
+
+void WireFake() {
+  fakeControl = FakeControl();
+  SetPlayerControl(&fakeControl);
+  SetCommandWindow(&noModalCommands);
 }
 
 QWidget* Window() {
@@ -85,12 +100,6 @@ class WindowTest : public ::testing::Test {
     WireFake();
     mainMouse = MainMouse();
     CreateMainWindow();
-    // Nothing here may open a modal dialog or menu.
-    commandHost.openFiles = [](void*) {};
-    commandHost.openLocation = [](void*) {};
-    commandHost.showMainMenu = [](void*) {};
-    commandHost.browseFolder = [](void*, std::string*) { return 0; };
-    commandHost.destroyWindow = [](void*) {};
     mainCommandObserver = [](int id) { commands.push_back(id); };
     settings.mainX = 100;
     settings.mainY = 100;
@@ -157,7 +166,7 @@ TEST_F(WindowTest, DoubleSizeShowsEveryPixelExactlyTwice) {
 }
 
 TEST_F(WindowTest, NoTimerRunsWhileStopped) {
-  EXPECT_FALSE(MainTimerRunning(TIMER_TIME));
+  EXPECT_FALSE(MainTimerRunning(TIMER_PLAY_TIME));
   EXPECT_FALSE(MainTimerRunning(TIMER_SCROLL));
   EXPECT_FALSE(MainTimerRunning(TIMER_MENU));
   SendMainCommand(CMD_AUTOSCROLL);
@@ -543,13 +552,8 @@ namespace plovex {
 namespace {
 
 TEST_F(WindowTest, DroppedFilesReplaceTheListOrWithShiftAppend) {
-  static std::vector<std::pair<std::string, int>> added;
-  static int cleared = 0, plays = 0;
-  added.clear();
-  cleared = plays = 0;
-  playerLink.addAny = [](const std::string& n, int mode, int) { added.emplace_back(n, mode); };
-  playerLink.clear = [] { ++cleared; };
-  playerLink.play = [] { ++plays; };
+  const auto& added = fakeControl.added;
+  const int &cleared = fakeControl.cleared, &plays = fakeControl.plays;
   auto drop = [](Qt::KeyboardModifiers mods) {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile("/music/a b.mp3"), QUrl("http://radio.example/live")});

@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "decoder/decoder_state.h"
+#include "engine/engine_shell.h"
+#include "engine/headless_host.h"
 #include "engine/output_stage.h"
 #include "engine/playback_control.h"
-#include "engine/shell_hooks.h"
+#include "engine/vis_snapshot.h"
 #include "platform/threads.h"
 #include "settings/settings.h"
 #include "tests/engine/engine_test_util.h"
 #include "vis/vis_display.h"
-#include "vis/vis_snapshot.h"
 
 namespace plovex {
 namespace {
@@ -294,10 +295,11 @@ TEST(VisTimer, DrawsWhilePlayingAndNotWhileStopped) {
       if (d.picture[VIS_HEIGHT - 1][x] >= 2) ++lit;
     if (d.idleCounter == 0 && lit > 0) g_barsSeen++;
   });
-  // The engine starts and stops the timer through the shell, as the main window wires it.
-  ShellHooks hooks = CurrentShellHooks();
-  hooks.setVisTimer = [](void*, int mode) { SetVisTimer(mode); };
-  SetShellHooks(hooks);
+  // The engine starts and stops the timer through the shell, as the main window does.
+  struct VisShell : EngineShell {
+    void SetVisTimer(int mode) override { plovex::SetVisTimer(mode); }
+  } shell;
+  SetEngineShell(&shell);
   std::vector<uint8_t> clip = ClipFrames(300000);
   const std::string file = TestTempDir() + "/vis.mp3";
   WriteWholeFile(file, clip);
@@ -312,6 +314,7 @@ TEST(VisTimer, DrawsWhilePlayingAndNotWhileStopped) {
   EXPECT_EQ(g_pictures.load(), after) << "no drawing while stopped";
   SetVisPictureSink(nullptr);
   EXPECT_FALSE(BuiltinVisShown()) << "with nothing to show it, no snapshots are computed";
+  InstallHeadlessHost();
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "decoder/decoder_state.h"
-#include "vis/vis_snapshot.h"
+#include "engine/vis_snapshot.h"
 
 namespace plovex {
 namespace {

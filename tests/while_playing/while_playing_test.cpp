@@ -8,10 +8,10 @@
 
 #include "engine/audio_output.h"
 #include "engine/engine_settings.h"
+#include "engine/engine_shell.h"
 #include "engine/headless_host.h"
 #include "engine/playback_control.h"
-#include "engine/plugin_hooks.h"
-#include "engine/shell_hooks.h"
+#include "engine/plugin_host.h"
 #include "engine/wav_writer.h"
 #include "platform/audio_device_sim.h"
 #include "settings/settings.h"
@@ -32,9 +32,12 @@ std::atomic<int> changeAfter{-1};
 
 // Runs on the decode thread after each granule's PCM, before the next granule is decoded: the
 // band moves between two granules, as a slider moved on the UI thread does.
-void CountGranules(void*, int16_t*, int, int) {
-  if (++granules == changeAfter.load()) StoreSetting(settings.eqBands[CHANGED_BAND], 0);
-}
+struct GranuleCounter : PluginHost {
+  void DspSampleHook(int16_t*, int, int) override {
+    if (++granules == changeAfter.load()) StoreSetting(settings.eqBands[CHANGED_BAND], 0);
+  }
+};
+GranuleCounter granuleCounter;
 
 std::vector<uint8_t> PlayToWav(const std::string& file, int band, int changeAt) {
   ResetEngineForTest();
@@ -46,14 +49,12 @@ std::vector<uint8_t> PlayToWav(const std::string& file, int band, int changeAt) 
   settings.eqBands[CHANGED_BAND] = static_cast<uint8_t>(band);
   granules = 0;
   changeAfter = changeAt;
-  PluginHooks hooks;
-  hooks.dspSampleHook = CountGranules;
-  SetPluginHooks(hooks);
+  SetPluginHost(&granuleCounter);
   PlayEntry(file);
   EXPECT_TRUE(WaitFor([] { return EndOfTrackPosts() > 0; }, 60000));
   const std::string title = CurrentShellTexts().currentTitle;
   Stop();
-  SetPluginHooks(PluginHooks());
+  SetPluginHost(nullptr);
   return ReadWholeFile(WavFilePath(title, dir));
 }
 

@@ -1,35 +1,47 @@
-#include "ui/command_dispatch.h"
+#include "commands/command_dispatch.h"
+#include "platform/protocol.h"
 
-#include "engine/shell_hooks.h"
-#include "plugins/vis_plugin_host.h"
+#include "commands/command_table.h"
+#include "commands/player_control.h"
+#include "commands/window_registry.h"
+#include "engine/engine_shell.h"
+#include "engine/plugin_host.h"
 #include "settings/settings.h"
-#include "ui/command_table.h"
-#include "ui/player_link.h"
 
 #include <chrono>
 #include <thread>
 
 namespace plovex {
 
-CommandHost commandHost;
 int preferencesStartPage = 0;
 
 namespace {
 
+CommandWindow g_noFace;
+CommandWindow* g_window = &g_noFace;
+
+CommandWindow& Window() {
+  return *g_window;
+}
 void RefreshHost(int what) {
-  if (commandHost.refresh) commandHost.refresh(commandHost.context, what);
+  Window().Refresh(what);
 }
 void SetCheck(int id, int on) {
-  if (commandHost.setCheck) commandHost.setCheck(commandHost.context, id, on ? 1 : 0);
+  Window().SetCheck(id, on ? 1 : 0);
 }
 void ApplyModes() {
-  if (commandHost.applyWindowModes) commandHost.applyWindowModes(commandHost.context);
+  Window().ApplyWindowModes();
 }
 void SendTimer(int id) {
-  if (commandHost.sendTimer) commandHost.sendTimer(commandHost.context, id);
+  Window().SendTimer(id);
 }
+// The registered window or dialog of a command; -1 when there is none (or it was cancelled).
 int Later(int id) {
-  return commandHost.laterWindow ? commandHost.laterWindow(commandHost.context, id) : -1;
+  if (FindSecondaryWindow(id) == nullptr) {
+    Window().NoWindowFor(id);
+    return -1;
+  }
+  return RunSecondaryWindow(id);
 }
 
 bool CurrentFileEmpty() {
@@ -38,13 +50,13 @@ bool CurrentFileEmpty() {
 
 // Play (40045), and its Shift and Ctrl variants 40145 and 40155.
 void PlayCommand(int id) {
-  if (!LinkPlaying()) {
+  if (!Player().Playing()) {
     CurrentShellTexts().currentFile.clear();
-    LinkGetCurrent();
+    Player().GetCurrent();
     if (id == CMD_PLAY_OPEN_LOCATION)
       DispatchCommand(CMD_PLAY_LOCATION);
     else if (!CurrentFileEmpty() && id != CMD_PLAY_OPEN_FILES)
-      LinkPlay();
+      Player().Play();
     else
       DispatchCommand(CMD_PLAY_FILE);
     return;
@@ -53,82 +65,82 @@ void PlayCommand(int id) {
     DispatchCommand(CMD_PLAY_LOCATION);
   } else if (id == CMD_PLAY_OPEN_FILES) {
     DispatchCommand(CMD_PLAY_FILE);
-  } else if (LinkPaused()) {
-    LinkUnpause();
+  } else if (Player().Paused()) {
+    Player().Unpause();
   } else {
-    LinkGetCurrent();
-    LinkPlay();
+    Player().GetCurrent();
+    Player().Play();
   }
 }
 
 // After the current entry changed: restart when playing, else refresh the stopped displays.
 void RestartOrRefresh() {
-  LinkGetCurrent();
-  if (LinkPlaying()) {
-    LinkStop();
-    LinkPlay();
+  Player().GetCurrent();
+  if (Player().Playing()) {
+    Player().Stop();
+    Player().Play();
   } else {
-    LinkStop();
+    Player().Stop();
   }
 }
 
 void Previous() {
   int moved = 1;
-  if (!settings.shuffle && LinkMoveCurrent(-1) < 0) {
+  if (!settings.shuffle && Player().MoveCurrent(-1) < 0) {
     moved = 0;
     if (settings.repeat) {
-      LinkMoveCurrent(1000000000);
+      Player().MoveCurrent(PLAYLIST_FAR_END);
       moved = 1;
     }
   }
-  if (!moved || LinkCount() == 0) return;
-  if (settings.shuffle && LinkShuffleStep(-1) == 1) return;
+  if (!moved || Player().Count() == 0) return;
+  if (settings.shuffle && Player().ShuffleStep(-1) == 1) return;
   RestartOrRefresh();
 }
 
 void Next() {
-  if (!settings.shuffle && LinkMoveCurrent(1) < 0) {
+  if (!settings.shuffle && Player().MoveCurrent(1) < 0) {
     if (!settings.repeat) return;
-    LinkSetCurrent(0);
+    Player().SetCurrent(0);
     RestartOrRefresh();
     return;
   }
-  if (LinkCount() == 0) return;
-  if (settings.shuffle && LinkShuffleStep(1) == 1) {
+  if (Player().Count() == 0) return;
+  if (settings.shuffle && Player().ShuffleStep(1) == 1) {
     if (!settings.repeat) return;
-    LinkShuffleStep(-1000000000);
+    Player().ShuffleStep(SHUFFLE_RESTART);
   }
   RestartOrRefresh();
 }
 
 void PlayOrStop() {
-  LinkGetCurrent();
-  if (LinkPlaying())
-    LinkPlay();
+  Player().GetCurrent();
+  if (Player().Playing())
+    Player().Play();
   else
-    LinkStop();
+    Player().Stop();
 }
 
 void StartOfList() {
-  LinkSetCurrent(0);
-  if (settings.shuffle) LinkShuffleStep(-1000000000);
+  Player().SetCurrent(0);
+  if (settings.shuffle) Player().ShuffleStep(SHUFFLE_RESTART);
   PlayOrStop();
 }
 
 void EndOfList() {
-  LinkSetCurrent(1000000000);
+  Player().SetCurrent(PLAYLIST_FAR_END);
   if (settings.shuffle) {
-    LinkShuffleStep(-1000000000);
-    LinkShuffleStep(LinkCount() - 1);
+    Player().ShuffleStep(SHUFFLE_RESTART);
+    Player().ShuffleStep(Player().Count() - 1);
   }
   PlayOrStop();
 }
 
 void TenTracks(int id) {
-  bool wasPlaying = LinkPlaying();
-  if (wasPlaying) LinkStop();
+  bool wasPlaying = Player().Playing();
+  if (wasPlaying) Player().Stop();
   for (int i = 0; i < 10; ++i) DispatchCommand(id);
-  if (wasPlaying) LinkPlay();
+  if (wasPlaying) Player().Play();
 }
 
 void FadeOut() {
@@ -136,11 +148,11 @@ void FadeOut() {
   double step = settings.volume / 256.0;
   for (int i = 0; i < 256; ++i) {
     if (v < 0) v = 0;
-    LinkSetVolume(static_cast<int>(v));
+    Player().SetVolume(static_cast<int>(v));
     v -= step;
     std::this_thread::sleep_for(std::chrono::milliseconds(7));
   }
-  LinkStop();
+  Player().Stop();
 }
 
 void Volume(int up) {
@@ -150,51 +162,51 @@ void Volume(int up) {
     v = v + 2 > 51 ? 51 : v + 2;
   else
     v = v < 2 ? 0 : v - 2;
-  LinkSetVolume(v);
+  Player().SetVolume(v);
   RefreshHost(REFRESH_VOLUME);
 }
 
 int FrameOfMs(double ms) {
-  int length = LinkLengthSeconds();
+  int length = Player().LengthSeconds();
   if (length <= 0) return 0;
-  double frame = ms * 0.001 * LinkTotalFrames() / length;
+  double frame = ms * 0.001 * Player().TotalFrames() / length;
   return frame < 0 ? 0 : static_cast<int>(frame);
 }
 
 void Seek5(int forward) {
-  if (LinkIsStream() || !LinkPlaying()) return;
-  double t = LinkOutputTimeMs() + (forward ? 5000.0 : -5000.0);
-  LinkRequestSeek(FrameOfMs(t));
+  if (Player().IsStream() || !Player().Playing()) return;
+  double t = Player().OutputTimeMs() + (forward ? 5000.0 : -5000.0);
+  Player().RequestSeek(FrameOfMs(t));
   RefreshHost(REFRESH_PLAY_TIME);
 }
 
 void JumpToTime() {
-  if (!LinkPlaying() || LinkIsStream()) return;
+  if (!Player().Playing() || Player().IsStream()) return;
   int m = Later(CMD_JUMP_TO_TIME);
   if (m < 0) return;
-  LinkRequestSeek(FrameOfMs((m / 1000) * 1000.0));
+  Player().RequestSeek(FrameOfMs((m / 1000) * 1000.0));
   RefreshHost(REFRESH_PLAY_TIME);
 }
 
 void JumpToFile() {
   int i = Later(CMD_JUMP_TO_FILE);
-  if (i >= 0 && i != LinkMoveCurrent(0)) {
-    LinkSetCurrent(i);
-    LinkGetCurrent();
-    LinkPlay();
+  if (i >= 0 && i != Player().MoveCurrent(0)) {
+    Player().SetCurrent(i);
+    Player().GetCurrent();
+    Player().Play();
   }
 }
 
 void PlayDirectory() {
   std::string path;
-  if (!commandHost.browseFolder || !commandHost.browseFolder(commandHost.context, &path)) return;
-  LinkClear();
-  LinkAddDirectory(path);
-  LinkRefillEditor();
-  LinkSetCurrent(0);
-  if (settings.shuffle) LinkShuffleStep(-1000000000);
-  LinkGetCurrent();
-  LinkPlay();
+  if (!Window().BrowseFolder(&path)) return;
+  Player().Clear();
+  Player().AddDirectory(path);
+  Player().RefillEditor();
+  Player().SetCurrent(0);
+  if (settings.shuffle) Player().ShuffleStep(SHUFFLE_RESTART);
+  Player().GetCurrent();
+  Player().Play();
 }
 
 template <typename T>
@@ -204,10 +216,18 @@ void Toggle(T& flag) {
 
 }  // namespace
 
+void SetCommandWindow(CommandWindow* window) {
+  g_window = window ? window : &g_noFace;
+}
+
+CommandWindow& CurrentCommandWindow() {
+  return *g_window;
+}
+
 int DispatchCommand(int id) {
   switch (id) {
     case CMD_EXIT:
-      if (commandHost.destroyWindow) commandHost.destroyWindow(commandHost.context);
+      Window().DestroyWindow();
       break;
     case CMD_PREFERENCES:
     case CMD_EQ_WINDOW:
@@ -229,17 +249,17 @@ int DispatchCommand(int id) {
       SetCheck(CMD_SHUFFLE, settings.shuffle);
       RefreshHost(REFRESH_SHUFFLE);
       if (settings.shuffle) {
-        LinkMarkChanged();
-        if (!LinkPlaying()) {
-          LinkShuffleStep(-1000000000);
-          LinkGetCurrent();
+        Player().MarkChanged();
+        if (!Player().Playing()) {
+          Player().ShuffleStep(SHUFFLE_RESTART);
+          Player().GetCurrent();
           RefreshHost(REFRESH_TITLE);
         }
       }
       break;
     case CMD_PLAY_FILE:
-      if (commandHost.openFiles) commandHost.openFiles(commandHost.context);
-      LinkRefillEditor();
+      Window().OpenFiles();
+      Player().RefillEditor();
       break;
     case CMD_TIME_ELAPSED:
     case CMD_TIME_REMAINING:
@@ -249,7 +269,7 @@ int DispatchCommand(int id) {
       SendTimer(TIMER_PLAY_TIME);
       break;
     case CMD_MAIN_MENU:
-      if (commandHost.showMainMenu) commandHost.showMainMenu(commandHost.context);
+      Window().ShowMainMenu();
       break;
     case CMD_PREVIOUS:
       Previous();
@@ -263,16 +283,16 @@ int DispatchCommand(int id) {
       PlayCommand(id);
       break;
     case CMD_PAUSE:
-      if (LinkPlaying()) {
-        if (LinkPaused())
-          LinkUnpause();
+      if (Player().Playing()) {
+        if (Player().Paused())
+          Player().Unpause();
         else
-          LinkPause();
+          Player().Pause();
       }
       break;
     case CMD_STOP:
       // A stream still connecting is given up as well.
-      if (LinkPlaying() || LinkStarting()) LinkStop();
+      if (Player().Playing() || Player().Starting()) Player().Stop();
       break;
     case CMD_NEXT:
       Next();
@@ -286,14 +306,14 @@ int DispatchCommand(int id) {
       Seek5(id == CMD_FORWARD_5S);
       break;
     case CMD_CYCLE_WINDOWS:
-      if (commandHost.cycleForeground) commandHost.cycleForeground(commandHost.context);
+      Window().CycleForeground();
       break;
     case CMD_WINDOWSHADE:
       Toggle(settings.windowShade);
       ApplyModes();
       RefreshHost(REFRESH_TITLEBAR);
       SendTimer(TIMER_PLAY_TIME);
-      if (commandHost.clearAltTitleBar) commandHost.clearAltTitleBar(commandHost.context);
+      Window().ClearAltTitleBar();
       break;
     case CMD_BACK_5S_MENU:
       DispatchCommand(CMD_BACK_5S);
@@ -302,7 +322,7 @@ int DispatchCommand(int id) {
       DispatchCommand(CMD_FORWARD_5S);
       break;
     case CMD_STOP_FADEOUT:
-      if (LinkPlaying()) FadeOut();
+      if (Player().Playing()) FadeOut();
       break;
     case CMD_START_OF_LIST:
       StartOfList();
@@ -315,8 +335,8 @@ int DispatchCommand(int id) {
       ApplyModes();
       break;
     case CMD_PLAY_LOCATION:
-      if (commandHost.openLocation) commandHost.openLocation(commandHost.context);
-      LinkRefillEditor();
+      Window().OpenLocation();
+      Player().RefillEditor();
       break;
     case CMD_EASYMOVE:
       Toggle(settings.easyMove);
@@ -331,9 +351,9 @@ int DispatchCommand(int id) {
     case CMD_AUTOSCROLL:
       Toggle(settings.autoScrollTitle);
       if (settings.autoScrollTitle) {
-        if (commandHost.setTimer) commandHost.setTimer(commandHost.context, 39, 200);
+        Window().SetTimer(TIMER_SCROLL, TIMER_SCROLL_MS);
       } else {
-        if (commandHost.killTimer) commandHost.killTimer(commandHost.context, 39);
+        Window().KillTimer(TIMER_SCROLL);
         RefreshHost(REFRESH_SCROLL_RESET);
       }
       break;
@@ -343,7 +363,7 @@ int DispatchCommand(int id) {
       Later(CMD_PREFERENCES);
       break;
     case CMD_VIS_PLUGIN:
-      ToggleVisPlugin();
+      CurrentPluginHost().ToggleVisPlugin();
       break;
     case CMD_JUMP_TO_TIME:
       JumpToTime();
@@ -369,41 +389,41 @@ int DispatchCommand(int id) {
 }
 
 void HandleEndOfTrack() {
-  LinkStop();
-  if (LinkCount() == 0) {
-    if (settings.repeat) LinkPlay();
+  Player().Stop();
+  if (Player().Count() == 0) {
+    if (settings.repeat) Player().Play();
     return;
   }
   if (!settings.shuffle) {
-    if (LinkMoveCurrent(1) < 0) {
+    if (Player().MoveCurrent(1) < 0) {
       if (!settings.repeat) return;
-      LinkSetCurrent(0);
+      Player().SetCurrent(0);
     }
-    LinkGetCurrent();
-    LinkPlay();
+    Player().GetCurrent();
+    Player().Play();
     return;
   }
-  if (LinkShuffleStep(1) == 1 && !settings.repeat) return;
-  LinkGetCurrent();
-  LinkPlay();
+  if (Player().ShuffleStep(1) == 1 && !settings.repeat) return;
+  Player().GetCurrent();
+  Player().Play();
 }
 
 void HandleDroppedFiles(const std::vector<std::string>& names, bool shift) {
   bool replace = !shift;
   if (replace) {
-    LinkClear();
-    LinkShuffleStep(0);
+    Player().Clear();
+    Player().ShuffleStep(0);
   }
-  for (const std::string& n : names) LinkAddAny(n, 1, 1);
+  for (const std::string& n : names) Player().AddAny(n, 1, 1);
   if (replace) {
     if (settings.shuffle)
-      LinkShuffleStep(-1000000000);
+      Player().ShuffleStep(SHUFFLE_RESTART);
     else
-      LinkSetCurrent(0);
-    LinkGetCurrent();
+      Player().SetCurrent(0);
+    Player().GetCurrent();
   }
-  LinkRefillEditor();
-  if (replace) LinkPlay();
+  Player().RefillEditor();
+  if (replace) Player().Play();
 }
 
 }  // namespace plovex

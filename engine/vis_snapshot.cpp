@@ -1,4 +1,4 @@
-#include "vis/vis_snapshot.h"
+#include "engine/vis_snapshot.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The title key sequence.
-#include "shell/title_keys.h"
+#include "ui/title_keys.h"
 
 namespace plovex {
 

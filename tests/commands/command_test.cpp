@@ -1,10 +1,12 @@
 // The command table, the accelerator tables, the main menu and the dispatcher's rules, against a
 // small playlist and engine of the test's own.
-#include "engine/shell_hooks.h"
+#include "commands/command_dispatch.h"
+#include "commands/command_table.h"
+#include "commands/player_control.h"
+#include "commands/window_registry.h"
+#include "engine/engine_shell.h"
+#include "engine/plugin_host.h"
 #include "settings/settings.h"
-#include "ui/command_dispatch.h"
-#include "ui/command_table.h"
-#include "ui/player_link.h"
 
 #include <gtest/gtest.h>
 
@@ -47,40 +49,54 @@ int Clamp(int i) {
   return i;
 }
 
-void Wire() {
-  playerLink = PlayerLink();
-  playerLink.play = [] {
+// The player control on the fake.
+class FakeControl : public PlayerControl {
+ public:
+  void Play() override {
     if (fake.entries.empty()) return;
     fake.playing = 1;
     fake.paused = 0;
     fake.log.push_back("play " + fake.entries[fake.current]);
-  };
-  playerLink.stop = [] {
+  }
+  void Stop() override {
     fake.playing = 0;
     fake.log.push_back("stop");
-  };
-  playerLink.pause = [] { fake.paused = 1, fake.log.push_back("pause"); };
-  playerLink.unpause = [] { fake.paused = 0, fake.log.push_back("unpause"); };
-  playerLink.requestSeek = [](int f) { fake.seekFrame = f; };
-  playerLink.outputTimeMs = [] { return fake.outputMs; };
-  playerLink.setVolume = [](int v) { fake.volumeSet = v; };
-  playerLink.playing = [] { return fake.playing; };
-  playerLink.paused = [] { return fake.paused; };
-  playerLink.starting = [] { return fake.starting; };
-  playerLink.lengthSeconds = [] { return fake.length; };
-  playerLink.totalFrames = [] { return fake.frames; };
-  playerLink.count = [] { return static_cast<int>(fake.entries.size()); };
-  playerLink.moveCurrent = [](int d) { return d == 0 ? fake.current : Clamp(fake.current + d); };
-  playerLink.setCurrent = [](int i) { Clamp(i); };
-  playerLink.getCurrent = [] {
+  }
+  void Pause() override { fake.paused = 1, fake.log.push_back("pause"); }
+  void Unpause() override { fake.paused = 0, fake.log.push_back("unpause"); }
+  void RequestSeek(int f) override { fake.seekFrame = f; }
+  int OutputTimeMs() override { return fake.outputMs; }
+  void SetVolume(int v) override { fake.volumeSet = v; }
+  int Playing() override { return fake.playing; }
+  int Paused() override { return fake.paused; }
+  int Starting() override { return fake.starting; }
+  int LengthSeconds() override { return fake.length; }
+  int TotalFrames() override { return fake.frames; }
+  int Count() override { return static_cast<int>(fake.entries.size()); }
+  int MoveCurrent(int d) override { return d == 0 ? fake.current : Clamp(fake.current + d); }
+  void SetCurrent(int i) override { Clamp(i); }
+  void GetCurrent() override {
     CurrentShellTexts().currentFile = fake.entries.empty() ? "" : fake.entries[fake.current];
-  };
-  playerLink.clear = [] {
+  }
+  void Clear() override {
     fake.entries.clear();
     fake.current = 0;
-  };
-  playerLink.addAny = [](const std::string& n, int, int) { fake.entries.push_back(n); };
-}
+  }
+  void AddAny(const std::string& n, int, int) override { fake.entries.push_back(n); }
+};
+FakeControl fakeControl;
+
+// The window the dispatcher serves, recorded.
+struct RecordingWindow : CommandWindow {
+  int opened = 0;
+  std::vector<std::pair<int, int>> checks;
+  std::vector<int> refreshes;
+  std::vector<int> missing;  // commands without a registered window
+  void OpenFiles() override { ++opened; }
+  void SetCheck(int id, int on) override { checks.emplace_back(id, on); }
+  void Refresh(int what) override { refreshes.push_back(what); }
+  void NoWindowFor(int id) override { missing.push_back(id); }
+};
 
 class CommandTest : public ::testing::Test {
  protected:
@@ -88,10 +104,18 @@ class CommandTest : public ::testing::Test {
     fake = FakePlayer();
     fake.entries = {"a.mp3", "b.mp3", "c.mp3"};
     settings = DefaultSettings();
-    commandHost = CommandHost();
+    window = RecordingWindow();
+    SetCommandWindow(&window);
+    SetPlayerControl(&fakeControl);
+    ClearSecondaryWindows();
     CurrentShellTexts().currentFile.clear();
-    Wire();
   }
+  void TearDown() override {
+    SetCommandWindow(nullptr);
+    SetPlayerControl(nullptr);
+    ClearSecondaryWindows();
+  }
+  RecordingWindow window;
 };
 
 TEST_F(CommandTest, AcceleratorTablesHoldTheirKeys) {
@@ -170,9 +194,7 @@ TEST_F(CommandTest, NextAndPreviousAtTheEndsOfTheList) {
 }
 
 TEST_F(CommandTest, PlayOpensFilesWhenTheListIsEmpty) {
-  static int opened = 0;
-  opened = 0;
-  commandHost.openFiles = [](void*) { ++opened; };
+  const int& opened = window.opened;
   fake.entries.clear();
   DispatchCommand(CMD_PLAY);
   EXPECT_EQ(opened, 1);
@@ -243,12 +265,8 @@ TEST_F(CommandTest, DroppedFilesReplaceAndPlayOrAppendWithShift) {
 }
 
 TEST_F(CommandTest, TogglesSetTheirChecks) {
-  static std::vector<std::pair<int, int>> checks;
-  static std::vector<int> refreshes;
-  checks.clear();
-  refreshes.clear();
-  commandHost.setCheck = [](void*, int id, int on) { checks.emplace_back(id, on); };
-  commandHost.refresh = [](void*, int what) { refreshes.push_back(what); };
+  const auto& checks = window.checks;
+  const auto& refreshes = window.refreshes;
   DispatchCommand(CMD_REPEAT);
   DispatchCommand(CMD_TIME_REMAINING);
   DispatchCommand(CMD_EXTRA_HIGH_QUALITY);
@@ -260,21 +278,96 @@ TEST_F(CommandTest, TogglesSetTheirChecks) {
   EXPECT_EQ(settings.timeRemaining, 1);
 }
 
-TEST_F(CommandTest, LaterWindowsGoToOnePlace) {
-  static std::vector<int> asked;
-  asked.clear();
-  commandHost.laterWindow = [](void*, int id) {
-    asked.push_back(id);
-    return -1;
-  };
-  fake.playing = 1;
-  for (int id : {CMD_EQ_WINDOW, CMD_EDITOR_WINDOW, CMD_PREFERENCES, CMD_ABOUT, CMD_JUMP_TO_TIME,
-                 CMD_JUMP_TO_FILE, CMD_VIS_SETUP})
-    DispatchCommand(id);
-  EXPECT_EQ(asked, (std::vector<int>{CMD_EQ_WINDOW, CMD_EDITOR_WINDOW, CMD_PREFERENCES, CMD_ABOUT,
-                                     CMD_JUMP_TO_TIME, CMD_JUMP_TO_FILE, CMD_PREFERENCES}));
+// A secondary window of the tests: counts its opens and closes, answers a dialog result.
+struct TestWindow : SecondaryWindow {
+  int opens = 0, closes = 0, result = 0;
+  int Open() override {
+    ++opens;
+    return result;
+  }
+  void Close() override { ++closes; }
+};
+
+TEST_F(CommandTest, SecondaryWindowsRunThroughTheRegistry) {
+  TestWindow eq, about, jumpTime, jumpFile, prefs;
+  RegisterSecondaryWindow({CMD_EQ_WINDOW, &eq, &Settings::eqShown, true, MAIN_BUTTON_EQ});
+  RegisterSecondaryWindow({CMD_ABOUT, &about});
+  RegisterSecondaryWindow({CMD_JUMP_TO_TIME, &jumpTime});
+  RegisterSecondaryWindow({CMD_JUMP_TO_FILE, &jumpFile});
+  RegisterSecondaryWindow({CMD_PREFERENCES, &prefs});
+
+  // A window with a setting toggles, and its check mark and button follow.
+  DispatchCommand(CMD_EQ_WINDOW);
+  EXPECT_EQ(eq.opens, 1);
+  EXPECT_EQ(settings.eqShown, 1);
+  EXPECT_EQ(WindowButtonLit(MAIN_BUTTON_EQ), 1);
+  EXPECT_EQ(SecondaryWindowCheck(CMD_EQ_WINDOW), 1);
+  DispatchCommand(CMD_EQ_WINDOW);
+  EXPECT_EQ(eq.closes, 1);
+  EXPECT_EQ(settings.eqShown, 0);
+  EXPECT_EQ(window.checks,
+            (std::vector<std::pair<int, int>>{{CMD_EQ_WINDOW, 1}, {CMD_EQ_WINDOW, 0}}));
+  EXPECT_EQ(window.refreshes, (std::vector<int>{REFRESH_WINDOW_BUTTONS, REFRESH_WINDOW_BUTTONS}));
+  // The window closed by the user tells the registry the same way.
+  DispatchCommand(CMD_EQ_WINDOW);
+  SecondaryWindowShown(CMD_EQ_WINDOW, false);
+  EXPECT_EQ(settings.eqShown, 0);
+  EXPECT_EQ(WindowButtonLit(MAIN_BUTTON_EQ), 0);
+
+  // Dialogs open every time; the setup commands choose the preferences' page first.
+  DispatchCommand(CMD_ABOUT);
+  DispatchCommand(CMD_ABOUT);
+  EXPECT_EQ(about.opens, 2);
+  DispatchCommand(CMD_VIS_SETUP);
+  EXPECT_EQ(prefs.opens, 1);
   EXPECT_EQ(preferencesStartPage, 2);
-  EXPECT_EQ(fake.seekFrame, -1);  // a cancelled jump changes nothing
+  DispatchCommand(CMD_PLUGIN_SETUP);
+  EXPECT_EQ(preferencesStartPage, 7);
+
+  // The jump dialogs' results become a seek and a jump; a cancelled one changes nothing.
+  fake.playing = 1;
+  jumpTime.result = -1;
+  DispatchCommand(CMD_JUMP_TO_TIME);
+  EXPECT_EQ(fake.seekFrame, -1);
+  jumpTime.result = 20500;  // whole seconds count: 20 s of a 100 s, 1000-frame track
+  DispatchCommand(CMD_JUMP_TO_TIME);
+  EXPECT_EQ(fake.seekFrame, 200);
+  jumpFile.result = 2;
+  DispatchCommand(CMD_JUMP_TO_FILE);
+  EXPECT_EQ(fake.current, 2);
+  EXPECT_EQ(fake.log.back(), "play c.mp3");
+
+  // A command whose window is not registered is reported to the window, and nothing opens.
+  DispatchCommand(CMD_EDITOR_WINDOW);
+  CurrentShellTexts().currentFile = "a.mp3";
+  DispatchCommand(CMD_FILE_INFO);
+  EXPECT_EQ(window.missing, (std::vector<int>{CMD_EDITOR_WINDOW, CMD_FILE_INFO}));
+  EXPECT_EQ(WindowButtonLit(MAIN_BUTTON_EDITOR), 0);
+}
+
+TEST_F(CommandTest, RestoreOpensTheWindowsThatWereShown) {
+  TestWindow eq, editor;
+  RegisterSecondaryWindow({CMD_EQ_WINDOW, &eq, &Settings::eqShown, true, MAIN_BUTTON_EQ});
+  RegisterSecondaryWindow(
+      {CMD_EDITOR_WINDOW, &editor, &Settings::editorShown, true, MAIN_BUTTON_EDITOR});
+  settings.eqShown = 0;
+  settings.editorShown = 1;
+  RestoreSecondaryWindows();
+  EXPECT_EQ(eq.opens, 0);
+  EXPECT_EQ(editor.opens, 1);
+  EXPECT_EQ(settings.editorShown, 1);
+  EXPECT_EQ(WindowButtonLit(MAIN_BUTTON_EDITOR), 1);
+}
+
+TEST_F(CommandTest, VisPluginCommandGoesToThePluginHost) {
+  struct Host : PluginHost {
+    int toggles = 0;
+    void ToggleVisPlugin() override { ++toggles; }
+  } host;
+  SetPluginHost(&host);
+  DispatchCommand(CMD_VIS_PLUGIN);
+  SetPluginHost(nullptr);
+  EXPECT_EQ(host.toggles, 1);
 }
 
 }  // namespace

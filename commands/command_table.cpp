@@ -1,4 +1,4 @@
-#include "ui/command_table.h"
+#include "commands/command_table.h"
 
 #include <iterator>
 

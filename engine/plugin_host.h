@@ -1,0 +1,47 @@
+// What the engine and the main window ask of the plug-in host (visualization and DSP plug-ins).
+// The plug-in host implements it; until it is wired, a host without plug-ins answers: no plug-in
+// runs, the audio passes unchanged and every query answers 0.
+#pragma once
+
+#include <cstdint>
+
+namespace plovex {
+
+struct DecoderState;
+
+class PluginHost {
+ public:
+  virtual ~PluginHost() = default;
+
+  // Decode thread. The DSP plug-in's sample hook: may change the granule's PCM in place.
+  virtual void DspSampleHook(int16_t* /*pcm*/, int /*samplesPerChannel*/, int /*channels*/) {}
+  // Decode thread, from inside the decoders: the spectrum (Layer III) before the equalizer and
+  // synthesis.
+  virtual void DspSpectrumHook(DecoderState& /*state*/) {}
+  // Decode thread, from inside the decoders: the subband samples (Layer II) before the equalizer
+  // and synthesis.
+  virtual void DspSubbandHook(DecoderState& /*state*/) {}
+  // UI thread, at the start of a track: the DSP plug-in's format (samples per granule per
+  // channel).
+  virtual void SetDspFormat(int /*channels*/, int /*rate*/, int /*blockSamples*/) {}
+  // UI thread, at the start of a track: the visualization plug-in's format, with the delay-line
+  // size of the built-in visualization.
+  virtual void SetPluginFormat(int /*rate*/, int /*channels*/, int /*delaySlots*/) {}
+  // Any thread: 1 while a visualization module runs.
+  virtual int VisPluginRunning() { return 0; }
+  // Any thread: the running visualization module's spectrum and waveform channel requests.
+  virtual int SpectrumChannels() { return 0; }
+  virtual int WaveChannels() { return 0; }
+  // UI thread: start the selected visualization plug-in when none runs (visAutoExecute).
+  virtual void StartVisPlugin() {}
+  // UI thread: a double-click on the visualization starts the selected plug-in, or stops the
+  // running one.
+  virtual void ToggleVisPlugin() {}
+};
+
+// The host in force, wired once at start-up; null puts the host without plug-ins back.
+void SetPluginHost(PluginHost* host);
+// Any thread.
+PluginHost& CurrentPluginHost();
+
+}  // namespace plovex

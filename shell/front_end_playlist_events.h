@@ -1,0 +1,20 @@
+// The playlist's events as both front ends answer them: the wait cursor through the engine's view
+// of the shell, and a playlist file that replaced the list stops playback, shows the new current
+// entry's title and (mode 0) plays it.
+#pragma once
+
+#include "playlist/playlist_events.h"
+
+namespace plovex {
+
+class FrontEndPlaylistEvents : public PlaylistEvents {
+ public:
+  void WaitCursor(bool on) override;
+  void StopPlayback() override;
+  void RefreshTitle() override;
+  void Play() override;
+};
+
+FrontEndPlaylistEvents& TheFrontEndPlaylistEvents();
+
+}  // namespace plovex

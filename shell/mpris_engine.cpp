@@ -1,0 +1,93 @@
+// The media controls' view of the real engine and playlist.
+#include "shell/mpris_engine.h"
+
+#include <cctype>
+
+#include "commands/command_dispatch.h"
+#include "engine/audio_output.h"
+#include "engine/engine_settings.h"
+#include "engine/playback_control.h"
+#include "platform/paths.h"
+#include "playlist/playlist.h"
+#include "settings/settings.h"
+#include "tags/id3v1.h"
+
+namespace plovex {
+
+namespace {
+
+// A local name as a file:// address: every byte but the unreserved ones and '/' percent-encoded.
+std::string FileUrl(const std::string& name) {
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (unsigned char c : AbsolutePath(name)) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += HEX[c >> 4];
+      url += HEX[c & 15];
+    }
+  }
+  return url;
+}
+
+}  // namespace
+
+MprisHost EngineMprisHost() {
+  MprisHost h;
+  h.status = [] {
+    if (!PlaybackPlaying()) return static_cast<int>(MPRIS_STOPPED);
+    return static_cast<int>(PlaybackPaused() ? MPRIS_PAUSED : MPRIS_PLAYING);
+  };
+  h.track = [] {
+    MprisTrack t;
+    if (PlaylistCount() == 0) return t;
+    std::string file, title;
+    PlaylistGetCurrent(&file, &title);
+    t.index = static_cast<int>(PlaylistMoveCurrent(0));
+    t.title = title;
+    if (IsLocation(file)) {
+      t.url = file;
+    } else if (!file.empty()) {
+      t.url = FileUrl(file);
+      // The tag is read once per file, not at every look.
+      static std::string tagFile;
+      static Id3v1Tag tag;
+      if (tagFile != file) {
+        tagFile = file;
+        tag = Id3v1Tag();
+        ReadTag(file, &tag);
+      }
+      if (!tag.title.empty()) t.title = tag.title;
+      t.artist = tag.artist;
+      t.album = tag.album;
+    }
+    const int seconds = PlaybackPlaying() ? PlaybackLengthSeconds() : PlaylistCurrentLength();
+    t.lengthUs = seconds > 0 ? int64_t(seconds) * 1000000 : 0;
+    return t;
+  };
+  h.positionUs = [] { return int64_t(GetOutputTime()) * 1000; };
+  h.canSeek = [] {
+    return PlaybackPlaying() && !PlaybackIsStream() && PlaybackLengthSeconds() > 0 &&
+           PlaybackTotalFrames() > 0;
+  };
+  h.volume = [] { return static_cast<int>(settings.volume); };
+  h.setVolume = [](int v) {
+    StoreSetting(settings.volume, v);
+    OutputSetVolume(v);
+    CurrentCommandWindow().Refresh(REFRESH_VOLUME);
+  };
+  h.shuffle = [] { return settings.shuffle != 0; };
+  h.repeat = [] { return settings.repeat != 0; };
+  h.entries = [] { return static_cast<int>(PlaylistCount()); };
+  h.seekMs = [](int64_t ms) {
+    const int64_t length = PlaybackLengthSeconds();
+    if (length <= 0) return;
+    const int64_t frame = ms * PlaybackTotalFrames() / (length * 1000);
+    RequestSeek(static_cast<int>(frame < 0 ? 0 : frame));
+  };
+  return h;
+}
+
+}  // namespace plovex

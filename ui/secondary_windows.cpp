@@ -1,0 +1,84 @@
+// The one list of the player's secondary windows. A window adds one line to
+// RegisterSecondaryWindows, naming what its own files provide:
+//
+//   RegisterSecondaryWindow({CMD_EQ_WINDOW, &TheEqWindow(), &Settings::eqShown, true,
+//                            MAIN_BUTTON_EQ});
+//
+// (the command that toggles it, its SecondaryWindow, its "shown" setting or nullptr for a modal
+// dialog, whether its menu items carry a check mark, and the main-window button it lights).
+#include "ui/secondary_windows.h"
+
+#include "about/about_dialog.h"
+#include "commands/command_table.h"
+#include "commands/player_control.h"
+#include "commands/window_registry.h"
+#include "playlist/playlist_editor_window.h"
+#include "settings/preferences_dialog.h"
+#include "ui/jump_dialogs.h"
+#include "ui/main_window.h"
+
+namespace plovex {
+
+namespace {
+
+// The preferences sheet, at the page preferencesStartPage names.
+class PreferencesWindow : public SecondaryWindow {
+ public:
+  int Open() override {
+    PreferencesDialog(MainWindowWidget());
+    return 0;
+  }
+};
+
+class AboutWindow : public SecondaryWindow {
+ public:
+  int Open() override {
+    AboutDialog(MainWindowWidget());
+    return 0;
+  }
+};
+
+// The playlist editor keeps editorShown itself and tells the registry (its host's ShownChanged).
+class PlaylistEditorWindow : public SecondaryWindow {
+ public:
+  int Open() override {
+    if (!EditorIsOpen()) ToggleEditor();
+    return 0;
+  }
+  void Close() override {
+    if (EditorIsOpen()) ToggleEditor();
+  }
+};
+
+// Milliseconds into the playing track, negative when cancelled.
+class JumpToTimeWindow : public SecondaryWindow {
+ public:
+  int Open() override {
+    return JumpToTimeDialog(MainWindowWidget(), Player().LengthSeconds(), Player().OutputTimeMs());
+  }
+};
+
+// An entry's index, negative when cancelled.
+class JumpToFileWindow : public SecondaryWindow {
+ public:
+  int Open() override { return JumpToFileDialog(MainWindowWidget()); }
+};
+
+}  // namespace
+
+void RegisterSecondaryWindows() {
+  static PreferencesWindow preferences;
+  static AboutWindow about;
+  static PlaylistEditorWindow editor;
+  static JumpToTimeWindow jumpToTime;
+  static JumpToFileWindow jumpToFile;
+  ClearSecondaryWindows();
+  RegisterSecondaryWindow({CMD_PREFERENCES, &preferences});
+  RegisterSecondaryWindow({CMD_ABOUT, &about});
+  RegisterSecondaryWindow(
+      {CMD_EDITOR_WINDOW, &editor, &Settings::editorShown, true, MAIN_BUTTON_EDITOR});
+  RegisterSecondaryWindow({CMD_JUMP_TO_TIME, &jumpToTime});
+  RegisterSecondaryWindow({CMD_JUMP_TO_FILE, &jumpToFile});
+}
+
+}  // namespace plovex
