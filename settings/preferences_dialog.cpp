@@ -226,8 +226,8 @@ std::function<void()> BuildDisplayPage(QWidget* page) {
     settings.skinnedDialogs = skinned->isChecked();
     settings.trayIcon = static_cast<uint8_t>(trayIcon->value());
     if (!MainWindowExists()) return;
+    Refresh(REFRESH_TITLEBAR);  // also takes the new flags into the skin's inputs
     DrawClutterbar(0);
-    Refresh(REFRESH_TITLEBAR);
     // The equalizer and the editor are opened again, so parenting and colours take effect.
     for (auto [shown, command] : {std::pair{settings.eqShown, int(CMD_EQ_WINDOW)},
                                   std::pair{settings.editorShown, int(CMD_EDITOR_WINDOW)}}) {
