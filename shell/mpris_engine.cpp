@@ -87,6 +87,7 @@ MprisHost EngineMprisHost() {
     const int64_t frame = ms * PlaybackTotalFrames() / (length * 1000);
     RequestSeek(static_cast<int>(frame < 0 ? 0 : frame));
   };
+  h.open = [](const std::string& name) { HandleDroppedFiles({name}, false); };
   return h;
 }
 

@@ -35,6 +35,9 @@ struct MprisHost {
   // Moves the playing track to a position in milliseconds.
   void (*seekMs)(int64_t ms) = nullptr;
   void (*raise)() = nullptr;
+  // Opens a file name or a network location as a drop on the window does: the list is replaced
+  // by it and it plays.
+  void (*open)(const std::string& name) = nullptr;
 };
 
 }  // namespace plovex

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <atomic>
@@ -216,7 +217,19 @@ class MprisPlayer : public QDBusAbstractAdaptor {
     if (positionUs < 0 || (t.lengthUs > 0 && positionUs > t.lengthUs)) return;
     MoveTo(positionUs);
   }
-  void OpenUri(const QString&) {}
+  // A local file or a network location; other schemes are not ours.
+  void OpenUri(const QString& uri) {
+    const QUrl url(uri);
+    const QString scheme = url.scheme().toLower();
+    QString name;
+    if (scheme == "file" && url.isLocalFile())
+      name = url.toLocalFile();
+    else if (scheme == "http" || scheme == "https")
+      name = uri;
+    if (name.isEmpty() || !host.open) return;
+    host.open(name.toStdString());
+    MprisRefresh();
+  }
 
  signals:
   void Seeked(qlonglong Position);

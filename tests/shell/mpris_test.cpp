@@ -199,6 +199,17 @@ TEST(Mpris, ADesktopClientSeesAndDrivesPlayback) {
   Spin(300);
   EXPECT_EQ(PlaylistMoveCurrent(0), 0);
 
+  // OpenUri: the list becomes the opened file, and it plays.
+  const std::string third = MakeSong("third #3.mp3", "Third", "Someone", "Live");
+  Client({"open", QString::fromStdString("file://" + TestTempDir() + "/third%20%233.mp3")});
+  Spin(300);
+  EXPECT_EQ(PlaylistCount(), 1);
+  EXPECT_EQ(Client({"metadata", "title"}), "Third");
+  EXPECT_EQ(Client({"status"}), "Playing");
+  Client({"open", "ftp://example.org/x.mp3"});  // not a scheme of ours: nothing happens
+  Spin(100);
+  EXPECT_EQ(PlaylistCount(), 1);
+
   Client({"stop"});
   Spin(300);
   EXPECT_EQ(PlaybackPlaying(), 0);
