@@ -84,6 +84,12 @@ const std::string& M3uOf(int n) {
   return *names[slot];
 }
 
+// Heap bytes in use, including the blocks large enough to be mapped on their own.
+size_t HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
 // Loading a list that replaces the playlist, as opening a playlist file or starting the player
 // with its saved list does. bytes_per_entry is the heap the loaded list holds, per entry.
 void BM_LoadM3u(benchmark::State& state) {
@@ -95,11 +101,11 @@ void BM_LoadM3u(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     PlaylistClear();
-    const size_t before = mallinfo2().uordblks;
+    const size_t before = HeapInUse();
     state.ResumeTiming();
     PlaylistLoadM3u(list, PLAYLIST_APPEND);
     state.PauseTiming();
-    bytes = static_cast<double>(mallinfo2().uordblks - before);
+    bytes = static_cast<double>(HeapInUse() - before);
     state.ResumeTiming();
   }
   if (PlaylistCount() != n) state.SkipWithError("wrong count");
