@@ -1,6 +1,10 @@
 // The media controls' view of the real engine and playlist.
 #include "shell/mpris_engine.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 
 #include "commands/command_dispatch.h"
@@ -11,6 +15,7 @@
 #include "playlist/playlist.h"
 #include "settings/settings.h"
 #include "tags/id3v1.h"
+#include "tags/id3v2.h"
 
 namespace plovex {
 
@@ -32,6 +37,29 @@ std::string FileUrl(const std::string& name) {
   return url;
 }
 
+struct TrackTexts {
+  std::string title, artist, album;
+};
+
+// Title, artist and album: from the ID3v2 tag at the start where it has them, else from the
+// ID3v1 tag at the end, field by field, as the playlist's titles take them.
+TrackTexts ReadTrackTexts(const std::string& file) {
+  TrackTexts t;
+  Id3v2Fields v2;
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) ReadId3v2FromFile(fd, st.st_size, &v2);
+    close(fd);
+  }
+  Id3v1Tag v1;
+  ReadTag(file, &v1);
+  t.title = !v2.title.empty() ? v2.title : v1.title;
+  t.artist = !v2.artist.empty() ? v2.artist : v1.artist;
+  t.album = !v2.album.empty() ? v2.album : v1.album;
+  return t;
+}
+
 }  // namespace
 
 MprisHost EngineMprisHost() {
@@ -51,17 +79,16 @@ MprisHost EngineMprisHost() {
       t.url = file;
     } else if (!file.empty()) {
       t.url = FileUrl(file);
-      // The tag is read once per file, not at every look.
+      // The tags are read once per file, not at every look.
       static std::string tagFile;
-      static Id3v1Tag tag;
+      static TrackTexts texts;
       if (tagFile != file) {
         tagFile = file;
-        tag = Id3v1Tag();
-        ReadTag(file, &tag);
+        texts = ReadTrackTexts(file);
       }
-      if (!tag.title.empty()) t.title = tag.title;
-      t.artist = tag.artist;
-      t.album = tag.album;
+      if (!texts.title.empty()) t.title = texts.title;
+      t.artist = texts.artist;
+      t.album = texts.album;
     }
     const int seconds = PlaybackPlaying() ? PlaybackLengthSeconds() : PlaylistCurrentLength();
     t.lengthUs = seconds > 0 ? int64_t(seconds) * 1000000 : 0;

@@ -91,8 +91,23 @@ double Seconds(const std::string& text) {
   return text.empty() ? -1 : std::stod(text);
 }
 
-std::string MakeSong(const char* name, const char* title, const char* artist, const char* album) {
+// An ID3v2.3 tag with one text frame (ISO-8859-1).
+std::vector<uint8_t> Id3v2Title(const std::string& title) {
+  std::vector<uint8_t> frame = {'T', 'I', 'T', '2', 0, 0, 0, static_cast<uint8_t>(title.size() + 1),
+                                0,   0,   0};
+  frame.insert(frame.end(), title.begin(), title.end());
+  std::vector<uint8_t> tag = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, static_cast<uint8_t>(frame.size())};
+  tag.insert(tag.end(), frame.begin(), frame.end());
+  return tag;
+}
+
+std::string MakeSong(const char* name, const char* title, const char* artist, const char* album,
+                     const std::string& v2Title = {}) {
   std::vector<uint8_t> bytes = ClipFrames(160000);  // about 10 s
+  if (!v2Title.empty()) {
+    const std::vector<uint8_t> v2 = Id3v2Title(v2Title);
+    bytes.insert(bytes.begin(), v2.begin(), v2.end());
+  }
   Id3v1Tag tag;
   tag.title = title;
   tag.artist = artist;
@@ -200,11 +215,12 @@ TEST(Mpris, ADesktopClientSeesAndDrivesPlayback) {
   EXPECT_EQ(PlaylistMoveCurrent(0), 0);
 
   // OpenUri: the list becomes the opened file, and it plays.
-  const std::string third = MakeSong("third #3.mp3", "Third", "Someone", "Live");
+  // Its ID3v2 title stands before the ID3v1 one; the artist comes from ID3v1.
+  MakeSong("third #3.mp3", "Third", "Someone", "Live", "Third, from ID3v2");
   Client({"open", QString::fromStdString("file://" + TestTempDir() + "/third%20%233.mp3")});
   Spin(300);
   EXPECT_EQ(PlaylistCount(), 1);
-  EXPECT_EQ(Client({"metadata", "title"}), "Third");
+  EXPECT_EQ(Client({"metadata", "--format", "{{title}}|{{artist}}"}), "Third, from ID3v2|Someone");
   EXPECT_EQ(Client({"status"}), "Playing");
   Client({"open", "ftp://example.org/x.mp3"});  // not a scheme of ours: nothing happens
   Spin(100);
