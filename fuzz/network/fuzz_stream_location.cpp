@@ -1,0 +1,48 @@
+// Locations and redirect targets as typed or as a server sends them: a location that is accepted
+// never puts a line break, a blank or a NUL into the request, and its redirect targets parse the
+// same way.
+#include <string>
+
+#include "engine/stream_location.h"
+
+using namespace plovex;
+
+namespace {
+
+void CheckRequest(const StreamLocation& loc) {
+  for (bool proxy : {false, true}) {
+    const std::string r = BuildStreamRequest(loc, proxy, true);
+    // "GET target HTTP/1.0", then the Host line, then the fixed lines: nothing in the target or
+    // the host can end a line early or start another header.
+    const size_t line1 = r.find("\r\n");
+    const size_t line2 = line1 == std::string::npos ? line1 : r.find("\r\n", line1 + 2);
+    if (line2 == std::string::npos || r.compare(line1, 8, "\r\nHost: ") != 0 ||
+        r.compare(line2, 15, "\r\nAccept: */*\r\n") != 0)
+      __builtin_trap();
+    int blanks = 0;
+    for (size_t i = 0; i < line2; ++i) {
+      const char c = r[i];
+      if (c == '\0' || ((c == '\r' || c == '\n') && i != line1 && i != line1 + 1)) __builtin_trap();
+      if (c == ' ' && i < line1) ++blanks;
+    }
+    if (blanks != 2) __builtin_trap();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const size_t split = text.find('\x01');
+  const std::string first = text.substr(0, split);
+  StreamLocation loc;
+  if (!ParseLocation("http://" + first, &loc)) return 0;
+  if (loc.port < 1 || loc.port > 65535 || loc.host.empty() || loc.target.empty()) __builtin_trap();
+  CheckRequest(loc);
+  ParseProxy(first);
+  if (split != std::string::npos) {
+    StreamLocation next;
+    if (ParseLocation(ResolveRedirect(loc, text.substr(split + 1)), &next)) CheckRequest(next);
+  }
+  return 0;
+}
