@@ -325,6 +325,9 @@ TEST_F(WindowTest, ClicksOnTheTimeAndTheClutterbar) {
   Click(14, 35);  // P
   EXPECT_EQ(commands, std::vector<int>{CMD_PREFERENCES});
   commands.clear();
+  Click(259, 98);  // the logo at the lower right
+  EXPECT_EQ(commands, std::vector<int>{CMD_ABOUT});
+  commands.clear();
   Click(205, 45);  // the quality mark
   EXPECT_EQ(commands, std::vector<int>{CMD_EXTRA_HIGH_QUALITY});
   // the visualization cycles only while playing
