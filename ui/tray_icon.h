@@ -26,9 +26,10 @@ std::string TrayIconTip();
 // True when the desktop offers a tray. Tests may pretend either way (1 or 0; -1 asks the desktop).
 bool TrayAvailable();
 extern int trayAvailableOverride;
-// What a click on the icon does (the main window's tray callback): left button with Ctrl opens a
-// location, with Shift opens files, else brings the window back (restored from the tray as
-// needed); right button shows the main popup at the mouse.
+// What a click on the icon does (the main window's tray callback; wParam holds MK_SHIFT and
+// MK_CONTROL as they were at the click): left button with Ctrl opens a location, with Shift opens
+// files, else brings the window back (restored from the tray as needed); right button shows the
+// main popup at the mouse.
 int HandleTrayNotify(uint64_t wParam, int64_t lParam);
 
 }  // namespace plovex

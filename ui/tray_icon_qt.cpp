@@ -24,11 +24,15 @@ QIcon ChosenIcon() {
   return QIcon(QString(":/skin/icon_%1.png").arg(IconResourceForIndex(settings.trayIcon)));
 }
 
+// The click with the Shift and Ctrl keys held at that moment (MK_SHIFT, MK_CONTROL in wParam).
 void Activated(QSystemTrayIcon::ActivationReason reason) {
+  const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
+  const uintptr_t keys = ((mods & Qt::ShiftModifier) ? MK_SHIFT : 0) |
+                         ((mods & Qt::ControlModifier) ? MK_CONTROL : 0);
   if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
-    MainWindowProc(WM_TRAY_NOTIFY, 0, TRAY_LEFT_BUTTON_UP);
+    MainWindowProc(WM_TRAY_NOTIFY, keys, TRAY_LEFT_BUTTON_UP);
   else if (reason == QSystemTrayIcon::Context)
-    MainWindowProc(WM_TRAY_NOTIFY, 0, TRAY_RIGHT_BUTTON_UP);
+    MainWindowProc(WM_TRAY_NOTIFY, keys, TRAY_RIGHT_BUTTON_UP);
 }
 
 }  // namespace
@@ -68,14 +72,13 @@ std::string TrayIconTip() {
   return trayIconShown && tray ? tray->toolTip().toStdString() : std::string();
 }
 
-int HandleTrayNotify(uint64_t, int64_t lParam) {
+int HandleTrayNotify(uint64_t wParam, int64_t lParam) {
   QWidget* main = MainWindowWidget();
   switch (static_cast<int>(lParam & 0xFFFF)) {
     case TRAY_LEFT_BUTTON_UP: {
-      Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
-      if (mods & Qt::ControlModifier) {
+      if (wParam & MK_CONTROL) {
         SendMainCommand(CMD_PLAY_LOCATION);
-      } else if (mods & Qt::ShiftModifier) {
+      } else if (wParam & MK_SHIFT) {
         SendMainCommand(CMD_PLAY_FILE);
       } else if (main && main->isVisible() && !main->isMinimized()) {
         BringMainToFront();

@@ -64,7 +64,10 @@ class EditorWindowTest : public ::testing::Test {
     startDir = getcwd(cwd, sizeof cwd);
   }
   void TearDown() override {
-    if (EditorIsOpen()) ToggleEditor();
+    // Clear forgets the playlist file's name, which otherwise lives for the whole run.
+    if (!EditorIsOpen()) ToggleEditor();
+    EditorCommand(EDITOR_CLEAR);
+    ToggleEditor();
     QApplication::processEvents();
     SetEditorHost(nullptr);
     PlaylistClear();
