@@ -103,6 +103,10 @@ std::unique_ptr<StreamConnection> OpenStream(const std::string& location,
       ShowNetError("Error resolving host\n");
       return nullptr;
     }
+    if (r == NET_ERROR) {
+      ShowNetError("Error creating socket");
+      return nullptr;
+    }
     if (r != NET_OK) {
       ShowNetError(Printf("Error connecting to %s:%d\n", host, port));
       return nullptr;

@@ -20,7 +20,7 @@ inline constexpr int NET_WAIT_SLICE_MS = 50;
 enum NetResult : int {
   NET_OK = 0,
   NET_CLOSED = -1,          // the peer closed the connection
-  NET_ERROR = -2,           // a socket or TLS error
+  NET_ERROR = -2,           // a socket or TLS error (from NetConnect: no socket could be made)
   NET_TIMEOUT = -3,         // the time limit passed
   NET_ABANDONED = -4,       // the NetWait gave up
   NET_RESOLVE_FAILED = -5,  // the name does not resolve
