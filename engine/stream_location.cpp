@@ -59,6 +59,9 @@ bool ParseLocation(std::string_view text, StreamLocation* out) {
   loc.port = scheme->port;
   loc.whole = std::string(text);
   std::string_view rest = text.substr(std::string_view(scheme->prefix).size());
+  // A user name (and password) in front of the host ("user:pw@host") is not sent anywhere.
+  const size_t at = rest.substr(0, rest.find_first_of("/?#")).rfind('@');
+  if (at != std::string_view::npos) rest.remove_prefix(at + 1);
   size_t hostEnd;
   if (!rest.empty() && rest.front() == '[') {
     hostEnd = rest.find(']');
@@ -70,9 +73,6 @@ bool ParseLocation(std::string_view text, StreamLocation* out) {
     if (hostEnd == std::string_view::npos) hostEnd = rest.size();
     loc.host = std::string(rest.substr(0, hostEnd));
   }
-  // A user name in front of the host ("user@host") is not sent anywhere.
-  const size_t at = loc.host.rfind('@');
-  if (at != std::string::npos) loc.host.erase(0, at + 1);
   if (loc.host.empty()) return false;
   rest = rest.substr(hostEnd);
   if (!rest.empty() && rest.front() == ':') {
@@ -134,7 +134,10 @@ std::string BuildTunnelRequest(const StreamLocation& loc) {
 std::string ResolveRedirect(const StreamLocation& from, std::string_view target) {
   while (!target.empty() && (target.front() == ' ' || target.front() == '\t'))
     target.remove_prefix(1);
-  if (LocationScheme(target) != SCHEME_NONE) return std::string(target);
+  // An absolute target, also of a scheme this player does not speak (refused when parsed).
+  const size_t scheme = target.find("://");
+  if (scheme != std::string_view::npos && target.find_first_of("/?#") > scheme)
+    return std::string(target);
   const std::string prefix = from.whole.substr(0, from.whole.find("://") + 3);
   std::string authority = HostForRequest(from.host);
   const bool defaultPort =

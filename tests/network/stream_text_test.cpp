@@ -30,6 +30,7 @@ TEST(StreamLocation, PartsOfLocations) {
       {"mms://media.example/clip", true, SCHEME_MMS, "media.example", 80, "/clip"},
       {"http://[::1]:8080/x", true, SCHEME_HTTP, "::1", 8080, "/x"},
       {"http://user@radio.example/x", true, SCHEME_HTTP, "radio.example", 80, "/x"},
+      {"http://user:pw@radio.example:81/x", true, SCHEME_HTTP, "radio.example", 81, "/x"},
       {"http://radio.example?x=1", true, SCHEME_HTTP, "radio.example", 80, "/?x=1"},
       {"http://radio.example/a b", true, SCHEME_HTTP, "radio.example", 80, "/a%20b"},
       {"http://", false},
@@ -98,6 +99,7 @@ TEST(StreamLocation, RedirectTargets) {
   EXPECT_EQ(ResolveRedirect(from, "/other"), "http://a.example:8000/other");
   EXPECT_EQ(ResolveRedirect(from, "next.mp3"), "http://a.example:8000/dir/next.mp3");
   EXPECT_EQ(ResolveRedirect(from, "//c.example/x"), "http://c.example/x");
+  EXPECT_EQ(ResolveRedirect(from, "ftp://c.example/x"), "ftp://c.example/x") << "refused later";
   ASSERT_TRUE(ParseLocation("https://a.example/x", &from));
   EXPECT_EQ(ResolveRedirect(from, "/y"), "https://a.example/y");
 }
