@@ -9,6 +9,7 @@
 #include "platform/shared_library.h"
 #include "plugins/plovex_plugin.h"
 #include "plugins/plugin_files.h"
+#include "plugins/plugin_front_end.h"
 #include "settings/settings.h"
 
 namespace plovex {
@@ -80,7 +81,7 @@ bool CallLocked(DspHost& h, int which, void* data) {
   HookCall call{h.module, which, data};
   if (CallGuardedQuick(RunHook, &call, GUARDED_FAULTS) == 0) return true;
   DropLocked(h);
-  ReportPluginFault();
+  CurrentPluginFrontEnd().ReportFault();
   return false;
 }
 
@@ -114,7 +115,7 @@ void LoadLocked(DspHost& h) {
     return;
   }
   h.module = module;
-  module->parentWindow = PluginParentWindow();
+  module->parentWindow = CurrentPluginFrontEnd().ParentWindow();
   module->libraryInstance = h.library.handle;
   if (!CallLocked(h, 4, nullptr)) return;
   WriteFormatLocked(h);

@@ -6,6 +6,7 @@
 #include "platform/shared_library.h"
 #include "plugins/plovex_plugin.h"
 #include "plugins/plugin_files.h"
+#include "plugins/plugin_front_end.h"
 
 namespace plovex {
 
@@ -46,7 +47,7 @@ void LoadGeneralPlugins() {
       UnloadSharedLibrary(&p.library);
       continue;
     }
-    p.record->parentWindow = PluginParentWindow();
+    p.record->parentWindow = CurrentPluginFrontEnd().ParentWindow();
     p.record->libraryInstance = p.library.handle;
     if (p.record->start() != 0) {
       UnloadSharedLibrary(&p.library);
@@ -78,7 +79,7 @@ int ConfigureGeneralPlugin(int index) {
   GeneralPlugin* g = list[static_cast<size_t>(index)].record;
   if (!g->configure) return 0;
   if (CallGuarded(RunConfigure, g, FAULT_SEGV | FAULT_BUS | FAULT_ILL_FPE) != 0)
-    ReportPluginFault();
+    CurrentPluginFrontEnd().ReportFault();
   return 0;
 }
 

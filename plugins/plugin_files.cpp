@@ -8,6 +8,7 @@
 #include "platform/fault_guard.h"
 #include "platform/paths.h"
 #include "plugins/plovex_plugin.h"
+#include "plugins/plugin_front_end.h"
 
 namespace plovex {
 
@@ -16,7 +17,6 @@ namespace {
 std::mutex g_directoryLock;
 std::string g_directory;
 bool g_directorySet = false;
-PluginShell g_shell;
 
 std::string ProgramDirectory() {
   std::string buf(4096, '\0');
@@ -145,7 +145,7 @@ int ConfigurePluginModule(const std::string& file, PluginKind kind, int index) {
     VisModule* m = h && h->getModule ? h->getModule(index) : nullptr;
     if (m) {
       m->libraryInstance = lib.handle;
-      m->parentWindow = PluginParentWindow();
+      m->parentWindow = CurrentPluginFrontEnd().ParentWindow();
     }
     module = m;
   } else {
@@ -154,7 +154,7 @@ int ConfigurePluginModule(const std::string& file, PluginKind kind, int index) {
     DspModule* m = h && h->getModule ? h->getModule(index) : nullptr;
     if (m) {
       m->libraryInstance = lib.handle;
-      m->parentWindow = PluginParentWindow();
+      m->parentWindow = CurrentPluginFrontEnd().ParentWindow();
     }
     module = m;
   }
@@ -166,18 +166,6 @@ int ConfigurePluginModule(const std::string& file, PluginKind kind, int index) {
   const int fault = CallGuarded(RunConfigure, &call, FAULT_SEGV | FAULT_BUS | FAULT_ILL_FPE);
   UnloadSharedLibrary(&lib);
   return fault ? 1 : 0;
-}
-
-void SetPluginShell(const PluginShell& shell) {
-  g_shell = shell;
-}
-
-uintptr_t PluginParentWindow() {
-  return g_shell.parentWindow ? g_shell.parentWindow(g_shell.context) : 0;
-}
-
-void ReportPluginFault() {
-  if (g_shell.reportFault) g_shell.reportFault(g_shell.context);
 }
 
 }  // namespace plovex

@@ -44,17 +44,4 @@ inline constexpr const char* PLUGIN_FAULT_TEXT =
 // What the preferences show when a chosen module cannot be loaded.
 inline constexpr const char* PLUGIN_LOAD_ERROR_TEXT = "Error loading module";
 
-// What the plug-in host needs of the shell, set once at start-up (all may stay empty).
-struct PluginShell {
-  void* context = nullptr;
-  // The main window's X11 window id, or 0; written into every module's parentWindow.
-  uintptr_t (*parentWindow)(void* context) = nullptr;
-  // Any thread: the fault message (caption "Error", warning icon, no owner). The shell shows it
-  // on its UI thread; the caller does not wait for it.
-  void (*reportFault)(void* context) = nullptr;
-};
-void SetPluginShell(const PluginShell& shell);
-uintptr_t PluginParentWindow();
-void ReportPluginFault();
-
 }  // namespace plovex

@@ -18,6 +18,7 @@
 #include "platform/threads.h"
 #include "plugins/plovex_plugin.h"
 #include "plugins/plugin_files.h"
+#include "plugins/plugin_front_end.h"
 #include "settings/settings.h"
 
 namespace plovex {
@@ -72,7 +73,7 @@ void RunCall(void* context) {
 int Call(VisModule* m, int which) {
   ModuleCall call{m, which, 0};
   if (CallGuarded(RunCall, &call, GUARDED_FAULTS) != 0) {
-    ReportPluginFault();
+    CurrentPluginFrontEnd().ReportFault();
     return -1;
   }
   return call.result;
@@ -202,7 +203,7 @@ void StartVisPlugin() {
   }
   m->sampleRate = h.rate;
   m->channels = h.channels;
-  m->parentWindow = PluginParentWindow();
+  m->parentWindow = CurrentPluginFrontEnd().ParentWindow();
   m->libraryInstance = run->library.handle;
   const int sc = std::clamp(m->spectrumChannels, 0, 2);
   const int wc = std::clamp(m->waveChannels, 0, 2);

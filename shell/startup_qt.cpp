@@ -22,8 +22,8 @@
 #include "platform/remote_channel_qt.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_editor_window.h"
+#include "plugins/plugin_front_end_qt.h"
 #include "plugins/plugin_host.h"
-#include "plugins/plugin_shell_qt.h"
 #include "settings/preferences_dialog.h"
 #include "settings/preferences_fields.h"
 #include "settings/settings.h"
@@ -127,7 +127,7 @@ void WireWindowFrontend() {
   SetMainWindowHost(&host);
   SetNetworkStreamHost(&streams);
   SetEditorHost(&MainWindowEditorHost());
-  InstallPluginShellQt();
+  SetPluginFrontEnd(&TheWindowPluginFrontEnd());
   WirePluginPage();
   RegisterSecondaryWindows();
 }

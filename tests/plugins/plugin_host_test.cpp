@@ -25,6 +25,7 @@
 #include "plugins/dsp_plugin_host.h"
 #include "plugins/general_plugins.h"
 #include "plugins/plugin_files.h"
+#include "plugins/plugin_front_end.h"
 #include "plugins/plugin_host.h"
 #include "plugins/vis_plugin_host.h"
 #include "settings/plugin_page.h"
@@ -38,6 +39,13 @@ namespace {
 namespace fs = std::filesystem;
 
 std::atomic<int> g_faults{0};
+
+// The front end's side of a fault: counted instead of shown.
+class CountingFrontEnd : public PluginFrontEnd {
+ public:
+  void ReportFault() override { g_faults++; }
+};
+CountingFrontEnd counting;
 
 // The counters of a test plug-in. The test holds its own reference, so the library (and its
 // counters) stays in memory while the host loads and unloads it.
@@ -77,16 +85,14 @@ class PluginHost : public ::testing::Test {
     SetPluginDirectory(PLUGIN_TEST_DIR);
     SetPluginHost(&ThePluginHost());
     WirePluginPage();
-    PluginShell shell;
-    shell.reportFault = [](void*) { g_faults++; };
-    SetPluginShell(shell);
+    SetPluginFrontEnd(&counting);
     g_faults = 0;
   }
   void TearDown() override {
     StopVisPlugin();
     Stop();
     UnloadDspPlugin();
-    SetPluginShell(PluginShell{});
+    SetPluginFrontEnd(nullptr);
     SetPluginHost(nullptr);
   }
   static std::string ClipFile(const std::string& name, size_t bytes) {

@@ -2,8 +2,10 @@
 // the fault message shown on the UI thread.
 #pragma once
 
+#include "plugins/plugin_front_end.h"
+
 namespace plovex {
 
-void InstallPluginShellQt();
+PluginFrontEnd& TheWindowPluginFrontEnd();
 
 }  // namespace plovex

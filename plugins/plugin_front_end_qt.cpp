@@ -1,4 +1,4 @@
-#include "plugins/plugin_shell_qt.h"
+#include "plugins/plugin_front_end_qt.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -21,28 +21,38 @@ void ShowFault() {
   box.exec();
 }
 
-}  // namespace
+bool OnUiThread() {
+  return qApp && QThread::currentThread() == qApp->thread();
+}
 
-void InstallPluginShellQt() {
-  PluginShell shell;
-  shell.parentWindow = [](void*) -> uintptr_t {
+class WindowPluginFrontEnd : public PluginFrontEnd {
+ public:
+  uintptr_t ParentWindow() override {
     // A deferred DSP reload asks from the decode thread: it gets the id the UI thread last saw.
-    static std::atomic<uintptr_t> known{0};
-    if (!qApp || QThread::currentThread() != qApp->thread()) return known.load();
+    if (!OnUiThread()) return known_.load();
     QWidget* w = MainWindowWidget();
     // Only an X11 window id means anything to another toolkit or connection.
     if (!w || QGuiApplication::platformName() != "xcb") return 0;
-    known.store(static_cast<uintptr_t>(w->winId()));
-    return known.load();
-  };
-  shell.reportFault = [](void*) {
+    known_.store(static_cast<uintptr_t>(w->winId()));
+    return known_.load();
+  }
+  void ReportFault() override {
     if (!qApp) return;
-    if (QThread::currentThread() == qApp->thread())
+    if (OnUiThread())
       ShowFault();
     else
       QMetaObject::invokeMethod(qApp, ShowFault, Qt::QueuedConnection);
-  };
-  SetPluginShell(shell);
+  }
+
+ private:
+  std::atomic<uintptr_t> known_{0};
+};
+
+}  // namespace
+
+PluginFrontEnd& TheWindowPluginFrontEnd() {
+  static WindowPluginFrontEnd frontEnd;
+  return frontEnd;
 }
 
 }  // namespace plovex

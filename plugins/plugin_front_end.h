@@ -1,0 +1,25 @@
+// What the plug-in host asks of the front end that runs. The window implements it
+// (plugins/plugin_front_end_qt.h); without one, modules get parentWindow 0 and faults go unseen.
+#pragma once
+
+#include <cstdint>
+
+namespace plovex {
+
+class PluginFrontEnd {
+ public:
+  virtual ~PluginFrontEnd() = default;
+
+  // Any thread: the main window's X11 window id, or 0; written into every module's parentWindow.
+  virtual uintptr_t ParentWindow() { return 0; }
+  // Any thread: shows "Plug-in executed illegal operation..." (caption "Error", warning icon, no
+  // owner) on the UI thread; the caller does not wait for it.
+  virtual void ReportFault() {}
+};
+
+// The front end in force, wired once at start-up; null puts the silent default back.
+void SetPluginFrontEnd(PluginFrontEnd* frontEnd);
+// Any thread.
+PluginFrontEnd& CurrentPluginFrontEnd();
+
+}  // namespace plovex
