@@ -3,18 +3,20 @@
 # configuration, and how much CPU the player uses while it shows that window, stopped, on a
 # virtual X display.
 #
-#   bench/ui/window_start.sh [RUNS] [IDLE_SECONDS]
+#   bench/ui/window_start.sh [RUNS] [IDLE_SECONDS] [ENTRIES]
 #
 # A first start in a fresh folder writes the configuration (its notice is answered and the player
 # is closed through its remote channel, as a user closing it would); each timed start then runs
 # on that saved configuration and is closed the same way. A start counts as done when the main
 # window (275 x 116, or 550 x 232 in double size) is mapped and viewable, not when any window of
-# the player exists (hidden helper windows and dialogs do not count). Needs Xvfb, xwininfo
-# (x11-utils) and xdotool.
+# the player exists (hidden helper windows and dialogs do not count). With ENTRIES, every timed
+# start loads a saved playlist of that many names, with "Read Track Info On Load" off. Needs
+# Xvfb, xwininfo (x11-utils) and xdotool.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 runs="${1:-10}"
 idle="${2:-20}"
+entries="${3:-0}"
 for tool in Xvfb xwininfo xdotool; do
   command -v "$tool" >/dev/null || {
     echo "needs $tool (packages xvfb, x11-utils, xdotool)" >&2
@@ -70,6 +72,12 @@ done
 sleep 0.5
 close_player
 [ -s Plovex.cf ] || { echo "the first start wrote no configuration" >&2; exit 1; }
+if ((entries > 0)); then
+  # Byte 69 of the configuration file is "Read Track Info On Load".
+  printf '\000' | dd of=Plovex.cf bs=1 seek=69 conv=notrunc 2>/dev/null
+  awk -v n="$entries" 'BEGIN { for (i = 0; i < n; ++i)
+    printf "/music/Artist %d/Album %d/%d Some Track Title.mp3\r\n", i % 100, i % 7, i }' >Plovex.pl
+fi
 
 for ((i = 1; i <= runs; ++i)); do
   t0=$(date +%s%N)
