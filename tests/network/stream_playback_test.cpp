@@ -20,6 +20,8 @@
 #include "platform/protocol.h"
 #include "platform/threads.h"
 #include "playlist/playlist.h"
+#include "playlist/playlist_events.h"
+#include "playlist/playlist_files.h"
 #include "settings/settings.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/network/http_test_server.h"
@@ -219,6 +221,55 @@ TEST_F(StreamPlayback, CloseMidwayEndsTheTrackAndTheSaveFileKeepsEveryByte) {
   const auto saved = ReadWholeFile(saveDir + "/127_0_0_1_cut.mp3");
   EXPECT_EQ(std::string(saved.begin(), saved.end()), body.substr(0, 40000));
   Stop();
+}
+
+// Playlists named by a location: downloaded into the program's temporary file, read, the file
+// deleted; a location that fails leaves the list as it was.
+TEST_F(StreamPlayback, PlaylistsFromTheNetworkAreDownloadedAndRead) {
+  TestHttpServer server([&](const std::string& req, TestReply& r) {
+    if (req.find("/list.m3u") != std::string::npos) {
+      r.Send(
+          "HTTP/1.0 200 OK\r\nContent-Type: audio/x-mpegurl\r\n\r\n#EXTM3U\r\n"
+          "#EXTINF:-1,Radio One\r\nhttp://radio.example/one\r\nhttp://radio.example/two\r\n");
+    } else if (req.find("/list.pls") != std::string::npos) {
+      r.Send(
+          "HTTP/1.0 200 OK\r\n\r\n[playlist]\nNumberOfEntries=2\nFile1=https://a.example/s\n"
+          "Title1=A\nFile2=mms://b.example/s\n");
+    } else if (req.find("/huge.m3u") != std::string::npos) {
+      r.Send("HTTP/1.0 200 OK\r\n\r\n");
+      r.SendPaced(std::string(64 * 1024, '#'), 64 * 1024, 0, true);
+    } else {
+      r.Send("HTTP/1.0 404 Not Found\r\n\r\n");
+    }
+  });
+  SetPlaylistDownloader(&TheNetworkPlaylists());
+  settingsFiles.download = TestTempDir() + "/Plovex.tmp";
+  PlaylistClear();
+  EXPECT_EQ(PlaylistLoadM3u(server.Url("/list.m3u"), PLAYLIST_APPEND), 0);
+  EXPECT_EQ(PlaylistLoadPls(server.Url("/list.pls"), PLAYLIST_APPEND), 0);
+  std::vector<std::string> files;
+  for (int32_t i = 0; i < PlaylistCount(); ++i) {
+    std::string file;
+    PlaylistGetEntry(i, &file, nullptr);
+    files.push_back(file);
+  }
+  EXPECT_EQ(files, (std::vector<std::string>{"http://radio.example/one", "http://radio.example/two",
+                                             "https://a.example/s", "mms://b.example/s"}));
+  EXPECT_FALSE(std::filesystem::exists(settingsFiles.download)) << "the download is deleted";
+  // The request asked for the body alone: no metadata in a playlist.
+  for (const std::string& r : server.Requests())
+    EXPECT_EQ(r.find("Icy-MetaData"), std::string::npos);
+
+  HeadlessClear();
+  EXPECT_EQ(PlaylistLoadM3u(server.Url("/missing.m3u"), PLAYLIST_REPLACE), 1);
+  EXPECT_EQ(PlaylistLoadPls(server.Url("/huge.m3u"), PLAYLIST_REPLACE), 1);
+  EXPECT_EQ(PlaylistCount(), 4) << "the list is untouched";
+  const auto boxes = HeadlessSnapshot().boxes;
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "Error: the server answered\nHTTP/1.0 404 Not Found\n");
+  EXPECT_EQ(boxes[1].text, "Error: " + server.Url("/huge.m3u") + " is too large for a playlist\n");
+  EXPECT_FALSE(std::filesystem::exists(settingsFiles.download));
+  SetPlaylistDownloader(nullptr);
 }
 
 }  // namespace
