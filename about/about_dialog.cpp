@@ -179,8 +179,16 @@ AboutSheet::AboutSheet(QWidget* owner) : QDialog(owner) {
 }
 
 void AboutDialog(QWidget* owner) {
+  static AboutSheet* showing = nullptr;  // asked again while it shows: it comes to the front
+  if (showing) {
+    showing->raise();
+    showing->activateWindow();
+    return;
+  }
   AboutSheet sheet(owner);
+  showing = &sheet;
   sheet.exec();
+  showing = nullptr;
 }
 
 }  // namespace plovex

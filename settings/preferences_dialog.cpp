@@ -699,8 +699,17 @@ void PreferencesSheet::Apply() {
 }
 
 int PreferencesDialog(QWidget* owner) {
+  // Asked again while it shows (the tray, another program): the sheet comes to the front.
+  static PreferencesSheet* showing = nullptr;
+  if (showing) {
+    showing->raise();
+    showing->activateWindow();
+    return QDialog::Rejected;
+  }
   PreferencesSheet sheet(owner, preferencesStartPage);
+  showing = &sheet;
   const int result = sheet.exec();
+  showing = nullptr;
   SettingsSave();
   return result;
 }

@@ -53,6 +53,27 @@ TEST(DialogCommands, PreferencesAndAboutOpenFromTheirCommands) {
   Shown prefs = RunAndClose(CMD_PREFERENCES);
   EXPECT_EQ(prefs.title, "Plovex - Preferences");
   EXPECT_EQ(prefs.page, PREFS_PAGE_BUFFERING);
+  // Asked again while it shows, no second sheet opens over it.
+  static int modalsSeen = 0;
+  QTimer::singleShot(50, [] {
+    QWidget* first = QApplication::activeModalWidget();
+    // A second sheet, if one opened, is counted and closed so the test goes on.
+    QTimer second;
+    second.setSingleShot(true);
+    QObject::connect(&second, &QTimer::timeout, [first] {
+      QWidget* now = QApplication::activeModalWidget();
+      if (now && now != first) {
+        modalsSeen = 2;
+        now->close();
+      }
+    });
+    second.start(50);
+    RunSecondaryWindow(CMD_PREFERENCES);  // returns at once
+    if (modalsSeen == 0) modalsSeen = 1;
+    if (first) first->close();
+  });
+  RunSecondaryWindow(CMD_PREFERENCES);
+  EXPECT_EQ(modalsSeen, 1);
   Shown about = RunAndClose(CMD_ABOUT);
   EXPECT_EQ(about.title, "About Plovex");
   EXPECT_EQ(about.page, 0);
