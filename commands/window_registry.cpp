@@ -53,7 +53,10 @@ int RunSecondaryWindow(int command) {
     return 0;
   }
   SecondaryWindowShown(command, true);
-  return e->window->Open();
+  const int result = e->window->Open();
+  // A window that stays open takes the main window's always-on-top state with it.
+  CurrentCommandWindow().ApplyWindowModes();
+  return result;
 }
 
 void SecondaryWindowShown(int command, bool shown) {

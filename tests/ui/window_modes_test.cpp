@@ -1,7 +1,9 @@
 // Window modes, the tray icon and the caption: sizes, docking and clamping, always on top without
 // a new native window, the tray modes with and without a tray, the tip.
 #include "commands/command_dispatch.h"
+#include "commands/command_table.h"
 #include "commands/player_control.h"
+#include "commands/window_registry.h"
 #include "playlist/playlist_editor_window.h"
 #include "settings/settings.h"
 #include "tests/ui/no_modal_commands.h"
@@ -181,6 +183,31 @@ TEST_F(WindowModes, AlwaysOnTopKeepsTheNativeWindows) {
     EXPECT_EQ(Window()->windowHandle(), handle);
     EXPECT_EQ(EditorWindow()->winId(), editorId);
   }
+}
+
+// A window that opens while always on top is on joins it at once.
+TEST_F(WindowModes, ASecondaryWindowOpenedLaterIsOnTopToo) {
+  struct Plain : SecondaryWindow {
+    QWidget* w = nullptr;
+    int Open() override {
+      w = new QWidget(nullptr, Qt::Window);
+      w->show();
+      return 0;
+    }
+    void Close() override {
+      delete w;
+      w = nullptr;
+    }
+  } plain;
+  RegisterSecondaryWindow({CMD_EQ_WINDOW, &plain, &Settings::eqShown, true, MAIN_BUTTON_EQ});
+  settings.alwaysOnTop = 1;
+  ApplyWindowModes();
+  RunSecondaryWindow(CMD_EQ_WINDOW);
+  ASSERT_NE(plain.w, nullptr);
+  EXPECT_TRUE(plain.w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  RunSecondaryWindow(CMD_EQ_WINDOW);
+  EXPECT_EQ(plain.w, nullptr);
+  ClearSecondaryWindows();
 }
 
 TEST_F(WindowModes, CaptionTooltipShowsWithoutTheFocus) {
