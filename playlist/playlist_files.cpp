@@ -139,6 +139,31 @@ std::string MakeRelativePath(std::string_view playlistFile, std::string_view ent
 
 namespace {
 
+// While a downloaded playlist is read: the location it came from. Its relative names are names
+// on that server, not files beside the temporary file.
+std::string g_downloadedFrom;
+
+// A relative name of a playlist from location, as a location: "b.mp3" in "http://h/d/a.m3u?x"
+// is "http://h/d/b.mp3", "/b.mp3" is "http://h/b.mp3".
+std::string OnServerOf(std::string_view location, std::string_view name) {
+  const size_t scheme = location.find("://");
+  const size_t pathStart = location.find('/', scheme == std::string_view::npos ? 0 : scheme + 3);
+  if (pathStart == std::string_view::npos) return std::string(location) + "/" + std::string(name);
+  if (!name.empty() && name.front() == '/')
+    return std::string(location.substr(0, pathStart)) + std::string(name);
+  const std::string_view path = location.substr(0, location.find_first_of("?#", pathStart));
+  return std::string(path.substr(0, path.rfind('/') + 1)) + std::string(name);
+}
+
+// Adds a name read from a playlist file.
+void AddListedName(const std::string& name) {
+  if (!g_downloadedFrom.empty() && !IsLocation(name)) {
+    PlaylistAddFile(OnServerOf(g_downloadedFrom, name));
+  } else {
+    PlaylistAddFile(name);
+  }
+}
+
 // A playlist named by a location is downloaded into the program's temporary file, read from
 // there with the same mode, and the file deleted.
 int LoadDownloaded(std::string_view location, int mode, int (*load)(std::string_view, int)) {
@@ -148,7 +173,9 @@ int LoadDownloaded(std::string_view location, int mode, int (*load)(std::string_
     unlink(file.c_str());
     return 1;
   }
+  g_downloadedFrom = std::string(location);
   const int result = load(file, mode);
+  g_downloadedFrom.clear();
   unlink(file.c_str());
   return result;
 }
@@ -171,7 +198,7 @@ int PlaylistLoadM3u(std::string_view name, int mode) {
     const size_t nl = rest.find('\n');
     const std::string_view line = rest.substr(0, nl);
     rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
-    if (M3uLineName(line, &entry)) PlaylistAddFile(entry);
+    if (M3uLineName(line, &entry)) AddListedName(entry);
   }
   if (replace) FinishReplace(mode, SHUFFLE_RESTART_M3U);
   return 0;
@@ -226,7 +253,7 @@ int PlaylistLoadPls(std::string_view name, int mode) {
   const bool replace = mode <= 0 && PlaylistCount() > 0;
   if (replace) PlaylistClear();
   for (const auto& f : files) {
-    if (!f.second->empty()) PlaylistAddFile(*f.second);
+    if (!f.second->empty()) AddListedName(*f.second);
   }
   if (replace) FinishReplace(mode, SHUFFLE_RESTART);
   return 0;

@@ -230,7 +230,8 @@ TEST_F(StreamPlayback, PlaylistsFromTheNetworkAreDownloadedAndRead) {
     if (req.find("/list.m3u") != std::string::npos) {
       r.Send(
           "HTTP/1.0 200 OK\r\nContent-Type: audio/x-mpegurl\r\n\r\n#EXTM3U\r\n"
-          "#EXTINF:-1,Radio One\r\nhttp://radio.example/one\r\nhttp://radio.example/two\r\n");
+          "#EXTINF:-1,Radio One\r\nhttp://radio.example/one\r\nhttp://radio.example/two\r\n"
+          "near.mp3\r\n/top/far.mp3\r\n");
     } else if (req.find("/list.pls") != std::string::npos) {
       r.Send(
           "HTTP/1.0 200 OK\r\n\r\n[playlist]\nNumberOfEntries=2\nFile1=https://a.example/s\n"
@@ -245,7 +246,7 @@ TEST_F(StreamPlayback, PlaylistsFromTheNetworkAreDownloadedAndRead) {
   SetPlaylistDownloader(&TheNetworkPlaylists());
   settingsFiles.download = TestTempDir() + "/Plovex.tmp";
   PlaylistClear();
-  EXPECT_EQ(PlaylistLoadM3u(server.Url("/list.m3u"), PLAYLIST_APPEND), 0);
+  EXPECT_EQ(PlaylistLoadM3u(server.Url("/lists/list.m3u?id=3"), PLAYLIST_APPEND), 0);
   EXPECT_EQ(PlaylistLoadPls(server.Url("/list.pls"), PLAYLIST_APPEND), 0);
   std::vector<std::string> files;
   for (int32_t i = 0; i < PlaylistCount(); ++i) {
@@ -253,8 +254,11 @@ TEST_F(StreamPlayback, PlaylistsFromTheNetworkAreDownloadedAndRead) {
     PlaylistGetEntry(i, &file, nullptr);
     files.push_back(file);
   }
-  EXPECT_EQ(files, (std::vector<std::string>{"http://radio.example/one", "http://radio.example/two",
-                                             "https://a.example/s", "mms://b.example/s"}));
+  // Names relative to the list are names on its server.
+  EXPECT_EQ(files,
+            (std::vector<std::string>{"http://radio.example/one", "http://radio.example/two",
+                                      server.Url("/lists/near.mp3"), server.Url("/top/far.mp3"),
+                                      "https://a.example/s", "mms://b.example/s"}));
   EXPECT_FALSE(std::filesystem::exists(settingsFiles.download)) << "the download is deleted";
   // The request asked for the body alone: no metadata in a playlist.
   for (const std::string& r : server.Requests())
@@ -263,7 +267,7 @@ TEST_F(StreamPlayback, PlaylistsFromTheNetworkAreDownloadedAndRead) {
   HeadlessClear();
   EXPECT_EQ(PlaylistLoadM3u(server.Url("/missing.m3u"), PLAYLIST_REPLACE), 1);
   EXPECT_EQ(PlaylistLoadPls(server.Url("/huge.m3u"), PLAYLIST_REPLACE), 1);
-  EXPECT_EQ(PlaylistCount(), 4) << "the list is untouched";
+  EXPECT_EQ(PlaylistCount(), 6) << "the list is untouched";
   const auto boxes = HeadlessSnapshot().boxes;
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].text, "Error: the server answered\nHTTP/1.0 404 Not Found\n");
