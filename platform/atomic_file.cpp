@@ -121,7 +121,9 @@ int ReplaceFile(std::string_view path, std::string_view data) {
     }
     return 0;
   }
+  const int why = errno;  // what the caller reports
   unlink(name.data());
+  errno = why;
   return 1;
 }
 

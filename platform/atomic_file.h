@@ -12,7 +12,8 @@ namespace plovex {
 // Returns 0 with the whole file in *data, or 1 when it cannot be opened or read. Files larger than
 // maxBytes are refused with 1.
 int ReadWholeFile(std::string_view path, std::string* data, size_t maxBytes = size_t(1) << 30);
-// Returns 0, or 1 when any step failed (the old file is then untouched and no temporary is left).
+// Returns 0, or 1 with errno set when any step failed (the old file is then untouched and no
+// temporary is left).
 // A new file gets mode 0666 less the umask; a replaced one keeps its mode.
 int ReplaceFile(std::string_view path, std::string_view data);
 

@@ -295,7 +295,11 @@ void WireConsoleFrontend() {
 // The terminal's stand-in for the main window's destruction handler.
 void Destroy() {
   if ((PlaybackPlaying() != 0)) Stop();
-  SaveSettingsAndPlaylist();
+  std::string failure;
+  if (SaveSettingsAndPlaylist(&failure) != 0) {
+    PrintMessage(failure.c_str(), "Error");
+    console.exitCode = 1;
+  }
   PlaylistShuffleStep(SHUFFLE_DROP);
   PlaylistClear();
   console.quit = true;
@@ -597,7 +601,8 @@ int RunConsoleFrontend(const std::vector<std::string>& names) {
   // Step 5: the settings; the first run prints its notice and opens no windows.
   StartupLoadSettings([] { PrintMessage(FIRST_RUN_NOTICE, "Notice:"); });
   // Steps 8 to 10 have no window here; the remote channel stands in for its class.
-  StartupOpenRemote();
+  std::string remoteFailure;
+  if (StartupOpenRemote(&remoteFailure) != 0) PrintMessage(remoteFailure.c_str(), "Warning");
   console.exitAtListEnd = !names.empty();
   // Step 11, with request 102 as the main window would get it.
   StartupOpenCommandLine(nullptr, [] { ConsoleWindowProc(WM_USER, 0, REMOTE_PLAY_FIRST); });

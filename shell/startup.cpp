@@ -4,6 +4,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "engine/engine_shell.h"
 #include "platform/paths.h"
 #include "playlist/playlist.h"
@@ -50,10 +53,19 @@ void LoadSettingsAndPlaylist(bool commandLineGiven, const std::function<void()>&
   }
 }
 
-int SaveSettingsAndPlaylist() {
+int SaveSettingsAndPlaylist(std::string* failure) {
   if (settingsFiles.config.empty()) SettingsBuildFileNames();
-  PlaylistSaveM3u(settingsFiles.playlist);
-  return SettingsSave();
+  std::string text;
+  if (PlaylistSaveM3u(settingsFiles.playlist) != 0) {
+    text += "Could not save the playlist to " + settingsFiles.playlist + ":\n" +
+            std::strerror(errno) + "\n";
+  }
+  if (SettingsSave() != 0) {
+    text += "Could not save the settings to " + settingsFiles.config + ":\n" +
+            std::strerror(errno) + "\n";
+  }
+  if (failure) *failure = text;
+  return text.empty() ? 0 : 1;
 }
 
 void StartupLoadSettings(const std::function<void()>& firstRun) {
@@ -62,8 +74,23 @@ void StartupLoadSettings(const std::function<void()>& firstRun) {
   PlaylistGetCurrent(&texts.currentFile, &texts.currentTitle);
 }
 
-int StartupOpenRemote() {
-  if (RemoteServerOpen(&startup.server) != 0) return -1;
+int StartupOpenRemote(std::string* failure) {
+  if (RemoteServerOpen(&startup.server) != 0) {
+    const int why = errno;
+    if (failure) {
+      std::string dir;
+      const std::string reason =
+          RemoteDirectory(&dir) != 0
+              ? "/tmp/plovex-" + std::to_string(geteuid()) +
+                    " (or $XDG_RUNTIME_DIR/plovex) is not a folder of this user closed to others"
+              : "cannot listen in " + dir + ": " + std::strerror(why);
+      *failure =
+          "Other programs cannot reach this player, and a second start will play on its "
+          "own:\n" +
+          reason + ".";
+    }
+    return -1;
+  }
   startup.serverOpen = true;
   return 0;
 }

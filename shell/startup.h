@@ -17,6 +17,7 @@ struct Startup {
   std::string commandLine;  // the command-line text the arguments make
   RemoteServer server;
   bool serverOpen = false;
+  bool saveFailed = false;  // the exit's save failed: the process ends with 1
 };
 
 extern Startup startup;
@@ -32,17 +33,19 @@ HandOverResult StartupHandOver(const std::vector<std::string>& names);
 // playlist is appended and the saved current directory entered again. No file (the first run):
 // `firstRun`, then the empty saved playlist and a fresh configuration file are written.
 void LoadSettingsAndPlaylist(bool commandLineGiven, const std::function<void()>& firstRun);
-// The exit's save: the saved playlist, then the configuration file. 0, or 1 when the
-// configuration file could not be written.
-int SaveSettingsAndPlaylist();
+// The exit's save: the saved playlist, then the configuration file. 0, or 1 when either could not
+// be written (the old file then stays as it was); *failure (when given) then says which and why,
+// for the front end to show.
+int SaveSettingsAndPlaylist(std::string* failure = nullptr);
 
 // LoadSettingsAndPlaylist, told whether this start's command line gave names; then the current
 // entry into the shell's buffers.
 void StartupLoadSettings(const std::function<void()>& firstRun);
 
 // After the main window exists: listens for remote requests, answered on the UI thread through
-// `HandleRemoteRequest`. 0, or -1 when no channel could be opened (the player runs without one).
-int StartupOpenRemote();
+// `HandleRemoteRequest`. 0, or -1 when no channel could be opened (the player runs without one);
+// *failure (when given) then says why, for the front end to show.
+int StartupOpenRemote(std::string* failure = nullptr);
 
 // Step 11: the command line's names (after a leading "/ADD") are added here; then, with names,
 // `playFirst` runs (request 102 to the main window) and the directory of the settings becomes

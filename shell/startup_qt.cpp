@@ -86,7 +86,13 @@ class WindowHost : public MainWindowHost {
   int32_t CopyData(uint64_t dwData, std::string_view data) override {
     return RemoteCopyData(dwData, data);
   }
-  void SaveSettings() override { SaveSettingsAndPlaylist(); }
+  void SaveSettings() override {
+    std::string failure;
+    if (SaveSettingsAndPlaylist(&failure) != 0) {
+      startup.saveFailed = true;
+      Shell().MessageBox(failure, "Error", MESSAGE_ICON_ERROR, 0);
+    }
+  }
 };
 
 // A stream saved while it plays goes to the file the save dialog names.
@@ -151,7 +157,12 @@ int RunWindowFrontend(int argc, char** argv) {
   if (CreateMainWindow() != 0 || !MainWindowExists()) return FailStart("Could not create window");
   // Step 10: a window that was minimized when the settings were saved starts minimized.
   if (settings.minimized) MinimizeMainWindow();
-  if (StartupOpenRemote() == 0) RemoteServerAttachQt(&startup.server, HandleRemoteRequest);
+  std::string remoteFailure;
+  if (StartupOpenRemote(&remoteFailure) == 0) {
+    RemoteServerAttachQt(&startup.server, HandleRemoteRequest);
+  } else {
+    Shell().MessageBox(remoteFailure, "Warning", MESSAGE_ICON_WARNING, 1);
+  }
   // The desktop's media controls, where a session bus runs.
   MprisHost mpris = EngineMprisHost();
   mpris.command = [](int id) { SendMainCommand(id); };
@@ -168,7 +179,7 @@ int RunWindowFrontend(int argc, char** argv) {
   StopMpris();
   RemoteServerDetachQt();
   StartupEnd();
-  return code;
+  return code == 0 && startup.saveFailed ? 1 : code;
 }
 
 }  // namespace

@@ -249,6 +249,23 @@ TEST_F(PlayerProcessTest, FirstStartWithNamesPlaysThemNotTheSavedListAndEnds) {
   EXPECT_EQ(saved.find("old.mp3"), std::string::npos) << saved;
 }
 
+// A save at the exit that fails (here the saved playlist's name is taken by a folder) keeps the old
+// file, says which file and why, and ends with 1 instead of 0.
+TEST_F(PlayerProcessTest, AFailedSaveAtTheExitIsReported) {
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  fs::create_directory(inst.dir / "Plovex.pl");
+  double ms = 0;
+  EXPECT_EQ(RunTimed({inst.program.string(), "--console", "a.mp3"}, music, log, &ms), 1);
+  EXPECT_TRUE(fs::exists(inst.wavDir / "01- a.wav")) << "it played all the same";
+  const std::string said = ReadFile(log.string());
+  EXPECT_NE(
+      said.find("Error: Could not save the playlist to " + (inst.dir / "Plovex.pl").string() + ":"),
+      std::string::npos)
+      << said;
+  EXPECT_NE(said.find("Is a directory"), std::string::npos) << said;
+  EXPECT_TRUE(fs::is_directory(inst.dir / "Plovex.pl"));
+}
+
 TEST_F(PlayerProcessTest, NamesThatCannotBePlayedEndTheTerminalWithItsMessage) {
   Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
   std::ofstream((music / "junk.mp3").string()) << std::string(3000, 'j');
