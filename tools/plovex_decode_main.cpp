@@ -1,8 +1,11 @@
 // plovex-decode: decodes an MPEG audio file exactly as the player walks it, into a 16-bit WAV
 // file or raw interleaved little-endian samples.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <bit>
 #include <cerrno>
@@ -30,9 +33,28 @@ struct Options {
   std::string input, output;
 };
 
-// Reads the whole file. On failure returns false with *why set. A FIFO or a device is refused
-// without waiting for a writer or reading it for ever.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::string* why) {
+// Files above this size are mapped rather than read, as the player does above its default
+// whole-file limit (128 KB): no copy and no fresh pages for them.
+constexpr off_t MAP_ABOVE_BYTES = 128 * 1024;
+
+// The input's bytes: a mapping of the file, or (small files) a copy in `buffer`.
+struct Input {
+  const uint8_t* bytes = nullptr;
+  size_t size = 0;
+  std::vector<uint8_t> buffer;
+};
+
+// A mapped file cut short while it is decoded faults on the first read past its new end.
+void OnInputShrank(int) {
+  static const char text[] = "plovex-decode: the file became shorter while it was read\n";
+  (void)!write(STDERR_FILENO, text, sizeof text - 1);
+  _exit(1);
+}
+
+// Reads or maps the whole file. On failure returns false with *why set. A FIFO or a device is
+// refused without waiting for a writer or reading it for ever.
+bool ReadWholeFile(const std::string& path, Input& in, std::string* why) {
+  std::vector<uint8_t>& out = in.buffer;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     *why = std::strerror(errno);
@@ -49,6 +71,18 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::stri
     *why = std::strerror(EFBIG);
     return false;
   }
+  if (st.st_size > MAP_ABOVE_BYTES) {
+    void* view = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+    if (view != MAP_FAILED) {
+      close(fd);
+      struct sigaction sa {};
+      sa.sa_handler = OnInputShrank;
+      sigaction(SIGBUS, &sa, nullptr);
+      in.bytes = static_cast<const uint8_t*>(view);
+      in.size = static_cast<size_t>(st.st_size);
+      return true;
+    }
+  }
   out.resize(static_cast<size_t>(st.st_size));
   size_t done = 0;
   while (done < out.size()) {
@@ -62,6 +96,8 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::stri
     done += static_cast<size_t>(n);
   }
   close(fd);
+  in.bytes = out.data();
+  in.size = out.size();
   return true;
 }
 
@@ -183,16 +219,16 @@ int main(int argc, char** argv) {
   opt.input = names[0];
   opt.output = names[1];
 
-  std::vector<uint8_t> data;
+  Input data;
   std::string why;
   if (!ReadWholeFile(opt.input, data, &why)) return Fail("cannot read " + opt.input + ": " + why);
 
   auto state = std::make_unique<DecoderState>();
   StreamWalk walk;
   // As the player does, the audio begins after the tags in front of the first frame.
-  const int32_t skip = LeadingTagBytes(data.data(), static_cast<int32_t>(data.size()));
+  const int32_t skip = LeadingTagBytes(data.bytes, static_cast<int32_t>(data.size));
   const int opened =
-      OpenStreamWalk(*state, walk, data.data() + skip, static_cast<int32_t>(data.size()) - skip);
+      OpenStreamWalk(*state, walk, data.bytes + skip, static_cast<int32_t>(data.size) - skip);
   if (opened != WALK_OPENED) {
     std::fprintf(stderr, "%s\n", WalkRefusalMessage(opened));
     return 1;
