@@ -174,7 +174,9 @@ int RunWindowFrontend(int argc, char** argv) {
   if (!Player().Playing()) Player().Stop();  // the stopped displays of the current entry
   // Steps 12 to 15.
   StartupFinish();
-  int code = app.exec();
+  // A window closed while the command line's first entry started (a stream connecting keeps the
+  // window working) asked to quit before the loop ran: that request was lost, so there is no loop.
+  int code = MainWindowExists() ? app.exec() : 0;
   // Step 16.
   StopMpris();
   RemoteServerDetachQt();

@@ -425,7 +425,8 @@ void OnDestroy() {
   W.destroyed = true;
   SetVisTimer(0);
   StopVisPlugin();
-  if (Player().Playing()) Player().Stop();
+  // A stream still connecting is given up too.
+  if (Player().Playing() || Player().Starting()) Player().Stop();
   UnloadDspPlugin();
   ApplyProcessPriority(0);
   for (auto& t : W.timers) t.second->stop();

@@ -402,6 +402,37 @@ TEST_F(PlayerProcessTest, WindowPlayerTakesTheHandOver) {
   EXPECT_NE(saved.find("a.mp3"), std::string::npos) << "saved at the exit: " << saved;
 }
 
+// The window's first entry is a stream whose server never answers: while it connects the window
+// still serves requests; stop ends the start, and exit ends the program (before, the window went
+// away and the process stayed, its quit lost ahead of the loop).
+TEST_F(PlayerProcessTest, WindowPlayerEndsWhileAStreamConnects) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  const std::string silent = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  for (const char* how : {"stop", "exit"}) {
+    Child player = Spawn({inst.program.string(), silent}, runtime.path, log, true);
+    ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 10000)) << "served meanwhile";
+    if (std::string(how) == "stop") {
+      EXPECT_EQ(Remote("command stop"), 0);
+      EXPECT_TRUE(WaitFor([] { return Remote("status") == 0; }, 3000));
+      EXPECT_EQ(Remote("version"), 5890) << "the player goes on";
+      Remote("command exit");
+    } else {
+      Remote("command exit");
+    }
+    ASSERT_TRUE(Wait(&player, 5000)) << how;
+    EXPECT_EQ(player.exitCode, 0) << how;
+  }
+  close(listener);
+}
+
 // Every connection slot of the player held by idle clients: a second start is still served and
 // hands its name over, instead of taking the silence for "no player" and playing on its own.
 TEST_F(PlayerProcessTest, SecondStartIsServedWhileTheChannelIsFull) {
