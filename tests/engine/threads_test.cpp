@@ -123,18 +123,22 @@ TEST(FaultGuard, BothFormsCatchEveryFaultOnTheSameThread) {
   // next one (a plug-in that faults in each of its calls).
   using Guard = int (*)(void (*)(void*), void*, int);
   const Guard forms[] = {CallGuarded, CallGuardedQuick};
+  // A page that may not be touched: a bad access no sanitizer objects to before it happens.
+  void* untouchable = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(untouchable, MAP_FAILED);
   std::thread([&] {
     for (Guard guarded : forms) {
       for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(
-            guarded([](void*) { *static_cast<volatile int*>(nullptr) = 1; }, nullptr, FAULT_SEGV),
-            SIGSEGV);
+        EXPECT_EQ(guarded([](void* page) { *static_cast<volatile int*>(page) = 1; }, untouchable,
+                          FAULT_SEGV),
+                  SIGSEGV);
       }
       int calls = 0;
       EXPECT_EQ(guarded([](void* c) { ++*static_cast<int*>(c); }, &calls, FAULT_SEGV), 0);
       EXPECT_EQ(calls, 1);
     }
   }).join();
+  munmap(untouchable, 4096);
 }
 
 }  // namespace
