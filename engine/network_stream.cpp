@@ -180,6 +180,15 @@ std::unique_ptr<StreamConnection> OpenStream(const std::string& location,
   }
   c->location = current;
   IcyStart(c->icy, options.askMetadata ? c->response.metaInterval : 0);
+  // Until the stream names its first title the entry shows the station's name.
+  if (options.askMetadata && !c->response.stationName.empty()) {
+    std::string name = c->response.stationName;
+    for (char& ch : name) {
+      if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = ' ';
+    }
+    c->streamTitle = std::move(name);
+    c->titleChanges = 1;
+  }
   if (!options.saveFile.empty()) {
     c->saveFd = open(options.saveFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (c->saveFd < 0) {

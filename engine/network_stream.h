@@ -29,7 +29,8 @@ struct StreamConnection {
   bool ended = false;       // the server closed before any audio
   IcyDemux icy;
   int saveFd = -1;
-  // The latest StreamTitle, set by whoever reads the stream; titleChanges counts the changes.
+  // The latest StreamTitle (at first the station's name), set by whoever reads the stream;
+  // titleChanges counts the changes.
   std::mutex titleLock;
   std::string streamTitle;
   std::atomic<int> titleChanges{0};

@@ -262,19 +262,20 @@ class Icecast : public ::testing::Test {
         << (HeadlessSnapshot().boxes.empty() ? "" : HeadlessSnapshot().boxes[0].text);
     const std::string wav = WavFilePath(CurrentShellTexts().currentTitle, TestTempDir());
     SetTitle("Ice%20Test%20Title");
-    ASSERT_TRUE(WaitFor(
-        [] {
+    // The station's name comes first, then the title set on the server; each is posted and
+    // taken on the UI thread (here the test's).
+    std::string title;
+    EXPECT_TRUE(WaitFor(
+        [&] {
           for (const auto& p : HeadlessTakePosted()) {
-            if (p.message == static_cast<int>(WM_STREAM_TITLE)) return true;
+            if (p.message == static_cast<int>(WM_STREAM_TITLE)) StreamTitleArrived();
           }
-          return false;
+          std::string file;
+          PlaylistGetEntry(0, &file, &title);
+          return title == "Ice Test Title";
         },
         10000))
-        << "no title came";
-    StreamTitleArrived();
-    std::string file, title;
-    PlaylistGetEntry(0, &file, &title);
-    EXPECT_EQ(title, "Ice Test Title");
+        << "the entry's title is " << title;
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::file_size(wav) > 400000; }, 20000));
     Stop();
     std::string saved;

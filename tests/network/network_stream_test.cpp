@@ -99,10 +99,11 @@ TEST_F(NetworkStream, MetadataIsTakenOutAndTheTitleKeptWhileTheSaveFileGetsTheAu
   const std::string save = TestTempDir() + "/icy.mp3";
   auto c = Open(server.Url("/icy"), "", save);
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(ReadAll(*c), audio);
   int changes = 0;
+  EXPECT_EQ(StreamTitle(*c, &changes), "Test Radio") << "the station until a title comes";
+  EXPECT_EQ(ReadAll(*c), audio);
   EXPECT_EQ(StreamTitle(*c, &changes), "Second 'Song'");
-  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(changes, 3);
   EXPECT_EQ(c->response.stationName, "Test Radio");
   CloseStream(std::move(c));
   const auto saved = ReadWholeFile(save);
