@@ -1,4 +1,5 @@
 // The real playlist editor on the offscreen platform, driven through its keys, menus and buttons.
+#include "platform/atomic_file.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_editor_window.h"
 #include "settings/settings.h"
@@ -17,6 +18,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
@@ -271,6 +273,32 @@ TEST_F(EditorWindowTest, QuickSaveAsksOnceThenRewrites) {
   });
   Key(Qt::Key_S, Qt::ControlModifier);
   EXPECT_TRUE(asked);
+}
+
+// A save that fails (a full disk) says so and leaves nothing remembered for Ctrl+S.
+TEST_F(EditorWindowTest, FailedSaveIsReportedAndNotRemembered) {
+  Open();
+  const std::string path = dir + "/full.m3u";
+  std::string message;
+  QTimer::singleShot(0, [&] {
+    auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    d->selectFile(QString::fromStdString(path));
+    SetReplaceFileFault(0);
+    // The message box comes up once the dialog has closed.
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      message = box->text().toStdString();
+      box->accept();
+    });
+    static_cast<QDialog*>(d)->accept();
+  });
+  MenuItem("&Save playlist")->trigger();
+  SetReplaceFileFault(-1);
+  EXPECT_EQ(message, "Could not write the playlist to " + path);
+  EXPECT_EQ(EditorRememberedName(), "");
+  EXPECT_NE(access(path.c_str(), F_OK), 0);
 }
 
 TEST_F(EditorWindowTest, LoadReplacesTheListAndRemembersTheName) {
