@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "engine/builtin_clip.h"
@@ -87,6 +88,18 @@ void PlayEntry(const std::string& file) {
 
 int EndOfTrackPosts() {
   return HeadlessSnapshot().endOfTrackPosts;
+}
+
+std::vector<uint8_t> DecodeWithTool(const std::string& input, const char* options) {
+  const std::string cmd = std::string(PLOVEX_BINARY_DIR) + "/tools/plovex-decode --raw " + options +
+                          " '" + input + "' - 2>/dev/null";
+  std::vector<uint8_t> out;
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+  if (!p) return out;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p.get())) > 0) out.insert(out.end(), buf, buf + n);
+  return out;
 }
 
 }  // namespace plovex

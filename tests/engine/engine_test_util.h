@@ -23,5 +23,8 @@ bool WaitFor(const std::function<bool()>& pred, int timeoutMs, int advanceMsPerM
 // Plays the playlist's current entry; returns after Play.
 void PlayEntry(const std::string& file);
 int EndOfTrackPosts();
+// The raw samples plovex-decode (of this build) gives for input with options ("--mono"...);
+// empty when it cannot run.
+std::vector<uint8_t> DecodeWithTool(const std::string& input, const char* options = "");
 
 }  // namespace plovex

@@ -19,18 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> DecodeWithTool(const std::string& input, const char* options) {
-  const std::string cmd = std::string(PLOVEX_BINARY_DIR) + "/tools/plovex-decode --raw " + options +
-                          " '" + input + "' - 2>/dev/null";
-  std::vector<uint8_t> out;
-  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
-  if (!p) return out;
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p.get())) > 0) out.insert(out.end(), buf, buf + n);
-  return out;
-}
-
 // Plays file to the WAV writer and returns the WAV file's bytes.
 std::vector<uint8_t> PlayToWav(const std::string& file, std::string* wavPath) {
   ResetEngineForTest();

@@ -94,14 +94,7 @@ TEST(StreamDecode, RingIsDecodedLikeTheFileUpToItsLastFrames) {
   SetStreamSource(nullptr);
   EXPECT_EQ(g_closes, 1) << "the connection was closed";
 
-  std::string cmd = tool + " --raw '" + file + "' - 2>/dev/null";
-  std::vector<uint8_t> want;
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) want.insert(want.end(), buf, buf + n);
-  pclose(p);
+  const std::vector<uint8_t> want = DecodeWithTool(file);
   const auto got = ReadWholeFile(wav);
   ASSERT_GT(got.size(), 44u + want.size() * 9 / 10);
   ASSERT_LE(got.size(), 44u + want.size());

@@ -281,15 +281,7 @@ class Icecast : public ::testing::Test {
     std::string saved;
     for (const auto& e : std::filesystem::directory_iterator(saveDir)) saved = e.path();
     ASSERT_FALSE(saved.empty());
-    const std::string cmd =
-        std::string(PLOVEX_BINARY_DIR) + "/tools/plovex-decode --raw '" + saved + "' - 2>/dev/null";
-    std::vector<uint8_t> want;
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) want.insert(want.end(), buf, buf + n);
-    pclose(p);
+    const std::vector<uint8_t> want = DecodeWithTool(saved);
     const auto got = ReadWholeFile(wav);
     ASSERT_GT(got.size(), 44u);
     ASSERT_LE(got.size() - 44, want.size());

@@ -29,19 +29,6 @@
 namespace plovex {
 namespace {
 
-std::vector<uint8_t> DecodeWithTool(const std::string& file) {
-  const std::string cmd =
-      std::string(PLOVEX_BINARY_DIR) + "/tools/plovex-decode --raw '" + file + "' - 2>/dev/null";
-  std::vector<uint8_t> out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.insert(out.end(), buf, buf + n);
-  pclose(p);
-  return out;
-}
-
 // Audio with a metadata block after every `interval` bytes; the first block names the title.
 std::string WithMetadata(const std::string& audio, size_t interval, const std::string& title) {
   std::string wire;
