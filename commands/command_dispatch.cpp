@@ -390,6 +390,7 @@ int DispatchCommand(int id) {
 
 void HandleEndOfTrack() {
   Player().Stop();
+  if (Player().OutputFailed()) return;  // said in a message; the next track would fail the same way
   if (Player().Count() == 0) {
     if (settings.repeat) Player().Play();
     return;

@@ -28,6 +28,9 @@ class PlayerControl {
   virtual void SetBalance(int /*balance*/) {}
   // 1 while a track is playing (possibly paused).
   virtual int Playing() { return 0; }
+  // The track that ended last lost its output (a WAV file that could not be written); the list
+  // does not go on by itself.
+  virtual int OutputFailed() { return 0; }
   virtual int Paused() { return 0; }
   // 1 while a start is in progress (a stream connecting; nothing plays yet).
   virtual int Starting() { return 0; }

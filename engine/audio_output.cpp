@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -82,6 +83,8 @@ struct AudioOutput {
   int64_t clockAtLastChange = 0;
 
   int wavFd = -1;
+  std::string wavPath;
+  std::atomic<int> wavError{0};  // errno of the first write that failed; nothing is written after
   uint8_t* wavBuffer = nullptr;  // the WAV file's next bytes, written when the block is full
   size_t wavBlock = 0;           // bytes of the block being filled
   size_t wavFill = 0;
@@ -102,8 +105,15 @@ uint8_t To8Bit(int16_t s) {
   return static_cast<uint8_t>((static_cast<uint16_t>(s) >> 8) ^ 0x80);
 }
 
+// A write that fails (a full disk) is remembered and ends the file's writing: the playback reports
+// it and stops, and the file keeps what was written before.
+void AppendWav(AudioOutput& o, const uint8_t* bytes, size_t count) {
+  if (o.wavError.load() != 0) return;
+  if (!WavAppend(o.wavFd, bytes, count)) o.wavError = errno != 0 ? errno : EIO;
+}
+
 void FlushWav(AudioOutput& o) {
-  if (o.wavFill > 0) WavAppend(o.wavFd, o.wavBuffer, o.wavFill);
+  if (o.wavFill > 0) AppendWav(o, o.wavBuffer, o.wavFill);
   o.wavFill = 0;
   o.wavBlock = WAV_BUFFER_BYTES;
 }
@@ -113,11 +123,11 @@ void FlushWav(AudioOutput& o) {
 void WriteWav(AudioOutput& o, const int16_t* pcm, int bytes) {
   if (!o.wavBuffer) {  // no memory for the buffer: written as it comes
     if (o.bits == 16) {
-      WavAppend(o.wavFd, reinterpret_cast<const uint8_t*>(pcm), static_cast<size_t>(bytes));
+      AppendWav(o, reinterpret_cast<const uint8_t*>(pcm), static_cast<size_t>(bytes));
     } else {
       o.convert.resize(static_cast<size_t>(bytes / 2));
       for (int i = 0; i < bytes / 2; ++i) o.convert[i] = To8Bit(pcm[i]);
-      WavAppend(o.wavFd, o.convert.data(), o.convert.size());
+      AppendWav(o, o.convert.data(), o.convert.size());
     }
     return;
   }
@@ -424,6 +434,8 @@ int OutputOpen(int rate, int channels, int bits, int bufferBytes, int bufferCoun
     const std::string path = WavFilePath(CurrentShellTexts().currentTitle, SettingWavOutputDir());
     o.wavFd = WavCreate(path);
     if (o.wavFd < 0) return OUTPUT_WAV_CREATE_FAILED;
+    o.wavPath = path;
+    o.wavError = 0;
     o.wavBuffer = static_cast<uint8_t*>(std::aligned_alloc(4096, WAV_BUFFER_BYTES));
     o.wavBlock = WAV_BUFFER_BYTES - 44;
     o.wavFill = 0;
@@ -567,6 +579,13 @@ int OutputClose() {
   }
   o.device = nullptr;
   return 0;
+}
+
+int OutputWriteFailed(std::string* file) {
+  AudioOutput& o = O();
+  const int error = o.wavError.load();
+  if (error != 0 && file) *file = o.wavPath;
+  return error;
 }
 
 int OutputWrite(const int16_t* pcm, int bytes, int wait) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace plovex {
 
@@ -23,6 +24,9 @@ int OutputClose();
 // pcm: 16-bit interleaved samples. bytes 0 marks the end of the data. Returns 0, -1 when not
 // open, -2 when no buffer became free.
 int OutputWrite(const int16_t* pcm, int bytes, int wait);
+// Any thread: the errno of a WAV file write that failed since the output opened (a full disk), with
+// the file's name in *file; 0 while every write went through. It stays until the next open.
+int OutputWriteFailed(std::string* file = nullptr);
 int OutputCanWrite();
 int OutputIsPlaying();
 int OutputPause(int on);

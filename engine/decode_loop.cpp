@@ -189,6 +189,8 @@ void FileDecodeThread(WorkerState& self, std::shared_ptr<PlaybackState> keep) {
     int result = STEP_GO_ON;
     if (!track.draining.load() && canWrite) {
       result = DecodeStep(track);
+      // The WAV file could not take more (a full disk): the track ends here.
+      if (result == STEP_GO_ON && OutputWriteFailed() != 0) result = STEP_END;
     } else {
       if (track.pendingPausedIndicator.exchange(0)) TrackIndicator(track, PLAY_INDICATOR_PAUSED);
       OutputWaitWritable(IDLE_WAIT_MS);

@@ -331,6 +331,7 @@ void Play() {
   }
   EngineRefreshCurrentTitle();
   if (control.playing.load()) Stop();
+  control.outputFailed = 0;
   ShellTexts& texts = CurrentShellTexts();
   texts.currentFile.clear();
   texts.currentTitle.clear();
@@ -392,9 +393,17 @@ void Stop() {
   if (control.playing.load()) {
     control.paused = 0;
     control.playing = 0;
+    std::string wavFile;
+    const int writeError = OutputWriteFailed(&wavFile);
     StopThreads();
     Shell().KillTimer(TIMER_PLAY_TIME);
     Shell().SetVisTimer(0);
+    if (writeError != 0) {
+      control.outputFailed = 1;
+      Shell().MessageBox(
+          "Could not write the WAV file " + wavFile + ":\n" + std::strerror(writeError), "Error",
+          MESSAGE_ICON_ERROR, 1);
+    }
   } else if (control.current) {
     // A start that failed after its threads began (or a track left over) is released too.
     StopThreads();
@@ -440,6 +449,10 @@ void RequestSeek(int frame) {
 int PlaybackStarting() {
   return Playback().starting;
 }
+int PlaybackOutputFailed() {
+  return Playback().outputFailed;
+}
+
 int PlaybackPlaying() {
   return Playback().playing.load();
 }

@@ -26,6 +26,8 @@ std::string OutputOpenMessage(int result);
 // 1 while Play opens a source (a stream connecting and filling): Stop then gives the start up.
 int PlaybackStarting();
 int PlaybackPlaying();
+// The last track stopped because its output failed (see PlaybackControl::outputFailed).
+int PlaybackOutputFailed();
 int PlaybackPaused();
 int PlaybackIsStream();
 int PlaybackLengthSeconds();

@@ -94,6 +94,9 @@ struct PlaybackControl {
   int starting = 0;
   std::atomic<int> startAbandoned{0};
   int playAfterStart = 0;
+  // The track that ended last lost its output (a WAV file that could not be written): the list
+  // does not go on by itself. Cleared by the next Play.
+  int outputFailed = 0;
 };
 
 PlaybackControl& Playback();

@@ -359,6 +359,7 @@ void EndOfTrack() {
   }
   console.messageFor.clear();
   HandleEndOfTrack();
+  if (Player().OutputFailed()) console.exitCode = 1;
   EndIfListEnded();
 }
 

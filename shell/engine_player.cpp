@@ -38,6 +38,9 @@ void EnginePlayer::SetBalance(int balance) {
 int EnginePlayer::Playing() {
   return PlaybackPlaying();
 }
+int EnginePlayer::OutputFailed() {
+  return PlaybackOutputFailed();
+}
 int EnginePlayer::Paused() {
   return PlaybackPaused();
 }

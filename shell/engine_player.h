@@ -9,6 +9,7 @@ class EnginePlayer : public PlayerControl {
  public:
   void Play() override;
   void Stop() override;
+  int OutputFailed() override;
   void Pause() override;
   void Unpause() override;
   void RequestSeek(int frame) override;

@@ -249,6 +249,34 @@ TEST_F(PlayerProcessTest, FirstStartWithNamesPlaysThemNotTheSavedListAndEnds) {
   EXPECT_EQ(saved.find("old.mp3"), std::string::npos) << saved;
 }
 
+// The WAV output runs out of disk part-way (a 64 KB file system): the terminal says which file and
+// why, the list does not go on to the next name, and the player ends with 1. The short file keeps
+// what was written, with a header that matches it.
+TEST_F(PlayerProcessTest, WavOutputThatRunsOutOfDiskIsReported) {
+  const fs::path wav = runtime.path + "/small";
+  Installation inst = Install(runtime.path + "/inst", wav);
+  if (std::system(
+          ("mount -t tmpfs -o size=64k tmpfs '" + wav.string() + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "cannot mount a small file system here";
+  }
+  double ms = 0;
+  const int code =
+      RunTimed({inst.program.string(), "--console", "a.mp3", "b.mp3"}, music, log, &ms);
+  const bool aExists = fs::exists(wav / "01- a.wav");
+  const bool bExists = fs::exists(wav / "02- b.wav");
+  const uintmax_t aSize = aExists ? fs::file_size(wav / "01- a.wav") : 0;
+  std::system(("umount '" + wav.string() + "'").c_str());
+  EXPECT_EQ(code, 1);
+  const std::string said = ReadFile(log.string());
+  EXPECT_NE(said.find("Error: Could not write the WAV file " + (wav / "01- a.wav").string() +
+                      ":\nNo space left on device"),
+            std::string::npos)
+      << said;
+  EXPECT_TRUE(aExists);
+  EXPECT_GT(aSize, 44u);
+  EXPECT_FALSE(bExists) << "the list stopped at the failure";
+}
+
 // A save at the exit that fails (here the saved playlist's name is taken by a folder) keeps the old
 // file, says which file and why, and ends with 1 instead of 0.
 TEST_F(PlayerProcessTest, AFailedSaveAtTheExitIsReported) {
