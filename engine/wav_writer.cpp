@@ -54,15 +54,11 @@ std::string WavBaseName(const std::string& title) {
   std::string name = title;
   if (!name.empty() && name.size() >= 2 && name[1] == '.') name.insert(name.begin(), '0');
   const size_t point = name.find('.');
-  // Titles begin with "N. "; one without a point is made safe as a whole, so a name can never
-  // reach outside the output directory.
-  size_t from = 0;
-  if (point != std::string::npos) {
-    name[point] = '-';
-    from = point + 1;
-  }
-  for (size_t i = from; i < name.size(); ++i) {
-    if (Replaced(name[i])) name[i] = '_';
+  // Titles begin with "N. ", but a tag's text may come before the first point too: the whole name
+  // is made safe, so a title can never name a file outside the output directory.
+  if (point != std::string::npos) name[point] = '-';
+  for (char& c : name) {
+    if (Replaced(c)) c = '_';
   }
   return name;
 }

@@ -9,8 +9,8 @@
 namespace plovex {
 
 // "3. Ab/Cd - E.F.G." gives "03- Ab_Cd - E_F_G_": a one-digit number gets a leading zero, the
-// first point becomes '-', and after it every character that has a meaning in paths or shells
-// becomes '_'.
+// first point becomes '-', and every character that has a meaning in paths or shells becomes '_'
+// (also before the first point, so "../../x. y" stays inside the output directory).
 std::string WavBaseName(const std::string& title);
 // Every character that has a meaning in paths or shells (and every control character) as '_'.
 std::string SafeFileName(std::string_view text);

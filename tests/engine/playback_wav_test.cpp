@@ -45,6 +45,23 @@ std::vector<std::string> Vectors() {
   return v;
 }
 
+// WAV names from titles: the number padded, the first point made '-', every character with a
+// meaning in paths or shells made '_', before the first point as well as after it.
+TEST(PlaybackWav, FileNamesFromTitlesStayInTheOutputDirectory) {
+  const struct {
+    const char* title;
+    const char* name;
+  } cases[] = {
+      {"3. Ab/Cd - E.F.G.", "03- Ab_Cd - E_F_G_"}, {"12. a*b?c", "12- a_b_c"},
+      {"../../etc/x. y", "0-_____etc_x_ y"},         {"a/b/c. d", "a_b_c- d"},
+      {"no point /at all", "no point _at all"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WavBaseName(c.title), c.name) << c.title;
+    EXPECT_EQ(WavFilePath(c.title, "/out/"), std::string("/out/") + c.name + ".wav") << c.title;
+  }
+}
+
 TEST(PlaybackWav, EveryAcceptedVectorGivesThePlovexDecodeSamples) {
   const auto vectors = Vectors();
   if (vectors.empty()) GTEST_SKIP() << "no conformance vectors at " << PLOVEX_VECTORS_DIR;
