@@ -233,7 +233,11 @@ class EditorWindowWidget : public QMainWindow {
       selection.select(model.index(i), model.index(j));
       i = j + 1;
     }
-    client_->list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    // Cleared first, then selected: the selection model compares an old and a new selection
+    // range by range, which for thousands of separate runs on both sides takes seconds.
+    QItemSelectionModel* selected = client_->list->selectionModel();
+    selected->clearSelection();
+    selected->select(selection, QItemSelectionModel::Select);
   }
   void SetTimeText(const std::string& text) {
     client_->timeText = QString::fromStdString(text);

@@ -88,18 +88,29 @@ void BM_EditorSortByPath(benchmark::State& state) {
 void BM_EditorSelectAll(benchmark::State& state) {
   RunCommand(state, EDITOR_SELECT_ALL, [] { EditorCommand(EDITOR_UNSELECT_ALL); });
 }
-// Every other line selected, then removed.
+// Every other line selected (50,000 separate runs for 100,000 lines).
+void SelectEveryOther(int n) {
+  EditorCommand(EDITOR_UNSELECT_ALL);
+  auto* list = EditorWindow()->findChild<QListView*>();
+  QItemSelection s;
+  for (int i = 0; i < n; i += 2) s.select(list->model()->index(i, 0), list->model()->index(i, 0));
+  list->selectionModel()->select(s, QItemSelectionModel::Select);
+}
+
 void BM_EditorRemoveHalf(benchmark::State& state) {
   RunCommand(state, EDITOR_REMOVE_SELECTED, [&state] {
     Fill(static_cast<int>(state.range(0)));
     EditorRefill();
-    EditorCommand(EDITOR_UNSELECT_ALL);
-    auto* list = EditorWindow()->findChild<QListView*>();
-    QItemSelection s;
-    for (int i = 0; i < state.range(0); i += 2)
-      s.select(list->model()->index(i, 0), list->model()->index(i, 0));
-    list->selectionModel()->select(s, QItemSelectionModel::Select);
+    SelectEveryOther(static_cast<int>(state.range(0)));
   });
+}
+void BM_EditorMoveHalfDown(benchmark::State& state) {
+  RunCommand(state, EDITOR_MOVE_DOWN,
+             [&state] { SelectEveryOther(static_cast<int>(state.range(0))); });
+}
+void BM_EditorInvertHalf(benchmark::State& state) {
+  RunCommand(state, EDITOR_INVERT_SELECTION,
+             [&state] { SelectEveryOther(static_cast<int>(state.range(0))); });
 }
 
 constexpr int N = 100000;
@@ -111,6 +122,8 @@ BENCHMARK(BM_EditorSortByFilename)->Arg(N)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorSortByPath)->Arg(N)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorSelectAll)->Arg(N)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorRemoveHalf)->Arg(N)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EditorMoveHalfDown)->Arg(N)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EditorInvertHalf)->Arg(N)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace plovex
