@@ -100,16 +100,15 @@ class EqWindow : public QDialog {
     for (int i = 0; i < 10; ++i) {
       auto* s = new QSlider(Qt::Vertical, this);
       s->setObjectName(QString("eqBand%1").arg(i));
+      // The band value runs from 0 at the top (+12 dB) to 63 at the bottom; the slider's own
+      // value runs upwards, so that its groove fills from below and Up raises the band.
       s->setRange(0, SLIDER_TOP);
-      // Position 0 is the top of the slider (+12 dB), and the Up key moves towards it.
-      s->setInvertedAppearance(true);
-      s->setInvertedControls(true);
       s->setPageStep(4);
       s->setTickPosition(QSlider::TicksBothSides);
       s->setTickInterval(16);
       s->setMinimumHeight(140);
       connect(s, &QSlider::valueChanged, this,
-              [i](int v) { StoreSetting(settings.eqBands[i], v); });
+              [i](int v) { StoreSetting(settings.eqBands[i], SLIDER_TOP - v); });
       bands->addWidget(s, 0, i + 1, Qt::AlignHCenter);
       auto* l = new QLabel(BAND_LABELS[i], this);
       l->setAlignment(Qt::AlignHCenter);
@@ -161,7 +160,7 @@ class EqWindow : public QDialog {
   void Refresh() {
     for (int i = 0; i < 10; ++i) {
       QSignalBlocker block(band_[i]);
-      band_[i]->setValue(std::min<int>(settings.eqBands[i], SLIDER_TOP));
+      band_[i]->setValue(SLIDER_TOP - std::min<int>(settings.eqBands[i], SLIDER_TOP));
     }
     QSignalBlocker block(preamp_);
     preamp_->setValue(SLIDER_TOP - std::min<int>(settings.eqPreamp, SLIDER_TOP));

@@ -36,6 +36,13 @@ QWidget* Eq() {
 QSlider* Band(int i) {
   return Eq()->findChild<QSlider*>(QString("eqBand%1").arg(i));
 }
+// The band value a slider stands at (0 at the top, +12 dB), and moving it there.
+int BandValue(int i) {
+  return 63 - Band(i)->value();
+}
+void MoveBand(int i, int value) {
+  Band(i)->setValue(63 - value);
+}
 QSlider* Preamp() {
   return Eq()->findChild<QSlider*>("eqPreamp");
 }
@@ -105,7 +112,7 @@ TEST_F(EqWindowTest, OpeningAndClosingKeepEqShownAndThePlace) {
   EXPECT_EQ(shownChanges, 1);
   EXPECT_EQ(Eq()->windowTitle(), "Plovex - Graphical Equalizer");
   EXPECT_EQ(Eq()->pos(), QPoint(123, 77));
-  EXPECT_EQ(Band(3)->value(), 10);
+  EXPECT_EQ(BandValue(3), 10);
   EXPECT_EQ(Preamp()->value(), 58) << "the preamp slider shows 63 - eqPreamp";
   EXPECT_TRUE(Button<QCheckBox>("eqOn")->isChecked());
   EXPECT_FALSE(Button<QCheckBox>("eqAutoload")->isChecked());
@@ -144,8 +151,8 @@ TEST_F(EqWindowTest, SlidersAndButtonsWriteTheSettings) {
   const ControlCase cases[] = {
       {"preamp fully right is +12 dB", [] { Preamp()->setValue(63); }, 0, 31, 31, 0, 0},
       {"preamp fully left is -12 dB", [] { Preamp()->setValue(0); }, 63, 31, 31, 0, 0},
-      {"a band at the top is +12 dB", [] { Band(0)->setValue(0); }, 31, 0, 31, 0, 0},
-      {"the 16 kHz band at the bottom", [] { Band(9)->setValue(63); }, 31, 31, 63, 0, 0},
+      {"a band at the top is +12 dB", [] { MoveBand(0, 0); }, 31, 0, 31, 0, 0},
+      {"the 16 kHz band at the bottom", [] { MoveBand(9, 63); }, 31, 31, 63, 0, 0},
       {"the Up key moves a band towards the top",
        [] {
          Band(0)->setFocus();
@@ -155,8 +162,8 @@ TEST_F(EqWindowTest, SlidersAndButtonsWriteTheSettings) {
       {"Zero after changes",
        [] {
          Preamp()->setValue(63);
-         Band(0)->setValue(5);
-         Band(9)->setValue(60);
+         MoveBand(0, 5);
+         MoveBand(9, 60);
          Button("eqZero")->click();
        },
        31, 31, 31, 0, 0},
@@ -183,7 +190,7 @@ TEST_F(EqWindowTest, ZeroLeavesTheAudioScaledByAbout1034) {
   Preamp()->setValue(10);
   Button("eqZero")->click();
   EXPECT_EQ(Preamp()->value(), 32);
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(Band(i)->value(), 31);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(BandValue(i), 31);
   EXPECT_NEAR(EQ_GAIN[settings.eqPreamp] * EQ_GAIN[settings.eqBands[0]], 1.0342, 0.0001);
 }
 
@@ -194,9 +201,9 @@ TEST_F(EqWindowTest, ALoadedPresetMovesTheOpenWindowsSlidersAtOnce) {
   settings.eqPreamp = 40;
   std::fill(std::begin(settings.eqBands), std::end(settings.eqBands), 31);
   Open();
-  EXPECT_EQ(Band(5)->value(), 31);
+  EXPECT_EQ(BandValue(5), 31);
   EqWindowCommand(EQ_LOAD_DEFAULT);
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(Band(i)->value(), i * 6) << i;
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(BandValue(i), i * 6) << i;
   EXPECT_EQ(Preamp()->value(), 63 - 12);
   // The auto-load at the start of a track reaches the open window the same way.
   settings.eqAutoload = 1;
@@ -204,7 +211,7 @@ TEST_F(EqWindowTest, ALoadedPresetMovesTheOpenWindowsSlidersAtOnce) {
   ASSERT_EQ(SavePreset(settingsFiles.autoload, "Some Song.mp3"), 0);
   settings.eqBands[5] = 31;
   AutoLoadForFile(currentFile);
-  EXPECT_EQ(Band(5)->value(), 0);
+  EXPECT_EQ(BandValue(5), 0);
 }
 
 TEST_F(EqWindowTest, DeleteOverAnEmptyLibraryHasItsButtonDisabled) {
@@ -264,7 +271,7 @@ TEST_F(EqWindowTest, PresetDialogsSaveLoadAndDeleteByName) {
   });
   EqWindowCommand(EQ_LOAD_PRESET);
   EXPECT_EQ(settings.eqBands[2], 7);
-  EXPECT_EQ(Band(2)->value(), 7);
+  EXPECT_EQ(BandValue(2), 7);
   EXPECT_EQ(LastPresetName(), "rock");
   // Cancel changes nothing.
   OnModal([](QDialog* d) { d->findChild<QPushButton*>("presetCancel")->click(); });
