@@ -297,6 +297,16 @@ void PlaylistRefreshTitle(int32_t index) {
   e.title = TitleForName(e.file, true);
 }
 
+int PlaylistRefreshTitlesOf(std::string_view file) {
+  int found = 0;
+  for (int32_t i = 0; i < PlaylistCount(); ++i) {
+    if (playlist.entries[i].file != file) continue;
+    PlaylistRefreshTitle(i);
+    ++found;
+  }
+  return found;
+}
+
 void PlaylistAddDirectory(std::string_view directory) {
   WaitCursorScope wait;
   std::string dir(directory);

@@ -32,6 +32,9 @@ std::string FormatTitle(std::string_view format, const TitleFields& fields,
 std::string TitleForName(std::string_view name, bool useTag, int32_t* length = nullptr);
 // Rebuilds one entry's title from its file, always trying the tag; the length stays.
 void PlaylistRefreshTitle(int32_t index);
+// Rebuilds the title of every entry of that file (its tag was saved or removed); returns how
+// many entries it has.
+int PlaylistRefreshTitlesOf(std::string_view file);
 
 // A directory tree: its ".mp3" files, then its ".mp2" files, then each subdirectory in turn, depth
 // first; names matched without regard to case, each listing in sorted order. Each real directory

@@ -241,6 +241,30 @@ TEST_F(PlaylistAdd, RelativeNamesAndLongNames) {
   EXPECT_EQ(playlist.entries[1].title, std::string(250, 'n'));
 }
 
+// After a tag edit every entry of that file takes the new title, and only those.
+TEST_F(PlaylistAdd, TitlesOfAFileFollowItsTag) {
+  settings.readInfoOnLoad = 1;
+  const std::string song = Make("song.mp3", std::string(500, 'x'));
+  const std::string other = Make("other.mp3", std::string(500, 'x'));
+  PlaylistAddFile(song);
+  PlaylistAddFile(other);
+  PlaylistAddFile(song);
+  ASSERT_EQ(playlist.entries[0].title, "song");
+  Id3v1Tag tag;
+  tag.title = "Tagged";
+  tag.artist = "Band";
+  ASSERT_EQ(WriteTag(song, tag), 0);
+  ASSERT_EQ(WriteTag(other, tag), 0);
+  EXPECT_EQ(PlaylistRefreshTitlesOf(song), 2);
+  EXPECT_EQ(playlist.entries[0].title, "Band - Tagged");
+  EXPECT_EQ(playlist.entries[1].title, "other") << "another file keeps its title until asked";
+  EXPECT_EQ(playlist.entries[2].title, "Band - Tagged");
+  ASSERT_EQ(RemoveTag(song), 0);
+  EXPECT_EQ(PlaylistRefreshTitlesOf(song), 2);
+  EXPECT_EQ(playlist.entries[2].title, "song");
+  EXPECT_EQ(PlaylistRefreshTitlesOf(dir + "/missing.mp3"), 0);
+}
+
 TEST_F(PlaylistAdd, DirectoryOrder) {
   settings.readInfoOnLoad = 0;
   MakeDir("top");
