@@ -435,6 +435,21 @@ void Unpause() {
   Shell().DrawPlayIndicator(PLAY_INDICATOR_PLAYING);
 }
 
+void PlaybackShowTitle(const std::string& title) {
+  ShellTexts& texts = CurrentShellTexts();
+  texts.currentTitle = title;
+  PlaybackControl& control = Playback();
+  if (!control.playing.load()) {
+    Shell().SetCaption(Caption("%s - %s [Stopped]", texts.currentTitle, PRODUCT_NAME));
+    Shell().ShowStopped();
+    return;
+  }
+  Shell().SetCaption(Caption(control.paused.load() ? "%s - %s [Paused]" : "%s - %s",
+                             texts.currentTitle, PRODUCT_NAME));
+  std::shared_ptr<PlaybackState> track = control.current;
+  Shell().DrawSongTitle(track ? track->lengthSeconds.load() : -1);
+}
+
 void RequestSeek(int frame) {
   PlaybackControl& control = Playback();
   std::shared_ptr<PlaybackState> track = control.current;

@@ -17,6 +17,9 @@ void Stop();
 void Pause();
 void Unpause();
 void RequestSeek(int frame);
+// The current entry has a new title (its tag was edited): currentTitle takes it, and the caption
+// and the song title show it in the state playback is in. UI thread.
+void PlaybackShowTitle(const std::string& title);
 int StartSource(const std::string& name);
 
 // The message box text for an output open result (StartSource's step after opening the output).

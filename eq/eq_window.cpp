@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include "commands/command_table.h"
 #include "engine/engine_settings.h"
 #include "eq/eq_preset_dialog.h"
 #include "eq/eq_presets.h"
@@ -45,7 +46,8 @@ constexpr PresetMenuItem SAVE_MENU[] = {{EQ_SAVE_PRESET, "&Preset..."},
 constexpr PresetMenuItem DELETE_MENU[] = {{EQ_DELETE_PRESET, "&Preset..."},
                                           {EQ_DELETE_AUTOLOAD, "&MPx setting..."}};
 
-EqWindowHost host;
+EqWindowHost silentHost;
+EqWindowHost* host = &silentHost;
 std::string lastPresetName = "Default";
 
 class EqWindow;
@@ -60,11 +62,7 @@ const std::string& AutoloadLibrary() {
   return settingsFiles.autoload;
 }
 std::string CurrentKey() {
-  return AutoLoadKey(host.currentFile ? host.currentFile() : std::string());
-}
-
-void ShownChanged(bool shown) {
-  if (host.shownChanged) host.shownChanged(shown);
+  return AutoLoadKey(host->CurrentFile());
 }
 
 class EqWindow : public QDialog {
@@ -188,8 +186,8 @@ class EqWindow : public QDialog {
   void reject() override { close(); }
   void done(int) override { close(); }
   void keyPressEvent(QKeyEvent* e) override {
-    if (const int id = OtherWindowCommand(e); id && host.sendCommand) {
-      host.sendCommand(id);
+    if (const int id = OtherWindowCommand(e)) {
+      host->SendCommand(id);
       return;
     }
     QDialog::keyPressEvent(e);
@@ -215,19 +213,24 @@ class EqWindow : public QDialog {
     return b;
   }
 
+  // The command of a key of the other windows' table, or 0.
   static int OtherWindowCommand(const QKeyEvent* e) {
-    const auto mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    if (mods == Qt::AltModifier && e->key() == Qt::Key_E) return 40040;
-    if (mods == Qt::AltModifier && e->key() == Qt::Key_G) return 40036;
-    if (mods == Qt::ControlModifier && e->key() == Qt::Key_Tab) return 40063;
-    return 0;
+    const int k = e->key();
+    const int key = k >= Qt::Key_A && k <= Qt::Key_Z ? 'A' + (k - Qt::Key_A)
+                    : k == Qt::Key_Tab               ? VK_TAB
+                                                     : 0;
+    int mods = 0;
+    if (e->modifiers() & Qt::ShiftModifier) mods |= ACCEL_SHIFT;
+    if (e->modifiers() & Qt::ControlModifier) mods |= ACCEL_CONTROL;
+    if (e->modifiers() & Qt::AltModifier) mods |= ACCEL_ALT;
+    return key ? FindAccelerator(ACCELERATORS_OTHER, std::size(ACCELERATORS_OTHER), key, mods) : 0;
   }
 
   void Closed() {
     if (closed_) return;
     closed_ = true;
     settings.eqShown = 0;
-    ShownChanged(false);
+    host->ShownChanged(false);
   }
 
   QSlider* band_[10] = {};
@@ -259,12 +262,22 @@ class SlidersFollowPresets : public EqPresetEvents {
   void PresetLoaded() override { RefreshEqWindow(); }
 };
 
-void InstallEqWindow(const EqWindowHost& h) {
-  host = h;
+void SetEqWindowHost(EqWindowHost* h) {
+  host = h ? h : &silentHost;
   static SlidersFollowPresets sliders;
   SetEqPresetEvents(&sliders);
 }
 
+SecondaryWindow& TheEqWindow() {
+  static struct : SecondaryWindow {
+    int Open() override {
+      OpenEqWindow();
+      return 0;
+    }
+    void Close() override { CloseEqWindow(); }
+  } eqWindow;
+  return eqWindow;
+}
 bool EqWindowOpen() {
   return !window.isNull();
 }
@@ -284,8 +297,8 @@ void RefreshEqWindow() {
 void OpenEqWindow() {
   if (!window) {
     settings.eqShown = 1;
-    ShownChanged(true);
-    QWidget* owner = settings.mainIsParent && host.owner ? host.owner() : nullptr;
+    host->ShownChanged(true);
+    QWidget* owner = settings.mainIsParent ? host->MainWindow() : nullptr;
     window = new EqWindow(owner);
     window->adjustSize();
     window->move(settings.eqX, settings.eqY);

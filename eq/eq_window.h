@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "commands/window_registry.h"
+
 class QWidget;
 
 namespace plovex {
@@ -21,21 +23,28 @@ enum : int {
   EQ_DELETE_AUTOLOAD = 40180,
 };
 
-// What the window needs of the rest of the player; every member may be empty.
-struct EqWindowHost {
-  // The owner of the window when mainIsParent is on (the main window), or null.
-  QWidget* (*owner)() = nullptr;
+// What the window needs of the rest of the player. Until a host is set a silent default
+// answers: no owner, no current file, and nothing follows the window's state.
+class EqWindowHost {
+ public:
+  virtual ~EqWindowHost() = default;
+  // The main window, owner of the equalizer while mainIsParent is on; null for none.
+  virtual QWidget* MainWindow() { return nullptr; }
   // The window opened or closed (eqShown is already set): the check mark of the menu item and
   // the main window's equalizer button follow.
-  void (*shownChanged)(bool shown) = nullptr;
+  virtual void ShownChanged(bool /*shown*/) {}
   // The current entry's file name, whose key the auto-load commands use.
-  std::string (*currentFile)() = nullptr;
-  // A key of the other windows' table (Alt+E, Alt+G, Ctrl+Tab) pressed in the window: its
+  virtual std::string CurrentFile() { return {}; }
+  // A key of the other windows' table (Alt+E, Alt+G, Ctrl+Tab) was pressed in the window: its
   // command goes to the main window.
-  void (*sendCommand)(int id) = nullptr;
+  virtual void SendCommand(int /*id*/) {}
 };
-// Wires the window to its host, and the preset library's loads to the open window's sliders.
-void InstallEqWindow(const EqWindowHost& host);
+// The host in force; null puts the silent default back. It also makes an open window's sliders
+// follow every preset loaded (the auto-load on play too). UI thread.
+void SetEqWindowHost(EqWindowHost* host);
+
+// The equalizer as the window registry runs it (command 40036, setting eqShown).
+SecondaryWindow& TheEqWindow();
 
 // Opens the window at eqX, eqY (owned by the main window when mainIsParent is on) and sets
 // eqShown; an open window comes to the front.

@@ -12,8 +12,12 @@
 #include "commands/command_table.h"
 #include "commands/player_control.h"
 #include "commands/window_registry.h"
+#include "engine/engine_shell.h"
+#include "eq/eq_window.h"
 #include "playlist/playlist_editor_window.h"
 #include "settings/preferences_dialog.h"
+#include "shell/tag_edits.h"
+#include "tags/tag_editor_dialog.h"
 #include "ui/jump_dialogs.h"
 #include "ui/main_window.h"
 
@@ -64,6 +68,28 @@ class JumpToFileWindow : public SecondaryWindow {
   int Open() override { return JumpToFileDialog(MainWindowWidget()); }
 };
 
+// The equalizer's view of the main window.
+class EqWindowOfMain : public EqWindowHost {
+ public:
+  QWidget* MainWindow() override { return MainWindowWidget(); }
+  void ShownChanged(bool shown) override { SecondaryWindowShown(CMD_EQ_WINDOW, shown); }
+  std::string CurrentFile() override { return CurrentShellTexts().currentFile; }
+  void SendCommand(int id) override { SendMainCommand(id); }
+};
+
+// "View File Info" (Alt+3, the clutterbar's I, a double click on the song title): the tag editor
+// for the current entry; the titles follow a saved or removed tag.
+class FileInfoBox : public SecondaryWindow {
+ public:
+  int Open() override {
+    const std::string file = CurrentShellTexts().currentFile;
+    if (file.empty()) return 1;
+    const int result = TagEditorDialog(MainWindowWidget(), file);
+    if (result == 0) TitlesFollowTag(file);
+    return result;
+  }
+};
+
 }  // namespace
 
 void RegisterSecondaryWindows() {
@@ -79,6 +105,12 @@ void RegisterSecondaryWindows() {
       {CMD_EDITOR_WINDOW, &editor, &Settings::editorShown, true, MAIN_BUTTON_EDITOR});
   RegisterSecondaryWindow({CMD_JUMP_TO_TIME, &jumpToTime});
   RegisterSecondaryWindow({CMD_JUMP_TO_FILE, &jumpToFile});
+  static EqWindowOfMain eqHost;
+  SetEqWindowHost(&eqHost);
+  RegisterSecondaryWindow(
+      {CMD_EQ_WINDOW, &TheEqWindow(), &Settings::eqShown, true, MAIN_BUTTON_EQ});
+  static FileInfoBox fileInfo;
+  RegisterSecondaryWindow({CMD_FILE_INFO, &fileInfo, nullptr, false, MAIN_BUTTON_NONE});
 }
 
 }  // namespace plovex

@@ -30,6 +30,13 @@ int shownChanges = 0;
 std::vector<int> sentCommands;
 std::string currentFile;
 
+struct TestHost : EqWindowHost {
+  void ShownChanged(bool) override { ++shownChanges; }
+  void SendCommand(int id) override { sentCommands.push_back(id); }
+  std::string CurrentFile() override { return currentFile; }
+};
+TestHost host;
+
 QWidget* Eq() {
   return EqWindowWidget();
 }
@@ -81,14 +88,11 @@ class EqWindowTest : public ::testing::Test {
     shownChanges = 0;
     sentCommands.clear();
     currentFile = "/music/Some Song.mp3";
-    EqWindowHost host;
-    host.shownChanged = [](bool) { ++shownChanges; };
-    host.sendCommand = [](int id) { sentCommands.push_back(id); };
-    host.currentFile = [] { return currentFile; };
-    InstallEqWindow(host);
+    SetEqWindowHost(&host);
   }
   void TearDown() override {
     if (EqWindowOpen()) ToggleEqWindow();
+    SetEqWindowHost(nullptr);
     QApplication::processEvents();
     std::system(("rm -rf '" + dir + "'").c_str());
     settings = DefaultSettings();

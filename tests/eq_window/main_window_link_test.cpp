@@ -1,0 +1,151 @@
+// The equalizer and the tag editor as the real main window runs them: its EQ button, the menu's
+// check mark, Alt+G, the start-up restore, and "View File Info" with the titles that follow.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <fstream>
+#include <functional>
+
+#include "commands/command_dispatch.h"
+#include "commands/command_table.h"
+#include "commands/window_registry.h"
+#include "engine/engine_shell.h"
+#include "eq/eq_window.h"
+#include "playlist/playlist.h"
+#include "settings/settings.h"
+#include "tags/id3v1.h"
+#include "ui/main_window.h"
+#include "ui/secondary_windows.h"
+
+namespace plovex {
+namespace {
+
+void OnModal(std::function<void(QDialog*)> act) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!d) return;
+    timer->stop();
+    timer->deleteLater();
+    act(d);
+  });
+  timer->start(5);
+}
+
+// The equalizer button's pixels in the window's picture.
+QImage EqButton() {
+  return MainWindowWidget()->grab(QRect(219, 58, 23, 12)).toImage();
+}
+
+class MainWindowLink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings = DefaultSettings();
+    settings.eqX = 300;
+    settings.eqY = 200;
+    SetEngineShell(&MainWindowShell());
+    SetCommandWindow(&MainWindowCommands());
+    RegisterSecondaryWindows();
+    if (!MainWindowExists()) CreateMainWindow();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    if (EqWindowOpen()) CloseEqWindow();
+    QApplication::processEvents();
+    PlaylistClear();
+    CurrentShellTexts() = ShellTexts();
+  }
+};
+
+TEST_F(MainWindowLink, TheEqButtonTheMenuAndAltGOpenAndCloseTheEqualizer) {
+  const QImage released = EqButton();
+  SendMainCommand(CMD_EQ_WINDOW);
+  ASSERT_TRUE(EqWindowOpen());
+  EXPECT_EQ(settings.eqShown, 1);
+  EXPECT_EQ(SecondaryWindowCheck(CMD_EQ_WINDOW), 1);
+  EXPECT_EQ(WindowButtonLit(MAIN_BUTTON_EQ), 1);
+  QApplication::processEvents();
+  EXPECT_NE(EqButton(), released) << "the button is drawn lit";
+  EXPECT_EQ(EqWindowWidget()->parentWidget(), MainWindowWidget()) << "mainIsParent is on";
+  // The window's own Close button: everything follows.
+  EqWindowWidget()->findChild<QPushButton*>("eqClose")->click();
+  QApplication::processEvents();
+  EXPECT_FALSE(EqWindowOpen());
+  EXPECT_EQ(settings.eqShown, 0);
+  EXPECT_EQ(SecondaryWindowCheck(CMD_EQ_WINDOW), 0);
+  EXPECT_EQ(EqButton(), released);
+  // Alt+G in the main window, twice.
+  for (bool open : {true, false}) {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_G, Qt::AltModifier);
+    QApplication::sendEvent(MainWindowWidget(), &key);
+    QApplication::processEvents();
+    EXPECT_EQ(EqWindowOpen(), open);
+    EXPECT_EQ(settings.eqShown, open ? 1 : 0);
+  }
+  // A click on the button, and Alt+G from the equalizer itself.
+  MainWindowProc(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(225, 62));
+  MainWindowProc(WM_LBUTTONUP, 0, MakeLParam(225, 62));
+  ASSERT_TRUE(EqWindowOpen());
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_G, Qt::AltModifier);
+  QApplication::sendEvent(EqWindowWidget(), &key);
+  QApplication::processEvents();
+  EXPECT_FALSE(EqWindowOpen());
+}
+
+TEST_F(MainWindowLink, AWindowOpenAtExitOpensAgainAtItsPlace) {
+  settings.eqShown = 1;
+  RestoreSecondaryWindows();
+  ASSERT_TRUE(EqWindowOpen());
+  EXPECT_EQ(settings.eqShown, 1);
+  EXPECT_EQ(SecondaryWindowCheck(CMD_EQ_WINDOW), 1);
+  EXPECT_EQ(EqWindowWidget()->pos(), QPoint(300, 200));
+}
+
+TEST_F(MainWindowLink, FileInfoEditsTheCurrentFilesTagAndTheTitlesFollow) {
+  char tmpl[] = "/tmp/plovex-fileinfo-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string file = dir + "/song.mp3";
+  std::ofstream(file, std::ios::binary)
+      << std::string("\xFF\xFB\x90\x44", 4) << std::string(3000, '\0');
+  PlaylistAppend(file, "song", -1);
+  PlaylistAppend(dir + "/other.mp3", "other", -1);
+  PlaylistAppend(file, "song", -1);
+  PlaylistSetCurrent(0);
+  CurrentShellTexts().currentFile = file;
+  CurrentShellTexts().currentTitle = "song";
+  settings.titleFormat[0] = 0;
+  SetSettingsText(settings.titleFormat, "%1 - %2");
+  bool shown = false;
+  OnModal([&](QDialog* d) {
+    shown = d->windowTitle() == "Plovex - ID3 Tag Editor";
+    d->findChild<QLineEdit*>("tagTitle")->setText("New Title");
+    d->findChild<QLineEdit*>("tagArtist")->setText("Band");
+    d->findChild<QPushButton*>("tagSave")->click();
+  });
+  SendMainCommand(CMD_FILE_INFO);
+  EXPECT_TRUE(shown);
+  Id3v1Tag tag;
+  ASSERT_TRUE(ReadTag(file, &tag));
+  EXPECT_EQ(tag.title, "New Title");
+  EXPECT_EQ(playlist.entries[0].title, "Band - New Title");
+  EXPECT_EQ(playlist.entries[1].title, "other");
+  EXPECT_EQ(playlist.entries[2].title, "Band - New Title");
+  EXPECT_EQ(CurrentShellTexts().currentTitle, "1. Band - New Title")
+      << "numbered, as Play shows it";
+  EXPECT_EQ(CaptionText(), "1. Band - New Title - Plovex [Stopped]");
+  // Cancel leaves everything; without a current file nothing opens.
+  OnModal([](QDialog* d) { d->findChild<QPushButton*>("tagCancel")->click(); });
+  SendMainCommand(CMD_FILE_INFO);
+  EXPECT_EQ(CurrentShellTexts().currentTitle, "1. Band - New Title");
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+}  // namespace
+}  // namespace plovex
