@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "engine/audio_output.h"
 #include "engine/engine_settings.h"
@@ -13,6 +15,7 @@
 #include "engine/playback_control.h"
 #include "engine/plugin_host.h"
 #include "engine/wav_writer.h"
+#include "eq/eq_presets.h"
 #include "platform/audio_device_sim.h"
 #include "settings/settings.h"
 #include "tags/id3v1.h"
@@ -163,6 +166,31 @@ TEST(WhilePlaying, SavingOrRemovingThePlayingFilesTagLeavesTheSoundAlone) {
     EXPECT_EQ(after.size(), c.endSize) << c.what;
     EXPECT_TRUE(std::equal(frames.begin(), frames.end(), after.begin())) << c.what;
   }
+}
+
+// Presets loaded from the equalizer window while a track plays: the decode thread reads every
+// value while the UI thread stores them (the ThreadSanitizer build shows any plain write).
+TEST(WhilePlaying, PresetsLoadedWhilePlayingReachTheDecoder) {
+  ResetEngineForTest();
+  const std::string library = TestTempDir() + "/presets.q1";
+  settings.eqOn = 1;
+  for (uint8_t& b : settings.eqBands) b = 0;
+  ASSERT_EQ(SavePreset(library, "Loud"), 0);
+  for (uint8_t& b : settings.eqBands) b = 63;
+  ASSERT_EQ(SavePreset(library, "Soft"), 0);
+  const std::string file = TestTempDir() + "/presets.mp3";
+  WriteWholeFile(file, ClipFrames(100000));
+  PlayEntry(file);
+  ASSERT_TRUE(PlaybackPlaying());
+  bool loud = false;
+  for (int i = 0; i < 100 && EndOfTrackPosts() == 0; ++i) {
+    loud = i % 2 != 0;
+    ASSERT_EQ(LoadPreset(library, loud ? "Loud" : "Soft"), 0);
+    SimAudioAdvance(40);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  Stop();
+  EXPECT_EQ(settings.eqBands[9], loud ? 0 : 63);
 }
 
 }  // namespace
