@@ -72,6 +72,7 @@ class EqWindow : public QDialog {
     setObjectName("eqWindow");
     setWindowTitle("Plovex - Graphical Equalizer");
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // a fixed dialog, as laid out
 
     auto* top = new QHBoxLayout;
     on_ = new QCheckBox("EQ E&nabled", this);
