@@ -22,6 +22,7 @@
 #include "eq/eq_presets.h"
 #include "eq/equalizer.h"
 #include "settings/settings.h"
+#include "tests/ui/next_modal.h"
 
 namespace plovex {
 namespace {
@@ -56,19 +57,6 @@ QSlider* Preamp() {
 template <class T = QAbstractButton>
 T* Button(const char* name) {
   return Eq()->findChild<T*>(name);
-}
-
-// Runs act on the next modal dialog once it shows (the dialog's own loop runs meanwhile).
-void OnModal(std::function<void(QDialog*)> act) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!d) return;
-    timer->stop();
-    timer->deleteLater();
-    act(d);
-  });
-  timer->start(5);
 }
 
 void Press(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {

@@ -21,23 +21,12 @@
 #include "playlist/playlist.h"
 #include "settings/settings.h"
 #include "tags/id3v1.h"
+#include "tests/ui/next_modal.h"
 #include "ui/main_window.h"
 #include "ui/secondary_windows.h"
 
 namespace plovex {
 namespace {
-
-void OnModal(std::function<void(QDialog*)> act) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!d) return;
-    timer->stop();
-    timer->deleteLater();
-    act(d);
-  });
-  timer->start(5);
-}
 
 // The equalizer button's pixels in the window's picture.
 QImage EqButton() {

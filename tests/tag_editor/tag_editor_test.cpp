@@ -22,22 +22,10 @@
 #include <iterator>
 
 #include "tags/id3v1.h"
+#include "tests/ui/next_modal.h"
 
 namespace plovex {
 namespace {
-
-// Runs act on the next modal dialog once it shows.
-void OnModal(std::function<void(QDialog*)> act) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!d) return;
-    timer->stop();
-    timer->deleteLater();
-    act(d);
-  });
-  timer->start(5);
-}
 
 // Closes the message box that follows and keeps its text.
 void TakeMessage(std::string* text) {
