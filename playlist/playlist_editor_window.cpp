@@ -643,6 +643,10 @@ void EditorInsertNewLines() {
   EditorRecomputeTime();
 }
 
+void EditorRedrawLines() {
+  if (editor) editor->model.LinesChanged(0, PlaylistCount() - 1);
+}
+
 void EditorShowEntry(int32_t index) {
   if (!editor) return;
   editor->model.InsertNew();

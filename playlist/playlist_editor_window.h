@@ -82,6 +82,8 @@ void EditorRefill();
 void EditorInsertNewLines();
 // Show: that entry's line again, and it alone selected; the time recomputed.
 void EditorShowEntry(int32_t index);
+// Every line drawn again from the playlist (titles changed), keeping the selection.
+void EditorRedrawLines();
 // The title back to "Plovex Playlist Editor".
 void EditorResetTitle();
 // The time text recomputed.

@@ -7,12 +7,14 @@
 
 namespace plovex {
 
-void TitlesFollowTag(const std::string& file) {
-  if (PlaylistRefreshTitlesOf(file) > 0) Shell().RefreshPlaylistEditor();
-  if (CurrentShellTexts().currentFile != file) return;
-  std::string entryFile, title;
-  PlaylistGetCurrent(&entryFile, &title);
-  PlaybackShowTitle(entryFile == file ? title : TitleForName(file, true));
+int TitlesFollowTag(const std::string& file) {
+  const int entries = PlaylistRefreshTitlesOf(file);
+  if (CurrentShellTexts().currentFile == file) {
+    std::string entryFile, title;
+    PlaylistGetCurrent(&entryFile, &title);
+    PlaybackShowTitle(entryFile == file ? title : TitleForName(file, true));
+  }
+  return entries;
 }
 
 }  // namespace plovex

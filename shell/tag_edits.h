@@ -5,8 +5,9 @@
 
 namespace plovex {
 
-// Every playlist entry of the file takes its title anew (the playlist editor shows them), and
-// when it is the current file the main window's song title and caption follow. UI thread.
-void TitlesFollowTag(const std::string& file);
+// Every playlist entry of the file takes its title anew, and when it is the current file the
+// main window's song title and caption follow. Returns how many entries changed (the playlist
+// editor draws its lines again when there are any). UI thread.
+int TitlesFollowTag(const std::string& file);
 
 }  // namespace plovex

@@ -8,6 +8,8 @@
 #include "playlist/playlist.h"
 #include "playlist/playlist_editor_window.h"
 #include "settings/settings.h"
+#include "shell/tag_edits.h"
+#include "tags/tag_editor_dialog.h"
 #include "ui/main_window.h"
 
 #include <QCoreApplication>
@@ -35,6 +37,13 @@ class EditorOnMainWindow : public EditorHost {
   void Stop() override { Player().Stop(); }
   void AddFiles(QWidget* owner) override { OpenFilesDialog(0, owner); }
   void AddLocation(QWidget* owner) override { OpenLocationDialog(0, owner); }
+  bool HasTagEditor() override { return true; }
+  // The titles of the file follow a saved or removed tag, the main window's too when it plays.
+  int EditTag(QWidget* owner, const std::string& file) override {
+    const int result = TagEditorDialog(owner, file);
+    if (result == 0 && TitlesFollowTag(file) > 0) EditorRedrawLines();
+    return result;
+  }
 };
 
 int longAddDepth = 0;

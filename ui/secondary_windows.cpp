@@ -85,7 +85,7 @@ class FileInfoBox : public SecondaryWindow {
     const std::string file = CurrentShellTexts().currentFile;
     if (file.empty()) return 1;
     const int result = TagEditorDialog(MainWindowWidget(), file);
-    if (result == 0) TitlesFollowTag(file);
+    if (result == 0 && TitlesFollowTag(file) > 0) EditorRedrawLines();
     return result;
   }
 };

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QListView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -19,9 +20,11 @@
 #include "engine/engine_shell.h"
 #include "eq/eq_window.h"
 #include "playlist/playlist.h"
+#include "playlist/playlist_editor_window.h"
 #include "settings/settings.h"
 #include "tags/id3v1.h"
 #include "tests/ui/next_modal.h"
+#include "ui/editor_link.h"
 #include "ui/main_window.h"
 #include "ui/secondary_windows.h"
 
@@ -133,6 +136,51 @@ TEST_F(MainWindowLink, FileInfoEditsTheCurrentFilesTagAndTheTitlesFollow) {
   OnModal([](QDialog* d) { d->findChild<QPushButton*>("tagCancel")->click(); });
   SendMainCommand(CMD_FILE_INFO);
   EXPECT_EQ(CurrentShellTexts().currentTitle, "1. Band - New Title");
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// "ID3 Tags..." in the playlist editor: the tag editor for each selected entry in turn, until one is
+// cancelled; the edited entries' titles follow.
+TEST_F(MainWindowLink, TheEditorsTagCommandWalksTheSelectionUntilCancel) {
+  char tmpl[] = "/tmp/plovex-editortags-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  std::vector<std::string> files;
+  for (const char* name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"}) {
+    files.push_back(dir + "/" + name);
+    std::ofstream(files.back(), std::ios::binary) << std::string(3000, '\x22');
+    PlaylistAppend(files.back(), name, -1);
+  }
+  PlaylistSetCurrent(0);
+  SetEditorHost(&MainWindowEditorHost());
+  SendMainCommand(CMD_EDITOR_WINDOW);
+  ASSERT_TRUE(EditorIsOpen());
+  auto* list = EditorWindow()->findChild<QListView*>();
+  list->clearSelection();
+  for (int r : {1, 2, 3})
+    list->selectionModel()->select(list->model()->index(r, 0), QItemSelectionModel::Select);
+  std::vector<std::string> opened;
+  std::function<void(QDialog*)> save = [&](QDialog* d) {
+    opened.push_back(d->findChild<QLineEdit*>("tagFile")->text().toStdString());
+    d->findChild<QLineEdit*>("tagArtist")->setText("Walker");
+    d->findChild<QPushButton*>("tagSave")->click();
+    // The next entry's dialog is cancelled.
+    OnModal([&](QDialog* next) {
+      opened.push_back(next->findChild<QLineEdit*>("tagFile")->text().toStdString());
+      next->findChild<QPushButton*>("tagCancel")->click();
+    });
+  };
+  OnModal(save);
+  EditorCommand(40208);
+  EXPECT_EQ(opened, (std::vector<std::string>{files[1], files[2]})) << "d.mp3 is never reached";
+  Id3v1Tag tag;
+  EXPECT_TRUE(ReadTag(files[1], &tag));
+  EXPECT_EQ(tag.artist, "Walker");
+  EXPECT_FALSE(ReadTag(files[2], &tag)) << "cancelled";
+  EXPECT_EQ(playlist.entries[1].title, "Walker - b.mp3");
+  EXPECT_EQ(playlist.entries[2].title, "c.mp3");
+  EXPECT_EQ(playlist.current, 0) << "the current entry is given back";
+  SendMainCommand(CMD_EDITOR_WINDOW);
+  SetEditorHost(nullptr);
   std::system(("rm -rf '" + dir + "'").c_str());
 }
 
