@@ -9,6 +9,7 @@
 
 #include "engine/engine_shell.h"
 #include "engine/stream_location.h"
+#include "platform/file_read.h"
 #include "platform/threads.h"
 
 namespace plovex {
@@ -190,7 +191,7 @@ std::unique_ptr<StreamConnection> OpenStream(const std::string& location,
     c->titleChanges = 1;
   }
   if (!options.saveFile.empty()) {
-    c->saveFd = open(options.saveFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    c->saveFd = OpenRegularFile(options.saveFile, O_WRONLY | O_CREAT | O_TRUNC);
     if (c->saveFd < 0) {
       ShowNetError("Error: could not create " + options.saveFile + "\n", MESSAGE_ICON_WARNING);
     }

@@ -103,7 +103,7 @@ int OpenLocal(PlaybackState& track, const std::string& name) {
     track.walk.window.length = static_cast<int32_t>(track.fileBuffer.size());
     return 0;
   }
-  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(name);
   if (fd < 0) return -1;
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   struct stat st {};

@@ -1,4 +1,5 @@
 #include "engine/wav_writer.h"
+#include "platform/file_read.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -71,7 +72,8 @@ std::string WavFilePath(const std::string& title, const std::string& dir) {
 }
 
 int WavCreate(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A FIFO or a device that happens to have the name is not written into (nor waited for).
+  const int fd = OpenRegularFile(path, O_RDWR | O_CREAT | O_TRUNC);
   if (fd < 0) return -1;
   const uint8_t zeros[44] = {};
   if (!WriteAll(fd, zeros, sizeof zeros)) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/file_read.h"
 #include "platform/paths.h"
 
 namespace plovex {
@@ -51,10 +52,10 @@ void SetReplaceFileFault(long failAfterBytes) {
 }
 
 int ReadWholeFile(std::string_view path, std::string* data, size_t maxBytes) {
-  const int fd = open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(std::string(path));
   if (fd < 0) return 1;
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
     close(fd);
     return 1;
   }

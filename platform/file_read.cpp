@@ -1,10 +1,31 @@
 #include "platform/file_read.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace plovex {
+
+int OpenRegularFile(const std::string& path, int flags, mode_t mode) {
+  // O_NONBLOCK makes the open of a FIFO return at once (or fail for writing with no reader).
+  const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int why = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    close(fd);
+    errno = why;
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+std::string OpenFailureText(int error) {
+  return error == EINVAL ? "not a regular file" : std::strerror(error);
+}
 
 size_t ReadUpTo(int fd, void* buf, size_t n) {
   char* out = static_cast<char*>(buf);

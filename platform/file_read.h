@@ -1,11 +1,24 @@
-// Reading a known number of bytes from an open file, whatever the system hands over per call.
+// Opening names that come from outside, and reading a known number of bytes from an open file,
+// whatever the system hands over per call.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
 
 namespace plovex {
+
+// Opens a name that came from outside (a track, a playlist, the configuration file, a WAV file to
+// write) as a regular file, never waiting: a FIFO, a device or a socket is refused (-1 with errno
+// EINVAL) instead of blocking the caller until a writer comes or reading it for ever; a directory
+// gives EISDIR. `flags` are those of open(2) (O_CLOEXEC is added); O_CREAT takes `mode`. The
+// descriptor returned blocks as usual.
+int OpenRegularFile(const std::string& path, int flags = O_RDONLY, mode_t mode = 0644);
+// The reason for an OpenRegularFile failure, as a user reads it ("not a regular file" for a FIFO,
+// a device or a socket).
+std::string OpenFailureText(int error);
 
 // Reads up to n bytes into buf, from the file position (ReadUpTo) or from offset at (ReadUpToAt,
 // which leaves the file position alone). Calls cut short by a signal are made again; the reading

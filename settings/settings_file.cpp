@@ -35,7 +35,7 @@ std::string UserConfigDirectory() {
 // The first bytes of the file (at most the size of a whole configuration file); false when it
 // cannot be opened.
 bool ReadConfigHead(const std::string& path, std::string* image) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(path);
   if (fd < 0) return false;
   image->assign(SETTINGS_FILE_SIZE, '\0');
   const size_t got = ReadUpTo(fd, image->data(), SETTINGS_FILE_SIZE);  // errors end the file

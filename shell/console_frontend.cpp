@@ -25,6 +25,7 @@
 #include "engine/engine_shell.h"
 #include "engine/playback_control.h"
 #include "engine/stream_source.h"
+#include "platform/file_read.h"
 #include "platform/paths.h"
 #include "platform/protocol.h"
 #include "platform/text.h"
@@ -341,12 +342,10 @@ std::string WhyNotOpened(const std::string& name) {
   if (IsLocation(name)) {
     return HaveStreamSource() ? "" : "network streams are not supported";
   }
-  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
-  struct stat st {};
-  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const int fd = OpenRegularFile(name);
+  if (fd < 0) return OpenFailureText(errno);
   close(fd);
-  return regular ? "" : std::strerror(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  return "";
 }
 
 void EndOfTrack() {

@@ -11,6 +11,7 @@
 #include "engine/audio_output.h"
 #include "engine/engine_settings.h"
 #include "engine/playback_control.h"
+#include "platform/file_read.h"
 #include "platform/paths.h"
 #include "playlist/playlist.h"
 #include "settings/settings.h"
@@ -46,10 +47,10 @@ struct TrackTexts {
 TrackTexts ReadTrackTexts(const std::string& file) {
   TrackTexts t;
   Id3v2Fields v2;
-  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(file);
   if (fd >= 0) {
     struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) ReadId3v2FromFile(fd, st.st_size, &v2);
+    if (fstat(fd, &st) == 0) ReadId3v2FromFile(fd, st.st_size, &v2);
     close(fd);
   }
   Id3v1Tag v1;

@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -275,6 +276,35 @@ TEST_F(PlayerProcessTest, WavOutputThatRunsOutOfDiskIsReported) {
   EXPECT_TRUE(aExists);
   EXPECT_GT(aSize, 44u);
   EXPECT_FALSE(bExists) << "the list stopped at the failure";
+}
+
+// Special files given as a track, a playlist or the configuration file never block the player: a
+// FIFO nobody writes to and /dev/zero are skipped with the reason, the real file plays, and a FIFO
+// in the configuration file's place counts as no configuration.
+TEST_F(PlayerProcessTest, SpecialFilesNeverBlock) {
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  ASSERT_EQ(mkfifo((music / "pipe.mp3").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((music / "pipe.m3u").c_str(), 0600), 0);
+  double ms = 0;
+  EXPECT_EQ(
+      RunTimed({inst.program.string(), "--console", "pipe.mp3", "/dev/zero", "pipe.m3u", "a.mp3"},
+               music, log, &ms),
+      0);
+  EXPECT_LT(ms, 10000);
+  const std::string said = ReadFile(log.string());
+  for (const std::string name : {(music / "pipe.mp3").string(), std::string("/dev/zero")}) {
+    EXPECT_NE(said.find(name + ": cannot be opened (not a regular file)"), std::string::npos)
+        << said;
+  }
+  EXPECT_TRUE(fs::exists(inst.wavDir / "03- a.wav")) << "the real file played";
+
+  fs::remove(inst.dir / "Plovex.cf");
+  ASSERT_EQ(mkfifo((inst.dir / "Plovex.cf").c_str(), 0600), 0);
+  // A first run plays to the default device, which a test machine may not have: the exit code
+  // says only that it ended.
+  EXPECT_NE(RunTimed({inst.program.string(), "--console", "a.mp3"}, music, log, &ms), -1);
+  EXPECT_LT(ms, 10000);
+  EXPECT_NE(ReadFile(log.string()).find("Notice:"), std::string::npos) << "taken as a first run";
 }
 
 // A save at the exit that fails (here the saved playlist's name is taken by a folder) keeps the old
