@@ -115,6 +115,7 @@ int TagEditorDialog(QWidget* owner, const std::string& file) {
   });
   // Escape and the window's close button reject the dialog as "Cancel" does.
   QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+  title->setFocus();  // not the read-only file name
   ApplyDialogStyle(dialog);
   return dialog.exec() == QDialog::Accepted ? 0 : 1;
 }

@@ -74,6 +74,7 @@ TEST_F(TagEditorTest, ShowsTheTagAndInfoAndSavesTheEdits) {
     EXPECT_EQ(d->windowTitle(), "Plovex - ID3 Tag Editor");
     EXPECT_EQ(Edit(d, "tagFile")->text().toStdString(), file);
     EXPECT_TRUE(Edit(d, "tagFile")->isReadOnly());
+    EXPECT_EQ(d->focusWidget(), Edit(d, "tagTitle")) << "typing goes to the title";
     EXPECT_EQ(Edit(d, "tagTitle")->text(), "Old");
     EXPECT_EQ(Edit(d, "tagArtist")->text(), "Someone");
     EXPECT_EQ(Edit(d, "tagTitle")->maxLength(), 30);
