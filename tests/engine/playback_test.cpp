@@ -106,9 +106,14 @@ TEST_F(Playing, SeekLandsOnTheRequestedFrame) {
   WaitFor([] { return !OutputCanWrite(); }, 3000);
   const int total = PlaybackTotalFrames();
   const int length = PlaybackLengthSeconds();
+  // What fills the output: the decode thread, woken by the seek, may decode that much again
+  // before the counter is read.
+  const int fill = PlaybackFrameCounter() + 1;
   ASSERT_GT(total, 500);
   RequestSeek(400);
-  EXPECT_EQ(PlaybackFrameCounter(), 400);
+  const int afterSeek = PlaybackFrameCounter();
+  EXPECT_GE(afterSeek, 400);
+  EXPECT_LE(afterSeek, 400 + fill);
   ASSERT_TRUE(WaitFor([] { return PlaybackSeekRequest() == -1; }, 3000));
   const int targetMs = 400 * 1000 / total * length;
   WaitFor([] { return !OutputCanWrite(); }, 3000);
@@ -119,7 +124,9 @@ TEST_F(Playing, SeekLandsOnTheRequestedFrame) {
   const int decoded = PlaybackFrameCounter() - 400;
   EXPECT_NEAR(GetWrittenTime() - targetMs, decoded * 1152 * 1000 / 44100, 60);
   RequestSeek(-5);
-  EXPECT_EQ(PlaybackFrameCounter(), 0) << "negative frames are taken as 0";
+  const int afterNegative = PlaybackFrameCounter();
+  EXPECT_GE(afterNegative, 0) << "negative frames are taken as 0";
+  EXPECT_LE(afterNegative, fill);
 }
 
 TEST_F(Playing, SeekPastTheEndEndsTheTrackAtOnce) {
