@@ -156,13 +156,10 @@ void FadeOut() {
 }
 
 void Volume(int up) {
-  auto& v = settings.volume;
+  const int v = settings.volume;
   if (v == 255) return;
-  if (up)
-    v = v + 2 > 51 ? 51 : v + 2;
-  else
-    v = v < 2 ? 0 : v - 2;
-  Player().SetVolume(v);
+  settings.volume.Set(up ? (v + 2 > 51 ? 51 : v + 2) : (v < 2 ? 0 : v - 2));
+  Player().SetVolume(settings.volume);
   RefreshHost(REFRESH_VOLUME);
 }
 
@@ -212,6 +209,11 @@ void PlayDirectory() {
 template <typename T>
 void Toggle(T& flag) {
   flag = !flag;
+}
+// A field the decode and output threads read changes in one whole store.
+template <typename T>
+void Toggle(SharedSetting<T>& flag) {
+  flag.Set(!flag.Get());
 }
 
 }  // namespace

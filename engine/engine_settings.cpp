@@ -15,6 +15,10 @@ template <class T>
 int Load(T& field) {
   return static_cast<int>(std::atomic_ref<T>(field).load(std::memory_order_relaxed));
 }
+template <class T>
+int Load(SharedSetting<T>& field) {
+  return static_cast<int>(field.Get());
+}
 
 }  // namespace
 
@@ -98,10 +102,10 @@ int SettingExtraHighQuality() {
 
 EqSettings SettingEq() {
   EqSettings eq;
-  eq.eqOn = Load(settings.eqOn);
-  eq.eqAutoload = static_cast<uint8_t>(Load(settings.eqAutoload));
-  eq.eqPreamp = static_cast<uint8_t>(Load(settings.eqPreamp));
-  for (int i = 0; i < 10; ++i) eq.eqBands[i] = static_cast<uint8_t>(Load(settings.eqBands[i]));
+  eq.eqOn.Set(Load(settings.eqOn));
+  eq.eqAutoload.Set(Load(settings.eqAutoload));
+  eq.eqPreamp.Set(Load(settings.eqPreamp));
+  for (int i = 0; i < 10; ++i) eq.eqBands[i].Set(Load(settings.eqBands[i]));
   return eq;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "eq/equalizer.h"
+#include "settings/shared_setting.h"
 
 namespace plovex {
 
@@ -17,6 +18,10 @@ namespace plovex {
 template <class T, class V>
 void StoreSetting(T& field, V value) {
   std::atomic_ref<T>(field).store(static_cast<T>(value), std::memory_order_relaxed);
+}
+template <class T, class V>
+void StoreSetting(SharedSetting<T>& field, V value) {
+  field.Set(value);
 }
 
 int SettingOutputDevice();

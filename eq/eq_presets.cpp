@@ -70,13 +70,11 @@ int LoadPreset(std::string_view library, std::string_view name) {
     if (!EqualsNoCase(RecordName(r), name)) continue;
     // Values beyond the slider's range would index past the gain table: they are held at 63.
     // A track may be playing (a preset loaded from the equalizer window): each value is one
-    // atomic store, as the decode thread reads them.
-    auto store = [](uint8_t& field, char value) {
-      std::atomic_ref<uint8_t>(field).store(std::min<uint8_t>(static_cast<uint8_t>(value), 63),
-                                            std::memory_order_relaxed);
-    };
-    for (int i = 0; i < 10; ++i) store(settings.eqBands[i], r[EQ_NAME_SIZE + i]);
-    store(settings.eqPreamp, r[EQ_NAME_SIZE + 10]);
+    // whole store, as the decode thread reads them.
+    for (int i = 0; i < 10; ++i) {
+      settings.eqBands[i].Set(std::min<uint8_t>(static_cast<uint8_t>(r[EQ_NAME_SIZE + i]), 63));
+    }
+    settings.eqPreamp.Set(std::min<uint8_t>(static_cast<uint8_t>(r[EQ_NAME_SIZE + 10]), 63));
     CurrentEqPresetEvents().PresetLoaded();
     return 0;
   }

@@ -169,7 +169,7 @@ class EqWindow : public QDialog {
 
   void Zero() {
     StoreSetting(settings.eqPreamp, ZERO_VALUE);
-    for (uint8_t& b : settings.eqBands) StoreSetting(b, ZERO_VALUE);
+    for (auto& b : settings.eqBands) b.Set(ZERO_VALUE);
     Refresh();
   }
 

@@ -1,5 +1,7 @@
 // The one record of persistent settings, held for the whole run and written field by field to the
 // configuration file. Every subsystem reads `settings` directly; only the UI thread changes it.
+// Fields that other threads read while it may change them are SharedSettings: they are changed
+// with Set (one atomic store), never by assignment.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +11,7 @@
 #include <string_view>
 
 #include "settings/eq_settings.h"
+#include "settings/shared_setting.h"
 
 namespace plovex {
 
@@ -17,74 +20,74 @@ namespace plovex {
 // and the decoder can take `const EqSettings&`. Text fields are fixed, zero-terminated UTF-8
 // buffers of the file's sizes: a text that does not fit is stored empty (see SetSettingsText).
 struct Settings : EqSettings {
-  uint8_t showSplash = 0;               // 34
-  uint8_t trayMode = 0;                 // 35: 0 taskbar, 1 tray, 2 both
-  int32_t mainX = 50;                   // 36
-  int32_t mainY = 50;                   // 40
-  uint8_t minimized = 0;                // 44
-  int32_t fileBufferBlocks = 9;         // 45: blocks of 9216 samples, at least 3
-  int32_t filePrebufferPercent = 25;    // 49
-  int32_t streamBufferBlocks = 42;      // 53
-  int32_t streamPrebufferPercent = 90;  // 57
-  uint8_t alwaysShowClutterbar = 0;     // 61
-  uint8_t bufferingOff = 0;             // 62
-  uint8_t alwaysOnTop = 0;              // 63
-  uint8_t shuffle = 0;                  // 64
-  uint8_t repeat = 0;                   // 65
-  uint8_t volume = 45;                  // 66: 0..51, 255 = volume control off
-  int8_t balance = 0;                   // 67: -12..12
-  uint8_t priorities = 20;              // 68
-  uint8_t readInfoOnLoad = 1;           // 69
-  uint8_t timeRemaining = 0;            // 70
-  uint8_t autoScrollTitle = 0;          // 71
-  uint8_t visMode = 1;                  // 72: 0 off, 1 analyzer, 2 scope
-  uint8_t visRefresh = 3;               // 73
-  uint8_t analyzerFalloff = 2;          // 74
-  uint8_t analyzerStyle = 1;            // 75
-  int32_t analyzerScale = 256;          // 76
-  int32_t scopeScale = 256;             // 80
-  int32_t eqX = 50;                     // 84
-  int32_t eqY = 50;                     // 88
-  int32_t eqShown = 0;                  // 92
-  int32_t editorX = 50;                 // 96
-  int32_t editorY = 50;                 // 100
-  int32_t editorShown = 0;              // 104
-  uint8_t output8Bit = 0;               // 108
-  uint8_t channelMode = 0;              // 109: 0 stereo, 1 mono, 2 reverse
-  uint8_t halfRate = 0;                 // 110
-  int32_t outputDevice = -1;            // 111: -2 WAV writer, -1 default, n device n
-  uint8_t windowShade = 0;              // 115
-  uint8_t mpxIconIndex = 1;             // 116
-  uint8_t playlistIconIndex = 2;        // 117
-  uint8_t doubleSize = 0;               // 118
-  uint8_t snapToViewport = 1;           // 119
-  uint8_t mainIsParent = 1;             // 120
-  uint8_t saveStream = 0;               // 121
+  uint8_t showSplash = 0;                              // 34
+  uint8_t trayMode = 0;                                // 35: 0 taskbar, 1 tray, 2 both
+  int32_t mainX = 50;                                  // 36
+  int32_t mainY = 50;                                  // 40
+  SharedSetting<uint8_t> minimized = 0;                // 44
+  SharedSetting<int32_t> fileBufferBlocks = 9;         // 45: blocks of 9216 samples, at least 3
+  SharedSetting<int32_t> filePrebufferPercent = 25;    // 49
+  SharedSetting<int32_t> streamBufferBlocks = 42;      // 53
+  SharedSetting<int32_t> streamPrebufferPercent = 90;  // 57
+  uint8_t alwaysShowClutterbar = 0;                    // 61
+  SharedSetting<uint8_t> bufferingOff = 0;             // 62
+  uint8_t alwaysOnTop = 0;                             // 63
+  uint8_t shuffle = 0;                                 // 64
+  uint8_t repeat = 0;                                  // 65
+  SharedSetting<uint8_t> volume = 45;                  // 66: 0..51, 255 = volume control off
+  SharedSetting<int8_t> balance = 0;                   // 67: -12..12
+  SharedSetting<uint8_t> priorities = 20;              // 68
+  uint8_t readInfoOnLoad = 1;                          // 69
+  uint8_t timeRemaining = 0;                           // 70
+  uint8_t autoScrollTitle = 0;                         // 71
+  SharedSetting<uint8_t> visMode = 1;                  // 72: 0 off, 1 analyzer, 2 scope
+  SharedSetting<uint8_t> visRefresh = 3;               // 73
+  SharedSetting<uint8_t> analyzerFalloff = 2;          // 74
+  SharedSetting<uint8_t> analyzerStyle = 1;            // 75
+  SharedSetting<int32_t> analyzerScale = 256;          // 76
+  SharedSetting<int32_t> scopeScale = 256;             // 80
+  int32_t eqX = 50;                                    // 84
+  int32_t eqY = 50;                                    // 88
+  int32_t eqShown = 0;                                 // 92
+  int32_t editorX = 50;                                // 96
+  int32_t editorY = 50;                                // 100
+  int32_t editorShown = 0;                             // 104
+  SharedSetting<uint8_t> output8Bit = 0;               // 108
+  SharedSetting<uint8_t> channelMode = 0;              // 109: 0 stereo, 1 mono, 2 reverse
+  SharedSetting<uint8_t> halfRate = 0;                 // 110
+  SharedSetting<int32_t> outputDevice = -1;            // 111: -2 WAV writer, -1 default, n device n
+  SharedSetting<uint8_t> windowShade = 0;              // 115
+  uint8_t mpxIconIndex = 1;                            // 116
+  uint8_t playlistIconIndex = 2;                       // 117
+  uint8_t doubleSize = 0;                              // 118
+  uint8_t snapToViewport = 1;                          // 119
+  uint8_t mainIsParent = 1;                            // 120
+  SharedSetting<uint8_t> saveStream = 0;               // 121
   // 122 eqOn (low byte), 123 eqAutoload, 124 eqPreamp, 125 eqBands[10]: in EqSettings
-  char currentDirectory[261] = {};    // 135
-  uint8_t reverseBalance = 0;         // 396
-  uint8_t easyMove = 0;               // 397
-  char visPluginFile[260] = {};       // 398
-  uint8_t visPluginModule = 0;        // 658
-  uint8_t visPluginPriority = 0;      // 659
-  uint8_t blockSize = 1;              // 660
-  uint8_t dimTitle = 1;               // 661
-  char dspPluginFile[260] = {};       // 662
-  uint8_t dspPluginModule = 0;        // 922
-  uint8_t timeInterpolation = 0;      // 923
-  uint8_t extraHighQuality = 0;       // 924
-  char wavOutputDir[260] = "/tmp/";   // 925: replaced by the home directory, see DefaultSettings
-  uint8_t disableBuiltinVis = 1;      // 1185
-  uint8_t visAutoExecute = 0;         // 1186
-  char titleFormat[128] = "%1 - %2";  // 1187
-  int32_t editorWidth = -1;           // 1315
-  int32_t editorHeight = -1;          // 1319
-  uint8_t trayIcon = 0;               // 1323
-  int32_t wholeFileLimitKB = 128;     // 1324
-  uint8_t altVolumeMethod = 0;        // 1328
-  int32_t prebufferAfterSeek = 1;     // 1329
-  uint8_t skinnedDialogs = 1;         // 1333
-  char proxy[256] = {};               // 1334
+  char currentDirectory[261] = {};               // 135
+  SharedSetting<uint8_t> reverseBalance = 0;     // 396
+  uint8_t easyMove = 0;                          // 397
+  char visPluginFile[260] = {};                  // 398
+  uint8_t visPluginModule = 0;                   // 658
+  uint8_t visPluginPriority = 0;                 // 659
+  SharedSetting<uint8_t> blockSize = 1;          // 660
+  uint8_t dimTitle = 1;                          // 661
+  char dspPluginFile[260] = {};                  // 662
+  uint8_t dspPluginModule = 0;                   // 922
+  SharedSetting<uint8_t> timeInterpolation = 0;  // 923
+  SharedSetting<uint8_t> extraHighQuality = 0;   // 924
+  char wavOutputDir[260] = "/tmp/";  // 925: replaced by the home directory, see DefaultSettings
+  SharedSetting<uint8_t> disableBuiltinVis = 1;   // 1185
+  SharedSetting<uint8_t> visAutoExecute = 0;      // 1186
+  char titleFormat[128] = "%1 - %2";              // 1187
+  int32_t editorWidth = -1;                       // 1315
+  int32_t editorHeight = -1;                      // 1319
+  uint8_t trayIcon = 0;                           // 1323
+  SharedSetting<int32_t> wholeFileLimitKB = 128;  // 1324
+  SharedSetting<uint8_t> altVolumeMethod = 0;     // 1328
+  SharedSetting<int32_t> prebufferAfterSeek = 1;  // 1329
+  uint8_t skinnedDialogs = 1;                     // 1333
+  char proxy[256] = {};                           // 1334
 };
 
 inline constexpr char SETTINGS_SIGNATURE[] = "Plovex configuration file v1.1\x1a!--";

@@ -142,7 +142,7 @@ bool VolumeSlider() {
   }
   if (!M.volumeDragging) return false;
   int v = std::clamp(M.x - M.volumeGrab - 107, 0, 51);
-  settings.volume = v;
+  settings.volume.Set(v);
   DrawVolumeSlider(v, 1);
   Player().SetVolume(v);
   char text[40];
@@ -157,7 +157,7 @@ bool BalanceSlider() {
   if (Release() && M.balanceDragging) {
     M.balanceDragging = 0;
     M.balanceGrab = 7;
-    if (b >= -2 && b <= 2) b = 0;
+    if (b >= -2 && b <= 2) b.Set(0);
     DrawBalanceSlider(b, 0);
     Player().SetBalance(b);
     RedrawSongTitle();
@@ -169,10 +169,10 @@ bool BalanceSlider() {
   }
   if (!M.balanceDragging) return false;
   int p = std::clamp(M.x - M.balanceGrab - 177, 0, 24);
-  b = p - 12;
+  b.Set(p - 12);
   DrawBalanceSlider(b, 1);
   Player().SetBalance(b);
-  int q = (b >= -2 && b <= 2) ? 0 : b;
+  int q = (b >= -2 && b <= 2) ? 0 : b.Get();
   int pct = q * 100 / 12;
   char text[48];
   if (pct == 0)

@@ -503,9 +503,9 @@ intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
         // Into the tray only when there is an icon to bring it back with; without a tray the
         // window stays minimized on the taskbar.
         if (settings.trayMode && TrayIconShown() && W.widget) W.widget->hide();
-        settings.minimized = 1;
+        settings.minimized.Set(1);
       } else if (wParam == SIZE_RESTORED) {
-        settings.minimized = 0;
+        settings.minimized.Set(0);
         MainWindowProc(WM_TIMER, TIMER_PLAY_TIME, 0);
         BringMainToFront();
       }

@@ -128,6 +128,10 @@ template <class T>
 int Load(T& field) {
   return static_cast<int>(std::atomic_ref<T>(field).load(std::memory_order_relaxed));
 }
+template <class T>
+int Load(SharedSetting<T>& field) {
+  return static_cast<int>(field.Get());
+}
 
 VisSettings CurrentVisSettings() {
   VisSettings s;

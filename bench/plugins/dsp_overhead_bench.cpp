@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   char pattern[] = "/dev/shm/plovex-dsp-bench-XXXXXX";
   const char* made = mkdtemp(pattern);
   const std::string dir = std::string(made ? made : "/tmp") + "/";
-  settings.outputDevice = OUTPUT_DEVICE_WAV;
+  settings.outputDevice.Set(OUTPUT_DEVICE_WAV);
   SetSettingsText(settings.wavOutputDir, dir);
   std::vector<double> none, empty;
   for (int r = 0; r < rounds; ++r) {

@@ -45,7 +45,7 @@ void ToScreen(const plovex::VisDisplay& d, bool) {
 double Round(const char* file, int seconds, bool vis) {
   using namespace plovex;
   SetVisPictureSink(vis ? ToScreen : nullptr);
-  settings.visMode = vis ? 1 : 0;
+  settings.visMode.Set(vis ? 1 : 0);
   PlaylistClear();
   PlaylistAppend(file, "bench", -1);
   PlaylistSetCurrent(0);

@@ -210,14 +210,14 @@ TEST_F(CommandTest, PlayOpensFilesWhenTheListIsEmpty) {
 }
 
 TEST_F(CommandTest, VolumeStepsStopAtTheirEnds) {
-  settings.volume = 50;
+  settings.volume.Set(50);
   DispatchCommand(CMD_VOLUME_UP);
   EXPECT_EQ(settings.volume, 51);
   EXPECT_EQ(fake.volumeSet, 51);
-  settings.volume = 1;
+  settings.volume.Set(1);
   DispatchCommand(CMD_VOLUME_DOWN);
   EXPECT_EQ(settings.volume, 0);
-  settings.volume = 255;
+  settings.volume.Set(255);
   fake.volumeSet = -1;
   DispatchCommand(CMD_VOLUME_UP);
   EXPECT_EQ(settings.volume, 255);

@@ -20,10 +20,10 @@ TEST(AlsaPlayback, TrackPlaysThroughTheNullDeviceAndClosesCleanly) {
   SetAudioBackend(&AlsaAudioBackend());
   const int id = AlsaDeviceIndex("null");
   if (id < 0) GTEST_SKIP() << "ALSA has no null device here";
-  settings.outputDevice = id;
+  settings.outputDevice.Set(id);
   for (int eightBit = 0; eightBit < 2; ++eightBit) {
     HeadlessClear();
-    settings.output8Bit = static_cast<uint8_t>(eightBit);
+    settings.output8Bit.Set(static_cast<uint8_t>(eightBit));
     PlayEntry(std::string("/") + BUILTIN_CLIP_TITLE);
     ASSERT_TRUE(PlaybackPlaying());
     EXPECT_TRUE(WaitFor([] { return EndOfTrackPosts() > 0; }, 10000));
@@ -46,7 +46,7 @@ TEST(AlsaPlayback, DefaultDeviceKeepsTheTrueClock) {
   AudioDevice* probe = nullptr;
   if (AudioOpen(&probe, -1, {44100, 1, 16}) != AUDIO_OK) GTEST_SKIP() << "no default device";
   AudioClose(probe);
-  settings.outputDevice = -1;
+  settings.outputDevice.Set(-1);
   PlayEntry(std::string("/") + BUILTIN_CLIP_TITLE);
   ASSERT_TRUE(PlaybackPlaying());
   // Some servers take a moment to start a stream (PulseAudio's null sink about two seconds).

@@ -158,7 +158,7 @@ TEST_F(Output, ClockReadsTargetPlus200RightAfterReset) {
 }
 
 TEST_F(Output, WavClockIsTheWrittenTime) {
-  settings.outputDevice = OUTPUT_DEVICE_WAV;
+  settings.outputDevice.Set(OUTPUT_DEVICE_WAV);
   SetSettingsText(settings.wavOutputDir, TestTempDir() + "/");
   ASSERT_EQ(OutputOpen(8000, 2, 16, 4608, 9, 0, 0), 0);
   std::vector<int16_t> pcm(1600, 3);
@@ -185,7 +185,7 @@ TEST_F(Output, VolumeAndBalanceWords) {
       {60, 20, 0, 0xFFFF0000u},  // both clamped
   };
   for (const Case& c : cases) {
-    settings.reverseBalance = static_cast<uint8_t>(c.reverse);
+    settings.reverseBalance.Set(static_cast<uint8_t>(c.reverse));
     ASSERT_EQ(OutputOpen(44100, 2, 16, 4608, 9, 0, 0), 0);
     OutputSetVolume(c.volume);
     OutputSetBalance(c.balance);
@@ -198,7 +198,7 @@ TEST_F(Output, Volume255NeverTouchesTheDevice) {
   ASSERT_EQ(OutputOpen(44100, 2, 16, 4608, 9, 0, 0), 0);
   OutputSetVolume(255);
   OutputSetBalance(7);
-  settings.volume = 255;
+  settings.volume.Set(255);
   OutputReset(0);
   EXPECT_EQ(SimAudioGetStats().volumeCalls, 0);
 }

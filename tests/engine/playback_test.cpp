@@ -74,8 +74,8 @@ TEST_F(Playing, EveryOutputModePlaysTheClipToItsEnd) {
   } modes[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
   for (const Mode& m : modes) {
     ResetEngineForTest(true);
-    settings.bufferingOff = static_cast<uint8_t>(m.bufferingOff);
-    settings.output8Bit = static_cast<uint8_t>(m.eightBit);
+    settings.bufferingOff.Set(static_cast<uint8_t>(m.bufferingOff));
+    settings.output8Bit.Set(static_cast<uint8_t>(m.eightBit));
     PlayEntry(std::string("/") + BUILTIN_CLIP_TITLE);
     ASSERT_TRUE(PlaybackPlaying());
     EXPECT_EQ(OutputIsLooping(), m.bufferingOff);
@@ -223,7 +223,7 @@ TEST_F(Playing, OutputFailuresShowTheirMessagesAndStop) {
     EXPECT_GE(rec.stoppedShown, 1);
   }
   SimAudioFailOpen(0);
-  settings.outputDevice = OUTPUT_DEVICE_WAV;
+  settings.outputDevice.Set(OUTPUT_DEVICE_WAV);
   SetSettingsText(settings.wavOutputDir, TestTempDir() + "/no/such/dir/");
   HeadlessClear();
   PlayEntry(file);

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 // Plays file to the WAV writer and returns the WAV file's bytes.
 std::vector<uint8_t> PlayToWav(const std::string& file, std::string* wavPath) {
   ResetEngineForTest();
-  settings.outputDevice = OUTPUT_DEVICE_WAV;
+  settings.outputDevice.Set(OUTPUT_DEVICE_WAV);
   const std::string dir = TestTempDir() + "/wav/";
   fs::create_directories(dir);
   SetSettingsText(settings.wavOutputDir, dir);
@@ -72,7 +72,7 @@ TEST(PlaybackWav, EveryAcceptedVectorGivesThePlovexDecodeSamples) {
     std::string wav;
     if (name == "l1-fl1.bit" || name == "l3-he_free.bit") {
       ResetEngineForTest();
-      settings.outputDevice = OUTPUT_DEVICE_WAV;
+      settings.outputDevice.Set(OUTPUT_DEVICE_WAV);
       SetSettingsText(settings.wavOutputDir, TestTempDir() + "/");
       PlayEntry(file);
       const auto rec = HeadlessSnapshot();
@@ -112,10 +112,10 @@ TEST(PlaybackWav, EqualizerChangesTheSamplesOnlyWhenOn) {
   for (int on = 0; on < 2; ++on) {
     std::string wav;
     ResetEngineForTest();
-    settings.outputDevice = OUTPUT_DEVICE_WAV;
+    settings.outputDevice.Set(OUTPUT_DEVICE_WAV);
     SetSettingsText(settings.wavOutputDir, TestTempDir() + "/");
-    settings.eqOn = on;
-    for (auto& b : settings.eqBands) b = 0;
+    settings.eqOn.Set(on);
+    for (auto& b : settings.eqBands) b.Set(0);
     PlayEntry(file);
     ASSERT_TRUE(WaitFor([] { return EndOfTrackPosts() > 0; }, 60000));
     wav = WavFilePath(CurrentShellTexts().currentTitle, TestTempDir());
@@ -142,8 +142,8 @@ TEST(PlaybackWav, EightBitOutputIsTheHighByteWithItsTopBitFlipped) {
   const std::vector<uint8_t> want16 = DecodeWithTool(file, "");
   ASSERT_GT(want16.size(), 10000u);
   ResetEngineForTest();
-  settings.outputDevice = OUTPUT_DEVICE_WAV;
-  settings.output8Bit = 1;
+  settings.outputDevice.Set(OUTPUT_DEVICE_WAV);
+  settings.output8Bit.Set(1);
   SetSettingsText(settings.wavOutputDir, TestTempDir() + "/");
   PlayEntry(file);
   ASSERT_TRUE(WaitFor([] { return EndOfTrackPosts() > 0; }, 60000));

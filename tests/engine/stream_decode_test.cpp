@@ -76,7 +76,7 @@ TEST(StreamDecode, RingIsDecodedLikeTheFileUpToItsLastFrames) {
   g_closes = 0;
   ResetEngineForTest();
   SetStreamSource(&g_fakeSource);
-  settings.outputDevice = OUTPUT_DEVICE_WAV;
+  settings.outputDevice.Set(OUTPUT_DEVICE_WAV);
   SetSettingsText(settings.wavOutputDir, TestTempDir() + "/");
   PlayEntry("HTTP://example.invalid/stream");
   ASSERT_TRUE(PlaybackPlaying());

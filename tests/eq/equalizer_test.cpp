@@ -56,9 +56,9 @@ TEST(Equalizer, DefaultsScaleByTheSquareOfTheMiddleGainAtAllRates) {
 
 TEST(Equalizer, SegmentsRampFromBandToBand) {
   EqSettings eq;
-  eq.eqBands[0] = 0;   // 4.0
-  eq.eqBands[1] = 63;  // 0.25
-  eq.eqPreamp = 31;
+  eq.eqBands[0].Set(0);   // 4.0
+  eq.eqBands[1].Set(63);  // 0.25
+  eq.eqPreamp.Set(31);
   auto s = Ones(1);
   ApplyEqualizer(*s, eq, 44100, 3);
   const float p = 1.016951f;
@@ -72,7 +72,7 @@ TEST(Equalizer, SegmentsRampFromBandToBand) {
 TEST(Equalizer, TenthBandTakesNoPart) {
   EqSettings a;
   EqSettings b;
-  b.eqBands[9] = 0;
+  b.eqBands[9].Set(0);
   auto x = Ones(2);
   auto y = Ones(2);
   ApplyEqualizer(*x, a, 44100, 3);
@@ -82,9 +82,9 @@ TEST(Equalizer, TenthBandTakesNoPart) {
 
 TEST(Equalizer, EightKilohertzLastRampHeadsForBandSix) {
   EqSettings eq;
-  for (int k = 0; k < 10; ++k) eq.eqBands[k] = 31;
-  eq.eqBands[6] = 0;
-  eq.eqBands[7] = eq.eqBands[8] = eq.eqBands[9] = 63;
+  for (int k = 0; k < 10; ++k) eq.eqBands[k].Set(31);
+  eq.eqBands[6].Set(0);
+  for (int i : {7, 8, 9}) eq.eqBands[i].Set(63);
   auto s = Ones(1);
   ApplyEqualizer(*s, eq, 8000, 3);
   // Lines 424..575 ramp from band 5's gain towards band 6's; bands 7-9 never count.
@@ -96,8 +96,8 @@ TEST(Equalizer, EightKilohertzLastRampHeadsForBandSix) {
 
 TEST(Equalizer, Layer2LinesScaleBothHalvesOfEachSubbandSlot) {
   EqSettings eq;
-  eq.eqBands[0] = 0;
-  eq.eqPreamp = 0;  // 4.0
+  eq.eqBands[0].Set(0);
+  eq.eqPreamp.Set(0);  // 4.0
   auto s = Ones(2);
   ApplyEqualizer(*s, eq, 44100, 2);
   // Line 1 is subband 0, slot 1: it scales slots 1 and 19 of both channels.

@@ -49,12 +49,12 @@ class EqPresets : public ::testing::Test {
 };
 
 TEST_F(EqPresets, SaveLoadAndCaseDifferentNames) {
-  for (int i = 0; i < 10; ++i) settings.eqBands[i] = static_cast<uint8_t>(i);
-  settings.eqPreamp = 20;
+  for (int i = 0; i < 10; ++i) settings.eqBands[i].Set(static_cast<uint8_t>(i));
+  settings.eqPreamp.Set(20);
   ASSERT_EQ(SavePreset(lib, "Rock"), 0);
   ASSERT_EQ(SavePreset(lib, "Jazz"), 0);
   EXPECT_EQ(Read(lib).size(), 31u + 2 * 268);
-  settings.eqPreamp = 5;
+  settings.eqPreamp.Set(5);
   ASSERT_EQ(SavePreset(lib, "ROCK"), 0);  // in place, with the new spelling
   const std::string image = Read(lib);
   ASSERT_EQ(image.size(), 31u + 2 * 268);
@@ -130,13 +130,13 @@ TEST_F(EqPresets, AutoLoad) {
   // Off: nothing happens.
   AutoLoadForFile("/music/Song.mp3");
   EXPECT_EQ(settings.eqPreamp, 31);
-  settings.eqAutoload = 1;
+  settings.eqAutoload.Set(1);
   AutoLoadForFile("/music/SONG.MP3");
   EXPECT_EQ(settings.eqPreamp, 11);
   AutoLoadForFile("/music/Other.mp3");  // no record: "Default"
   EXPECT_EQ(settings.eqPreamp, 21);
   unlink(settingsFiles.presets.c_str());
-  settings.eqPreamp = 40;
+  settings.eqPreamp.Set(40);
   AutoLoadForFile("/music/Other.mp3");  // neither: the values stay
   EXPECT_EQ(settings.eqPreamp, 40);
 }

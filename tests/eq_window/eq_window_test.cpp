@@ -96,9 +96,9 @@ class EqWindowTest : public ::testing::Test {
 TEST_F(EqWindowTest, OpeningAndClosingKeepEqShownAndThePlace) {
   settings.eqX = 123;
   settings.eqY = 77;
-  settings.eqBands[3] = 10;
-  settings.eqPreamp = 5;
-  settings.eqOn = 1;
+  settings.eqBands[3].Set(10);
+  settings.eqPreamp.Set(5);
+  settings.eqOn.Set(1);
   Open();
   EXPECT_EQ(settings.eqShown, 1);
   EXPECT_EQ(shownChanges, 1);
@@ -187,21 +187,21 @@ TEST_F(EqWindowTest, ZeroLeavesTheAudioScaledByAbout1034) {
 }
 
 TEST_F(EqWindowTest, ALoadedPresetMovesTheOpenWindowsSlidersAtOnce) {
-  for (int i = 0; i < 10; ++i) settings.eqBands[i] = static_cast<uint8_t>(i * 6);
-  settings.eqPreamp = 12;
+  for (int i = 0; i < 10; ++i) settings.eqBands[i].Set(static_cast<uint8_t>(i * 6));
+  settings.eqPreamp.Set(12);
   ASSERT_EQ(SavePreset(settingsFiles.presets, "Default"), 0);
-  settings.eqPreamp = 40;
-  std::fill(std::begin(settings.eqBands), std::end(settings.eqBands), 31);
+  settings.eqPreamp.Set(40);
+  for (auto& b : settings.eqBands) b.Set(31);
   Open();
   EXPECT_EQ(BandValue(5), 31);
   EqWindowCommand(EQ_LOAD_DEFAULT);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(BandValue(i), i * 6) << i;
   EXPECT_EQ(Preamp()->value(), 63 - 12);
   // The auto-load at the start of a track reaches the open window the same way.
-  settings.eqAutoload = 1;
-  settings.eqBands[5] = 0;
+  settings.eqAutoload.Set(1);
+  settings.eqBands[5].Set(0);
   ASSERT_EQ(SavePreset(settingsFiles.autoload, "Some Song.mp3"), 0);
-  settings.eqBands[5] = 31;
+  settings.eqBands[5].Set(31);
   AutoLoadForFile(currentFile);
   EXPECT_EQ(BandValue(5), 0);
 }
@@ -224,13 +224,13 @@ TEST_F(EqWindowTest, DeleteOverAnEmptyLibraryHasItsButtonDisabled) {
 
 TEST_F(EqWindowTest, PresetDialogsSaveLoadAndDeleteByName) {
   Open();
-  settings.eqBands[2] = 7;
+  settings.eqBands[2].Set(7);
   ASSERT_EQ(SavePreset(settingsFiles.presets, "rock"), 0);
-  settings.eqBands[2] = 50;
+  settings.eqBands[2].Set(50);
   ASSERT_EQ(SavePreset(settingsFiles.presets, "Jazz"), 0);
   // Save: the box starts with lastPresetName; typing a prefix selects the entry; an empty box
   // disables the button.
-  settings.eqBands[2] = 20;
+  settings.eqBands[2].Set(20);
   OnModal([](QDialog* d) {
     EXPECT_EQ(d->windowTitle(), "Save EQ Preset");
     auto* edit = d->findChild<QLineEdit*>("presetName");
@@ -281,7 +281,7 @@ TEST_F(EqWindowTest, PresetDialogsSaveLoadAndDeleteByName) {
 
 TEST_F(EqWindowTest, AutoLoadDialogsUseTheCurrentFilesKey) {
   Open();
-  settings.eqPreamp = 3;
+  settings.eqPreamp.Set(3);
   OnModal([](QDialog* d) {
     EXPECT_EQ(d->windowTitle(), "Save Auto-Load Preset");
     EXPECT_EQ(d->findChild<QLineEdit*>("presetName")->text(), "Some Song.mp3");
@@ -290,7 +290,7 @@ TEST_F(EqWindowTest, AutoLoadDialogsUseTheCurrentFilesKey) {
   EqWindowCommand(EQ_SAVE_AUTOLOAD);
   EXPECT_EQ(ListPresets(settingsFiles.autoload), (std::vector<std::string>{"Some Song.mp3"}));
   EXPECT_EQ(LastPresetName(), "Default") << "the auto-load library leaves the name alone";
-  settings.eqPreamp = 31;
+  settings.eqPreamp.Set(31);
   OnModal([](QDialog* d) {
     EXPECT_EQ(d->windowTitle(), "Load Auto-Load Preset");
     EXPECT_EQ(d->findChild<QListWidget*>()->currentItem()->text(), "Some Song.mp3");

@@ -132,7 +132,7 @@ class Icecast : public ::testing::Test {
     ResetEngineForTest(false);
     SetStreamSource(&TheNetworkSource());
     SetNetworkStreamHost(nullptr);
-    settings.outputDevice = OUTPUT_DEVICE_WAV;
+    settings.outputDevice.Set(OUTPUT_DEVICE_WAV);
     SetSettingsText(settings.wavOutputDir, TestTempDir() + "/");
   }
 
@@ -256,7 +256,7 @@ class Icecast : public ::testing::Test {
   void PlayAndCheck(const std::string& location, const std::string& saveDir) {
     std::filesystem::create_directories(saveDir);
     ASSERT_EQ(chdir(saveDir.c_str()), 0);
-    settings.saveStream = 1;
+    settings.saveStream.Set(1);
     PlayEntry(location);
     ASSERT_TRUE(PlaybackPlaying())
         << (HeadlessSnapshot().boxes.empty() ? "" : HeadlessSnapshot().boxes[0].text);
@@ -317,7 +317,7 @@ TEST_F(Icecast, PlaysTheLiveStreamThroughAProxy) {
     ++forwarded;
     TestRelay(r, up.fd);
   });
-  settings.saveStream = 0;
+  settings.saveStream.Set(0);
   SetSettingsText(settings.proxy, "127.0.0.1:" + std::to_string(proxy.port()));
   PlayAndCheck("http://127.0.0.1:" + std::to_string(port) + "/live.mp3", TestTempDir() + "/ice2");
   EXPECT_EQ(forwarded.load(), 1);

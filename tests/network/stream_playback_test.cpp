@@ -51,7 +51,7 @@ class StreamPlayback : public ::testing::Test {
     ResetEngineForTest(false);
     SetStreamSource(&TheNetworkSource());
     SetNetworkStreamHost(nullptr);
-    settings.outputDevice = OUTPUT_DEVICE_WAV;
+    settings.outputDevice.Set(OUTPUT_DEVICE_WAV);
     SetSettingsText(settings.wavOutputDir, TestTempDir() + "/");
   }
   void TearDown() override {
@@ -75,7 +75,7 @@ TEST_F(StreamPlayback, DecodedLikeTheSameBytesFromAFileWithGarbageAndMetadataAro
     r.Send("ICY 200 OK\r\nicy-metaint: 4000\r\n\r\n");
     r.SendPaced(WithMetadata(audio, 4000, "Artist - Song"), 1400, 0, false);
   });
-  settings.saveStream = 1;
+  settings.saveStream.Set(1);
   const std::string saveDir = TestTempDir() + "/saved";
   std::filesystem::create_directories(saveDir);
   ASSERT_EQ(chdir(saveDir.c_str()), 0);
@@ -198,7 +198,7 @@ TEST_F(StreamPlayback, CloseMidwayEndsTheTrackAndTheSaveFileKeepsEveryByte) {
     r.Send("HTTP/1.0 200 OK\r\n\r\n");
     r.SendPaced(body.substr(0, 40000), 1000, 1, false);
   });
-  settings.saveStream = 1;
+  settings.saveStream.Set(1);
   const std::string saveDir = TestTempDir() + "/midway";
   std::filesystem::create_directories(saveDir);
   ASSERT_EQ(chdir(saveDir.c_str()), 0);

@@ -102,7 +102,7 @@ class PluginHost : public ::testing::Test {
   }
   // Plays file into a WAV file and returns its samples (without the header).
   static std::vector<uint8_t> PlayToWav(const std::string& file) {
-    settings.outputDevice = OUTPUT_DEVICE_WAV;
+    settings.outputDevice.Set(OUTPUT_DEVICE_WAV);
     const std::string dir = TestTempDir() + "/wav/";
     fs::create_directories(dir);
     SetSettingsText(settings.wavOutputDir, dir);

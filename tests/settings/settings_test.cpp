@@ -82,11 +82,11 @@ TEST(Settings, FieldsSitAtTheirOffsetsWithTheirDefaults) {
 
 TEST(Settings, SavedFileReadsBackBitForBit) {
   Settings s = DefaultSettings();
-  s.volume = 12;
-  s.balance = -7;
-  s.outputDevice = -2;
-  s.eqOn = 1;
-  s.eqBands[9] = 2;
+  s.volume.Set(12);
+  s.balance.Set(-7);
+  s.outputDevice.Set(-2);
+  s.eqOn.Set(1);
+  s.eqBands[9].Set(2);
   s.editorWidth = 412;
   SetSettingsText(s.proxy, "proxy.example:8080");
   SetSettingsText(s.titleFormat, "%7 - é");
@@ -101,7 +101,7 @@ TEST(Settings, SavedFileReadsBackBitForBit) {
 
 TEST(Settings, ShortAndForeignImages) {
   Settings s = Settings{};
-  s.volume = 3;
+  s.volume.Set(3);
   // The signature alone: every field stays as it was.
   ASSERT_TRUE(ReadSettingsImage(s, std::string(SETTINGS_SIGNATURE, 34)));
   EXPECT_EQ(s.volume, 3);
@@ -261,7 +261,7 @@ TEST_F(SettingsFiles, FirstRunWritesAFullFileAndAnEmptyPlaylist) {
   EXPECT_EQ(access(settingsFiles.playlist.c_str(), F_OK), 0);
   EXPECT_EQ(ReadAll(settingsFiles.playlist), "");
   // The second start reads it and shows no first-run dialogs.
-  settings.volume = 1;
+  settings.volume.Set(1);
   LoadSettingsAndPlaylist(false, [&] { ++firstRuns; });
   EXPECT_EQ(firstRuns, 1);
   EXPECT_EQ(settings.volume, 45);
@@ -323,10 +323,10 @@ TEST_F(SettingsFiles, SaveAndLoadRoundTripWithThePlaylist) {
 
 // A save that fails part-way (a full disk) leaves the previous file as it was.
 TEST_F(SettingsFiles, FailedSaveKeepsThePreviousFile) {
-  settings.volume = 10;
+  settings.volume.Set(10);
   ASSERT_EQ(SettingsSave(), 0);
   const std::string before = ReadAll(settingsFiles.config);
-  settings.volume = 20;
+  settings.volume.Set(20);
   for (long failAt : {0L, 1L, 700L, 1589L}) {
     SetReplaceFileFault(failAt);
     EXPECT_EQ(SettingsSave(), 1);

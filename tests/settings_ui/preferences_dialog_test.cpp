@@ -138,7 +138,7 @@ TEST_F(Preferences, EachPageShowsItsFieldsAndStoresThemBack) {
          EXPECT_EQ(settings.alwaysShowClutterbar, 1);
        }},
       {"vis mode off, then the oscilloscope", PREFS_PAGE_VISUALIZATION,
-       [] { settings.visMode = 0; },
+       [] { settings.visMode.Set(0); },
        [](PreferencesSheet& s) { EXPECT_FALSE(BoxOf(s, "visEnabled")->isChecked()); },
        [](PreferencesSheet& s) {
          BoxOf(s, "visEnabled")->setChecked(true);
@@ -146,7 +146,7 @@ TEST_F(Preferences, EachPageShowsItsFieldsAndStoresThemBack) {
        },
        [] { EXPECT_EQ(settings.visMode, 2); }},
       {"vis scales are slider x 16, style and rates", PREFS_PAGE_VISUALIZATION,
-       [] { settings.scopeScale = 128; },
+       [] { settings.scopeScale.Set(128); },
        [](PreferencesSheet& s) {
          EXPECT_EQ(SliderOf(s, "analyzerScale")->value(), 16);
          EXPECT_EQ(SliderOf(s, "scopeScale")->value(), 8);
@@ -165,7 +165,7 @@ TEST_F(Preferences, EachPageShowsItsFieldsAndStoresThemBack) {
          EXPECT_EQ(settings.analyzerStyle, 2);
          EXPECT_EQ(settings.visMode, 1);
        }},
-      {"output device: item - 2", PREFS_PAGE_OUTPUT, [] { settings.outputDevice = -2; },
+      {"output device: item - 2", PREFS_PAGE_OUTPUT, [] { settings.outputDevice.Set(-2); },
        [devices](PreferencesSheet& s) {
          auto* d = Find<QComboBox>(s, "outputDevice");
          EXPECT_EQ(d->currentIndex(), 0);
@@ -178,19 +178,19 @@ TEST_F(Preferences, EachPageShowsItsFieldsAndStoresThemBack) {
       {"block size: the default 1 stays when the slider is left alone", PREFS_PAGE_OUTPUT, [] {},
        [](PreferencesSheet& s) { EXPECT_EQ(SliderOf(s, "blockSize")->value(), 4); },
        [](PreferencesSheet&) {}, [] { EXPECT_EQ(settings.blockSize, 1); }},
-      {"block size: stored 6 - position", PREFS_PAGE_OUTPUT, [] { settings.blockSize = 3; },
+      {"block size: stored 6 - position", PREFS_PAGE_OUTPUT, [] { settings.blockSize.Set(3); },
        [](PreferencesSheet& s) { EXPECT_EQ(SliderOf(s, "blockSize")->value(), 3); },
        [](PreferencesSheet& s) { SliderOf(s, "blockSize")->setValue(2); },
        [] { EXPECT_EQ(settings.blockSize, 4); }},
-      {"volume control off is 255", PREFS_PAGE_OUTPUT, [] { settings.volume = 30; },
+      {"volume control off is 255", PREFS_PAGE_OUTPUT, [] { settings.volume.Set(30); },
        [](PreferencesSheet& s) { EXPECT_TRUE(BoxOf(s, "volumeControl")->isChecked()); },
        [](PreferencesSheet& s) { BoxOf(s, "volumeControl")->setChecked(false); },
        [] { EXPECT_EQ(settings.volume, 255); }},
-      {"volume control back on is 45", PREFS_PAGE_OUTPUT, [] { settings.volume = 255; },
+      {"volume control back on is 45", PREFS_PAGE_OUTPUT, [] { settings.volume.Set(255); },
        [](PreferencesSheet& s) { EXPECT_FALSE(BoxOf(s, "volumeControl")->isChecked()); },
        [](PreferencesSheet& s) { BoxOf(s, "volumeControl")->setChecked(true); },
        [] { EXPECT_EQ(settings.volume, 45); }},
-      {"output format radios", PREFS_PAGE_OUTPUT, [] { settings.channelMode = 2; },
+      {"output format radios", PREFS_PAGE_OUTPUT, [] { settings.channelMode.Set(2); },
        [](PreferencesSheet& s) {
          EXPECT_EQ(RadiosOf(s, "channelMode")->checkedId(), 2);
          EXPECT_EQ(RadiosOf(s, "output8Bit")->checkedId(), 0);
@@ -305,8 +305,8 @@ TEST_F(Preferences, EachPageShowsItsFieldsAndStoresThemBack) {
 }
 
 TEST_F(Preferences, PagesNeverShownAreNotApplied) {
-  settings.blockSize = 9;  // beyond every slider
-  settings.priorities = 0x3F;
+  settings.blockSize.Set(9);  // beyond every slider
+  settings.priorities.Set(0x3F);
   PreferencesSheet sheet(nullptr, PREFS_PAGE_STREAMING);
   EXPECT_FALSE(sheet.PageBuilt(PREFS_PAGE_OUTPUT));
   EXPECT_FALSE(sheet.PageBuilt(PREFS_PAGE_PROGRAM));
@@ -398,7 +398,7 @@ TEST_F(Preferences, CancellingStillSaves) {
   char tmpl[] = "/tmp/plovex-prefs-XXXXXX";
   const fs::path dir = mkdtemp(tmpl);
   settingsFiles = SettingsFileNamesFor((dir / "Plovex.").string());
-  settings.volume = 17;
+  settings.volume.Set(17);
   QTimer::singleShot(50, [] {
     if (QWidget* w = QApplication::activeModalWidget()) w->close();
   });

@@ -53,7 +53,7 @@ Installation Install(const fs::path& dir, const fs::path& wavDir, bool withConfi
   fs::copy_file(PLAYER, inst.program, fs::copy_options::overwrite_existing);
   if (withConfig) {
     settings = DefaultSettings();
-    settings.outputDevice = -2;
+    settings.outputDevice.Set(-2);
     settings.showSplash = splash ? 1 : 0;
     SetSettingsText(settings.wavOutputDir, wavDir.string() + "/");
     settingsFiles = SettingsFileNamesFor((dir / "Plovex.").string());

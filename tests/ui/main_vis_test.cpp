@@ -35,8 +35,8 @@ int BarPixels() {
 
 TEST(MainWindowVis, BarsShowWhilePlayingAndTheAreaClearsAtStop) {
   ResetEngineForTest(false);  // the simulated device plays in real time
-  settings.visMode = 1;
-  settings.visRefresh = 4;
+  settings.visMode.Set(1);
+  settings.visRefresh.Set(4);
   SetEngineShell(&MainWindowShell());  // the engine draws into the real window
   CreateMainWindow();
   QApplication::processEvents();

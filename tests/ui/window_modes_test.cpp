@@ -140,7 +140,7 @@ TEST_F(WindowModes, DockedWindowStaysDockedAndFarPlacesAreClamped) {
   };
   const Step steps[] = {{1, 0, 275, 14}, {1, 1, 550, 28}, {0, 1, 550, 232}, {0, 0, 275, 116}};
   for (const Step& s : steps) {
-    settings.windowShade = s.shade;
+    settings.windowShade.Set(s.shade);
     settings.doubleSize = s.doubled;
     ApplyWindowModes();
     QApplication::processEvents();
@@ -150,7 +150,7 @@ TEST_F(WindowModes, DockedWindowStaysDockedAndFarPlacesAreClamped) {
   }
   // With snapping off a docked window keeps its top-left corner.
   settings.snapToViewport = 0;
-  settings.windowShade = 1;
+  settings.windowShade.Set(1);
   const int y = settings.mainY;
   ApplyWindowModes();
   EXPECT_EQ(settings.mainY, y);

@@ -114,13 +114,13 @@ TEST_F(WindowTest, WindowSizesFollowTheModes) {
   settings.doubleSize = 1;
   ApplyWindowModes();
   EXPECT_EQ(Window()->size(), QSize(550, 232));
-  settings.windowShade = 1;
+  settings.windowShade.Set(1);
   ApplyWindowModes();
   EXPECT_EQ(Window()->size(), QSize(550, 28));
   settings.doubleSize = 0;
   ApplyWindowModes();
   EXPECT_EQ(Window()->size(), QSize(275, 14));
-  settings.windowShade = 0;
+  settings.windowShade.Set(0);
   ApplyWindowModes();
   EXPECT_TRUE(Window()->windowFlags() & Qt::FramelessWindowHint);
 }
@@ -213,7 +213,7 @@ TEST_F(WindowTest, TransportButtonsWithShiftAndCtrl) {
 }
 
 TEST_F(WindowTest, BalanceSnapsToTheCentreWithinTwo) {
-  settings.balance = 0;
+  settings.balance.Set(0);
   Mouse(WM_LBUTTONDOWN, 196, 62, MK_LBUTTON);  // on the thumb: grab 7
   Mouse(WM_MOUSEMOVE, 198, 62, MK_LBUTTON);
   EXPECT_EQ(settings.balance, 2);
@@ -230,7 +230,7 @@ TEST_F(WindowTest, BalanceSnapsToTheCentreWithinTwo) {
 }
 
 TEST_F(WindowTest, VolumeControlOffDisablesBothSliders) {
-  settings.volume = 255;
+  settings.volume.Set(255);
   Mouse(WM_LBUTTONDOWN, 120, 62, MK_LBUTTON);
   Mouse(WM_MOUSEMOVE, 150, 62, MK_LBUTTON);
   Mouse(WM_LBUTTONUP, 150, 62, 0);
@@ -240,7 +240,7 @@ TEST_F(WindowTest, VolumeControlOffDisablesBothSliders) {
   EXPECT_EQ(settings.balance, 0);
   EXPECT_EQ(fake.volume, -1);
   EXPECT_EQ(fake.balance, 99);
-  settings.volume = 20;
+  settings.volume.Set(20);
   Mouse(WM_LBUTTONDOWN, 160, 62, MK_LBUTTON);  // off the thumb: its middle jumps here
   Mouse(WM_LBUTTONUP, 160, 62, 0);
   EXPECT_EQ(settings.volume, 46);
@@ -331,7 +331,7 @@ TEST_F(WindowTest, ClicksOnTheTimeAndTheClutterbar) {
   Click(205, 45);  // the quality mark
   EXPECT_EQ(commands, std::vector<int>{CMD_EXTRA_HIGH_QUALITY});
   // the visualization cycles only while playing
-  settings.visMode = 1;
+  settings.visMode.Set(1);
   Click(50, 50);
   EXPECT_EQ(settings.visMode, 1);
   fake.playing = 1;
@@ -380,10 +380,10 @@ TEST_F(WindowTest, AreaMenusInTheirOrder) {
     for (size_t i = 0; i < AREA_MENUS[a].count; ++i)
       EXPECT_EQ(AREA_MENUS[a].items[i].id, ids[a][i]);
   // shaded, the miniature areas have menus too
-  settings.windowShade = 1;
+  settings.windowShade.Set(1);
   EXPECT_EQ(RightButtonArea(210, 6), AREA_MENU_NEXT);
   EXPECT_EQ(RightButtonArea(140, 6), AREA_MENU_TIME);
-  settings.windowShade = 0;
+  settings.windowShade.Set(0);
 }
 
 // The Qt key of a virtual-key code of the tables.
@@ -520,7 +520,7 @@ namespace plovex {
 namespace {
 
 TEST_F(WindowTest, WindowshadeMiniaturesActOnThePress) {
-  settings.windowShade = 1;
+  settings.windowShade.Set(1);
   ApplyWindowModes();
   struct {
     int x, keys, command;
@@ -539,12 +539,12 @@ TEST_F(WindowTest, WindowshadeMiniaturesActOnThePress) {
   }
   Click(140, 6);  // the shaded time display
   EXPECT_EQ(settings.timeRemaining, 1);
-  settings.visMode = 0;
+  settings.visMode.Set(0);
   Click(90, 6);  // the miniature visualization
   EXPECT_EQ(settings.visMode, 1);
   Click(90, 6);
   EXPECT_EQ(settings.visMode, 0);
-  settings.windowShade = 0;
+  settings.windowShade.Set(0);
   ApplyWindowModes();
 }
 

@@ -283,8 +283,8 @@ std::atomic<int> g_barsSeen{0};
 
 TEST(VisTimer, DrawsWhilePlayingAndNotWhileStopped) {
   ResetEngineForTest(false);
-  settings.visMode = 1;
-  settings.visRefresh = 4;
+  settings.visMode.Set(1);
+  settings.visRefresh.Set(4);
   g_pictures = 0;
   g_barsSeen = 0;
   SetVisPictureSink([](const VisDisplay& d, bool) {

@@ -44,12 +44,12 @@ GranuleCounter granuleCounter;
 
 std::vector<uint8_t> PlayToWav(const std::string& file, int band, int changeAt) {
   ResetEngineForTest();
-  settings.outputDevice = OUTPUT_DEVICE_WAV;
+  settings.outputDevice.Set(OUTPUT_DEVICE_WAV);
   const std::string dir = TestTempDir() + "/wav/";
   fs::create_directories(dir);
   SetSettingsText(settings.wavOutputDir, dir);
-  settings.eqOn = 1;
-  settings.eqBands[CHANGED_BAND] = static_cast<uint8_t>(band);
+  settings.eqOn.Set(1);
+  settings.eqBands[CHANGED_BAND].Set(static_cast<uint8_t>(band));
   granules = 0;
   changeAfter = changeAt;
   SetPluginHost(&granuleCounter);
@@ -173,10 +173,10 @@ TEST(WhilePlaying, SavingOrRemovingThePlayingFilesTagLeavesTheSoundAlone) {
 TEST(WhilePlaying, PresetsLoadedWhilePlayingReachTheDecoder) {
   ResetEngineForTest();
   const std::string library = TestTempDir() + "/presets.q1";
-  settings.eqOn = 1;
-  for (uint8_t& b : settings.eqBands) b = 0;
+  settings.eqOn.Set(1);
+  for (auto& b : settings.eqBands) b.Set(0);
   ASSERT_EQ(SavePreset(library, "Loud"), 0);
-  for (uint8_t& b : settings.eqBands) b = 63;
+  for (auto& b : settings.eqBands) b.Set(63);
   ASSERT_EQ(SavePreset(library, "Soft"), 0);
   const std::string file = TestTempDir() + "/presets.mp3";
   WriteWholeFile(file, ClipFrames(100000));
