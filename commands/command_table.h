@@ -1,6 +1,6 @@
 // The command vocabulary of the player: every command id with its menu text, the accelerator
-// tables 148 (main window) and 158 (other windows), the main popup menu "Main" of menu resource
-// 101, and the right-button menus of the main window's areas. Plain data, no window system.
+// table of the main window and the one of the other windows, the main popup menu "Main", and the
+// right-button menus of the main window's areas. Plain data, no window system.
 #pragma once
 
 #include <cstddef>
@@ -87,8 +87,8 @@ struct Accelerator {
   int command;
 };
 
-extern const Accelerator ACCELERATORS_MAIN[50];  // table 148
-extern const Accelerator ACCELERATORS_OTHER[3];  // table 158
+extern const Accelerator ACCELERATORS_MAIN[50];  // keys pressed in the main window
+extern const Accelerator ACCELERATORS_OTHER[3];  // keys pressed in any other window
 // The command of a key in a table, or 0.
 int FindAccelerator(const Accelerator* table, size_t count, int key, int modifiers);
 
@@ -100,7 +100,7 @@ struct MenuItem {
   size_t submenuCount;
 };
 
-extern const MenuItem MAIN_MENU[];  // submenu "Main" of menu resource 101
+extern const MenuItem MAIN_MENU[];  // the main popup menu, "Main"
 extern const size_t MAIN_MENU_COUNT;
 constexpr size_t MAIN_MENU_OPTIONS_INDEX = 8;  // "&Options", the ninth item
 

@@ -598,13 +598,13 @@ int RunConsoleFrontend(const std::vector<std::string>& names) {
   if (pipe(signalPipe) != 0) signalPipe[0] = signalPipe[1] = -1;
   WireConsoleFrontend();
 
-  // Step 5: the settings; the first run prints its notice and opens no windows.
+  // The settings; the first run prints its notice and opens no windows.
   StartupLoadSettings([] { PrintMessage(FIRST_RUN_NOTICE, "Notice:"); });
-  // Steps 8 to 10 have no window here; the remote channel stands in for its class.
+  // There is no window here; the remote channel stands in for it.
   std::string remoteFailure;
   if (StartupOpenRemote(&remoteFailure) != 0) PrintMessage(remoteFailure.c_str(), "Warning");
   console.exitAtListEnd = !names.empty();
-  // Step 11, with request 102 as the main window would get it.
+  // The command line's names, with the play-first request as the main window would get it.
   StartupOpenCommandLine(nullptr, [] { ConsoleWindowProc(WM_USER, 0, REMOTE_PLAY_FIRST); });
   StartupFinish();
   EndIfListEnded();

@@ -43,7 +43,7 @@ enum ConsoleKey : int {
 // escape sequences). Returns the number of bytes used: 0 when more bytes are needed.
 size_t DecodeConsoleKey(std::string_view input, int* key);
 
-// The command id a key sends (table 148's keys as the terminal has them), 0 for none.
+// The command id a key sends (the main window's accelerator keys as the terminal has them), 0 for none.
 uint32_t ConsoleKeyCommand(int key);
 
 }  // namespace plovex

@@ -26,9 +26,9 @@ Startup startup;
 
 HandOverResult StartupHandOver(const std::vector<std::string>& names) {
   startup.commandLine = CommandLineText(names);
-  // Step 1: without the lock start-up goes on unserialised.
+  // Without the lock start-up goes on unserialised.
   InitLockAcquire(&startup.initLock);
-  // Step 4.
+  // A running player of this program file takes the command line.
   RemoteConnection player;
   if (FindRunningPlayer(&player) != 0) return HandOverResult::noPlayer;
   return HandOver(&player, startup.commandLine, &startup.initLock) == 0 ? HandOverResult::handedOver

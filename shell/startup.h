@@ -47,8 +47,8 @@ void StartupLoadSettings(const std::function<void()>& firstRun);
 // *failure (when given) then says why, for the front end to show.
 int StartupOpenRemote(std::string* failure = nullptr);
 
-// Step 11: the command line's names (after a leading "/ADD") are added here; then, with names,
-// `playFirst` runs (request 102 to the main window) and the directory of the settings becomes
+// The command line's names (after a leading "/ADD") are added here; then, with names,
+// `playFirst` runs (the play-first request to the main window) and the directory of the settings becomes
 // current again. Without names only the shuffle order and the current entry are set.
 void StartupOpenCommandLine(const std::function<void()>& refreshEditor,
                             const std::function<void()>& playFirst);
@@ -56,10 +56,10 @@ void StartupOpenCommandLine(const std::function<void()>& refreshEditor,
 // Adds each name of the text here with PlaylistAddAny in mode 0, without resolving shortcuts.
 void OpenCommandLine(const std::string& text);
 
-// Steps 13 and 14: the general-purpose plug-ins, then the start-up lock is let go.
+// The general-purpose plug-ins, then the start-up lock is let go.
 void StartupFinish();
 
-// After the loop: the remote channel closes, the plug-ins are unloaded (step 16).
+// After the loop: the remote channel closes, the plug-ins are unloaded.
 void StartupEnd();
 
 }  // namespace plovex

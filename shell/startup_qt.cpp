@@ -150,12 +150,12 @@ int RunWindowFrontend(int argc, char** argv) {
   app.setApplicationName(PRODUCT_NAME);
   app.setQuitOnLastWindowClosed(false);  // the player ends by its exit command only
   WireWindowFrontend();
-  // Step 5, with the first-run dialogs; step 6, the splash when asked for.
+  // The settings and the saved playlist, with the first-run dialogs; the splash when asked for.
   StartupLoadSettings(FirstRunDialogs);
   if (settings.showSplash) ShowSplash(2000);
-  // Steps 8 and 9: Qt needs no window classes; the window shows itself as its modes say.
+  // The main window shows itself as its modes say.
   if (CreateMainWindow() != 0 || !MainWindowExists()) return FailStart("Could not create window");
-  // Step 10: a window that was minimized when the settings were saved starts minimized.
+  // A window that was minimized when the settings were saved starts minimized.
   if (settings.minimized) MinimizeMainWindow();
   std::string remoteFailure;
   if (StartupOpenRemote(&remoteFailure) == 0) {
@@ -168,16 +168,16 @@ int RunWindowFrontend(int argc, char** argv) {
   mpris.command = [](int id) { SendMainCommand(id); };
   mpris.raise = [] { RestoreMainToFront(); };
   StartMpris(mpris);
-  // Step 11: request 102 goes to the window as from any other sender.
+  // The command line's names; the play-first request goes to the window as from any other sender.
   StartupOpenCommandLine([] { EditorRefill(); },
                          [] { MainWindowProc(WM_USER, 0, REMOTE_PLAY_FIRST); });
   if (!Player().Playing()) Player().Stop();  // the stopped displays of the current entry
-  // Steps 12 to 15.
+  // The general-purpose plug-ins, then the start-up lock is let go.
   StartupFinish();
   // A window closed while the command line's first entry started (a stream connecting keeps the
   // window working) asked to quit before the loop ran: that request was lost, so there is no loop.
   int code = MainWindowExists() ? app.exec() : 0;
-  // Step 16.
+  // After the loop: media controls, remote channel and plug-ins are let go.
   StopMpris();
   RemoteServerDetachQt();
   StartupEnd();
@@ -216,7 +216,7 @@ int PlovexMain(int argc, char** argv) {
     else
       names.push_back(argv[i]);
   }
-  // Steps 1 to 4: a running player of this program file takes the names. In a terminal the
+  // A running player of this program file takes the names. In a terminal the
   // copy says so, since it ends at once with 1 and the player may be in another terminal.
   const bool terminal = console || !DisplayAvailable();
   const HandOverResult handOver = StartupHandOver(names);

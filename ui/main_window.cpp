@@ -1,5 +1,5 @@
 // The main window: the Qt widget, its window procedure, timers, keys, drops, menus and the
-// engine's hooks.
+// engine's view of the shell.
 #include "ui/main_window.h"
 
 #include "commands/command_dispatch.h"
@@ -140,7 +140,7 @@ int AccelModifiers(const QKeyEvent* e) {
   return m;
 }
 
-// Keys of table 158 pressed in any other window of the player.
+// Keys of the other windows' accelerator table pressed in any other window of the player.
 class OtherWindowKeys : public QObject {
  protected:
   bool eventFilter(QObject* object, QEvent* event) override {

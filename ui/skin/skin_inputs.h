@@ -1,6 +1,6 @@
 // What the skin's drawing reads from the rest of the player: settings, the playing track and the
 // window's state. Kept in one record so that the drawing operations stay plain functions; the
-// main window and the engine's hooks keep it current.
+// main window and its view of the engine's shell keep it current.
 #pragma once
 
 #include <string>
