@@ -1,0 +1,112 @@
+// The playlist's events in the real window: a long add shows the wait cursor, and a playlist file
+// opened as a location replaces the list, stops the old track, shows the new title and plays it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+
+#include "commands/player_control.h"
+#include "engine/engine_shell.h"
+#include "engine/playback_control.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_add.h"
+#include "settings/settings.h"
+#include "shell/engine_player.h"
+#include "shell/front_end_playlist_events.h"
+#include "shell/remote_control.h"
+#include "shell/wiring.h"
+#include "tests/engine/engine_test_util.h"
+#include "tests/ui/no_modal_commands.h"
+#include "ui/main_window.h"
+
+namespace plovex {
+namespace {
+
+// The front ends' events, noting the cursor each added entry saw.
+struct WatchedEvents : FrontEndPlaylistEvents {
+  int added = 0, addedUnderWaitCursor = 0;
+  void EntryAdded() override {
+    ++added;
+    const QCursor* c = QGuiApplication::overrideCursor();
+    if (c && c->shape() == Qt::WaitCursor) ++addedUnderWaitCursor;
+  }
+};
+
+class PlaylistEventsInTheWindow : public ::testing::Test {
+ protected:
+  WatchedEvents events;
+  NoModalCommands commands;
+  void SetUp() override {
+    ResetEngineForTest(false);
+    settings.readInfoOnLoad = 0;
+    PlaylistClear();
+    PlayerPieces p = CorePieces();
+    p.shell = &MainWindowShell();
+    p.commands = &commands;
+    p.remote = &remote;
+    p.playlistEvents = &events;
+    WirePlayer(p);
+    CreateMainWindow();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    Stop();
+    UnwirePlayer();
+    PlaylistClear();
+  }
+  RemoteFrontEnd remote;
+  std::string Clip(const std::string& name) {
+    const std::string path = TestTempDir() + "/" + name;
+    WriteWholeFile(path, ClipFrames(200000));
+    return path;
+  }
+};
+
+TEST_F(PlaylistEventsInTheWindow, ATreeIsAddedUnderTheWaitCursorAndItGoesAfterwards) {
+  const std::string dir = TestTempDir() + "/tree";
+  std::filesystem::create_directories(dir + "/inner");
+  for (const char* n : {"/a.mp3", "/b.mp3", "/inner/c.mp3"}) std::ofstream(dir + n) << "x";
+  PlaylistAddDirectory(dir);
+  EXPECT_EQ(PlaylistCount(), 3);
+  EXPECT_EQ(events.added, 3);
+  EXPECT_EQ(events.addedUnderWaitCursor, 3);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the cursor is back afterwards";
+}
+
+TEST_F(PlaylistEventsInTheWindow, OpenLocationWithAPlaylistFileReplacesStopsAndPlaysItsFirst) {
+  const std::string old = Clip("old.mp3");
+  const std::string first = Clip("first.mp3");
+  const std::string second = Clip("second.mp3");
+  const std::string list = TestTempDir() + "/list.m3u";
+  std::ofstream(list) << first << "\n" << second << "\n";
+  PlaylistAddFile(old);
+  Player().GetCurrent();
+  Player().Play();
+  ASSERT_TRUE(PlaybackPlaying());
+  ASSERT_EQ(CurrentShellTexts().currentFile, old);
+
+  // The user types the playlist's name into Open Location and confirms.
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>()->setText(QString::fromStdString(list));
+    dialog->accept();
+  });
+  OpenLocationDialog(1);
+
+  EXPECT_EQ(PlaylistCount(), 2) << "the list was replaced";
+  EXPECT_EQ(events.addedUnderWaitCursor, 2);
+  EXPECT_TRUE(PlaybackPlaying()) << "mode 0 plays";
+  EXPECT_EQ(CurrentShellTexts().currentFile, first) << "the old track stopped for the new first";
+  EXPECT_EQ(CurrentShellTexts().currentTitle, "1. first");
+  EXPECT_EQ(CaptionText(), "1. first - Plovex") << "the window shows the new entry";
+}
+
+}  // namespace
+}  // namespace plovex
