@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "decoder/stream_walk.h"
@@ -103,30 +104,30 @@ TEST_F(Playing, SeekLandsOnTheRequestedFrame) {
   PlayEntry(MakeFile("seek.mp3", 200000));
   ASSERT_TRUE(PlaybackPlaying());
   // The clock stands still: the output fills and the decoder idles.
-  WaitFor([] { return !OutputCanWrite(); }, 3000);
+  ASSERT_TRUE(WaitFor([] { return !OutputCanWrite(); }, 30000));
   const int total = PlaybackTotalFrames();
   const int length = PlaybackLengthSeconds();
-  // What fills the output: the decode thread, woken by the seek, may decode that much again
-  // before the counter is read.
-  const int fill = PlaybackFrameCounter() + 1;
   ASSERT_GT(total, 500);
-  RequestSeek(400);
-  const int afterSeek = PlaybackFrameCounter();
-  EXPECT_GE(afterSeek, 400);
-  EXPECT_LE(afterSeek, 400 + fill);
-  ASSERT_TRUE(WaitFor([] { return PlaybackSeekRequest() == -1; }, 3000));
+  std::mutex& gate = Playback().current->gate;
+  {
+    // The decode thread takes the seek under the track's gate and then decodes on at once;
+    // holding the gate shows the counter as the request left it.
+    std::lock_guard<std::mutex> hold(gate);
+    RequestSeek(400);
+    EXPECT_EQ(PlaybackFrameCounter(), 400);
+  }
+  ASSERT_TRUE(WaitFor([] { return PlaybackSeekRequest() == -1; }, 30000));
   const int targetMs = 400 * 1000 / total * length;
-  WaitFor([] { return !OutputCanWrite(); }, 3000);
+  ASSERT_TRUE(WaitFor([] { return !OutputCanWrite(); }, 30000));
   EXPECT_GE(PlaybackFrameCounter(), 400);
   EXPECT_GE(GetWrittenTime(), targetMs);
   EXPECT_EQ(GetOutputTime(), targetMs + 200);
   // The byte position follows the frame: the frames decoded since equal the audio written since.
   const int decoded = PlaybackFrameCounter() - 400;
   EXPECT_NEAR(GetWrittenTime() - targetMs, decoded * 1152 * 1000 / 44100, 60);
+  std::lock_guard<std::mutex> hold(gate);
   RequestSeek(-5);
-  const int afterNegative = PlaybackFrameCounter();
-  EXPECT_GE(afterNegative, 0) << "negative frames are taken as 0";
-  EXPECT_LE(afterNegative, fill);
+  EXPECT_EQ(PlaybackFrameCounter(), 0) << "negative frames are taken as 0";
 }
 
 TEST_F(Playing, SeekPastTheEndEndsTheTrackAtOnce) {
@@ -277,8 +278,10 @@ TEST_F(Playing, LeadingTagIsNotPartOfTheTrack) {
       std::ofstream out(path, std::ios::binary | std::ios::app);
       out.write(reinterpret_cast<const char*>(frames.data() + 200000), 100000);
     }
-    ASSERT_TRUE(WaitFor([&] { return PlaybackTotalFrames() > total; }, 20000, 10)) << body;
-    EXPECT_EQ(PlaybackLengthSeconds(), 37) << body;  // 300,000 bytes of audio
+    // The append is not atomic: the decode thread may first see part of it, then the rest.
+    ASSERT_TRUE(WaitFor([&] { return PlaybackLengthSeconds() == 37; }, 20000, 10))
+        << body << ": " << PlaybackLengthSeconds() << " s";  // 300,000 bytes of audio
+    EXPECT_GT(PlaybackTotalFrames(), total) << body;
     Stop();
   }
 }
