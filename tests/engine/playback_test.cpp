@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -402,35 +403,58 @@ TEST_F(Playing, LengthBelowOneSecondIsOne) {
 // back it finds the gate closed and never reaches the closed output or the freed delay line.
 std::atomic<int> g_hookBlocks{0};
 std::atomic<int> g_hookCalls{0};
-// A DSP plug-in whose sample hook can be told to hang for longer than Stop waits.
+std::atomic<int> g_hookRelease{0};
+// A DSP plug-in whose sample hook can be told to hang until the test lets it go (at most 20 s),
+// far longer than Stop waits.
 class SlowDspHost : public PluginHost {
  public:
   void DspSampleHook(int16_t*, int, int) override {
     g_hookCalls++;
-    if (g_hookBlocks.exchange(0)) std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+    if (g_hookBlocks.exchange(0)) {
+      for (int i = 0; i < 20000 && !g_hookRelease.load(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
   }
 };
 SlowDspHost g_slowHost;
 
+// The threads of this process named as decode threads.
+int DecodeThreadCount() {
+  int n = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name == "plovex-decode") ++n;
+  }
+  return n;
+}
+
 TEST_F(Playing, ThreadThatMissesItsLimitIsAbandonedSafely) {
+  g_hookRelease = 0;
   SetPluginHost(&g_slowHost);
   PlayEntry(MakeFile("stuck.mp3", 60000));
   ASSERT_TRUE(PlaybackPlaying());
-  ASSERT_TRUE(WaitFor([] { return g_hookCalls.load() > 3; }, 3000, 5));
+  ASSERT_TRUE(WaitFor([] { return g_hookCalls.load() > 3; }, 30000, 5));
   g_hookBlocks = 1;
-  ASSERT_TRUE(WaitFor([] { return g_hookBlocks.load() == 0; }, 3000, 5));
+  ASSERT_TRUE(WaitFor([] { return g_hookBlocks.load() == 0; }, 30000, 5));
   const auto start = std::chrono::steady_clock::now();
   Stop();
   const auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(waited, std::chrono::milliseconds(1900));
-  EXPECT_LT(waited, std::chrono::milliseconds(2500));
+  EXPECT_GE(waited, std::chrono::milliseconds(THREAD_STOP_TIMEOUT_MS));
+  EXPECT_LT(waited, std::chrono::milliseconds(THREAD_STOP_TIMEOUT_MS + 8000))
+      << "Stop waited for the stuck thread";
   EXPECT_FALSE(OutputIsOpen());
   const uint64_t writes = SimAudioGetStats().writes;
-  // A new track starts while the old thread still sleeps.
+  // A new track starts while the old thread is still stuck; then the old thread wakes and
+  // leaves while the new one plays.
   SetPluginHost(nullptr);
   PlayEntry(MakeFile("next.mp3", 60000));
   ASSERT_TRUE(PlaybackPlaying());
-  std::this_thread::sleep_for(std::chrono::milliseconds(900));  // the old thread wakes, leaves
+  // The new thread names itself once it runs.
+  EXPECT_TRUE(WaitFor([] { return DecodeThreadCount() == 2; }, 30000));
+  g_hookRelease = 1;
+  EXPECT_TRUE(WaitFor([] { return DecodeThreadCount() == 1; }, 30000)) << "the old thread stays";
   Stop();
   EXPECT_GE(SimAudioGetStats().writes, writes);
   EXPECT_EQ(SimAudioGetStats().openDevices, 0);

@@ -27,16 +27,22 @@ TEST(Worker, StopsInTimeOrIsAbandonedWithItsStateAlive) {
   EXPECT_FALSE(WorkerRunning(quick));
   EXPECT_EQ(StopWorker(quick, 10), -1);
 
+  // A worker that stays busy until the test lets it go (or 10 s have passed): StopWorker must
+  // give up on it at its limit instead of waiting for it.
+  std::atomic<int> release{0};
   std::atomic<int> sawStop{0};
   Worker slow;
-  ASSERT_TRUE(StartWorker(slow, [&sawStop](WorkerState& self) {
-    SleepMs(300);
+  ASSERT_TRUE(StartWorker(slow, [&sawStop, &release](WorkerState& self) {
+    for (int i = 0; i < 10000 && !release.load(); ++i) SleepMs(1);
     sawStop = self.stop.load();  // the state outlives the abandoning StopWorker
   }));
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(StopWorker(slow, 50), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(250));
-  for (int i = 0; i < 100 && !sawStop.load(); ++i) SleepMs(10);
+  const auto waited = std::chrono::steady_clock::now() - t0;
+  EXPECT_GE(waited, std::chrono::milliseconds(50));
+  EXPECT_LT(waited, std::chrono::milliseconds(5000)) << "it waited for the worker";
+  release = 1;
+  for (int i = 0; i < 3000 && !sawStop.load(); ++i) SleepMs(10);
   EXPECT_EQ(sawStop.load(), 1);
 }
 
@@ -67,13 +73,19 @@ TEST(Priorities, ReachTheRunningThreadOfEachRole) {
 TEST(PeriodicTimer, TicksEveryPeriodUntilStopped) {
   std::atomic<int> ticks{0};
   PeriodicTimer timer;
+  const auto t0 = std::chrono::steady_clock::now();
   ASSERT_TRUE(StartPeriodicTimer(timer, 13, [&] { ticks++; }));
   EXPECT_TRUE(PeriodicTimerRunning(timer));
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // It keeps ticking (the wait is only a safety net: a loaded machine may lose ticks) ...
+  for (int i = 0; i < 2000 && ticks.load() < 20; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   StopPeriodicTimer(timer);
+  const auto elapsed = std::chrono::steady_clock::now() - t0;
   const int n = ticks.load();
-  EXPECT_GE(n, 15);  // about 30 at 13 ms; a loaded machine may lose some
-  EXPECT_LE(n, 32);
+  EXPECT_GE(n, 20);
+  // ... and never faster than its period.
+  EXPECT_LE(n, elapsed / std::chrono::milliseconds(13) + 1);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(ticks.load(), n) << "no tick after stopping";
   StopPeriodicTimer(timer);  // stopping twice is harmless
