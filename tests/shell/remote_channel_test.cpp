@@ -14,7 +14,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "platform/instance_lock.h"
@@ -278,32 +280,57 @@ TEST(InstanceLock, WaitersGoOnTogetherAfterTheFirstCopy) {
   EXPECT_FALSE(first.waited);
   int pipes[2];
   ASSERT_EQ(pipe(pipes), 0);
+  // Each waiter, once in, holds the lock until the test has heard from both (or 20 s): a second
+  // waiter that waited for the first would not get in while the first holds it.
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
   pid_t children[2];
   for (pid_t& child : children) {
     child = fork();
     if (child == 0) {
+      close(go[1]);
+      if (write(ready[1], "r", 1) != 1) _exit(2);
       InitLock lock;
       if (InitLockAcquire(&lock) != 0) _exit(2);
       char c = lock.waited ? 'w' : 'n';
       if (write(pipes[1], &c, 1) != 1) _exit(2);
-      // Hold it while the other waiter must still get in.
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      pollfd released{go[0], POLLIN, 0};
+      poll(&released, 1, 20000);
       InitLockRelease(&lock);
       _exit(0);
     }
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  close(go[0]);
+  // Both are on their way to the lock; they are waiting once they sleep (in the lock: nothing
+  // else they do on the way sleeps).
+  for (int i = 0; i < 2; ++i) {
+    char r;
+    ASSERT_EQ(read(ready[0], &r, 1), 1);
+  }
+  auto sleeping = [](pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+  };
+  for (int i = 0; i < 20000 && !(sleeping(children[0]) && sleeping(children[1])); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   pollfd p{pipes[0], POLLIN, 0};
   EXPECT_EQ(poll(&p, 1, 0), 0) << "nobody passes while the first copy holds the lock";
-  auto released = std::chrono::steady_clock::now();
   InitLockRelease(&first);
   char got[2] = {0, 0};
-  ASSERT_EQ(read(pipes[0], &got[0], 1), 1);
-  ASSERT_EQ(read(pipes[0], &got[1], 1), 1);
-  auto both = std::chrono::steady_clock::now() - released;
+  for (char& c : got) {
+    pollfd in{pipes[0], POLLIN, 0};
+    if (poll(&in, 1, 10000) != 1) break;
+    ASSERT_EQ(read(pipes[0], &c, 1), 1);
+  }
+  close(go[1]);  // both may leave now
   EXPECT_EQ(got[0], 'w');
-  EXPECT_EQ(got[1], 'w');
-  EXPECT_LT(both, std::chrono::milliseconds(250)) << "the second waiter did not wait for the first";
+  EXPECT_EQ(got[1], 'w') << "the second waiter did not get in while the first held the lock";
   for (pid_t child : children) {
     int status = 0;
     waitpid(child, &status, 0);
@@ -311,6 +338,8 @@ TEST(InstanceLock, WaitersGoOnTogetherAfterTheFirstCopy) {
   }
   close(pipes[0]);
   close(pipes[1]);
+  close(ready[0]);
+  close(ready[1]);
 }
 
 TEST(InstanceLock, SenderCountKnowsTheFirstSender) {

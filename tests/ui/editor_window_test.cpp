@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QListView>
@@ -400,13 +401,18 @@ TEST_F(EditorWindowTest, NewLinesAreInsertedKeepingTheSelection) {
 // A long add shows its count in the editor about five times a second and lets the windows draw.
 TEST_F(EditorWindowTest, LongAddsShowTheirProgress) {
   Open();
+  QElapsedTimer sinceStart;
+  sinceStart.start();
   LongAddWaitCursor(true);
   EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
   bool timerRan = false;
   QTimer::singleShot(0, [&] { timerRan = true; });
   LongAddProgress();  // too soon: nothing yet
-  EXPECT_FALSE(timerRan);
-  EXPECT_EQ(EditorTimeText(), "Selected playing time: 01:00");
+  // (Unless a loaded machine kept this thread away for the whole fifth of a second.)
+  if (sinceStart.elapsed() < 200) {
+    EXPECT_FALSE(timerRan);
+    EXPECT_EQ(EditorTimeText(), "Selected playing time: 01:00");
+  }
   QTest::qWait(250);
   timerRan = false;
   QTimer::singleShot(0, [&] { timerRan = true; });
