@@ -39,10 +39,12 @@ struct DrainThread {
       }
     });
   }
-  ~DrainThread() {
+  // Ends the stand-in before the server it drains is closed.
+  void Join() {
     stop = true;
-    thread.join();
+    if (thread.joinable()) thread.join();
   }
+  ~DrainThread() { Join(); }
 };
 
 TEST(RemoteChannel, OnlyTheSameUserMayDrive) {
@@ -159,6 +161,7 @@ TEST(RemoteChannel, ManyClientsOneThreadIdleAndRefused) {
   EXPECT_TRUE(ClosedWithin(held[0].fd, 1000)) << "the oldest idle connection made room";
   for (auto& c : held) RemoteDisconnect(&c);
   RemoteDisconnect(&late);
+  ui.Join();
   RemoteServerClose(&server);
 }
 
