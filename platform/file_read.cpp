@@ -23,6 +23,11 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode) {
   return fd;
 }
 
+int64_t OpenFileSize(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
 std::string OpenFailureText(int error) {
   return error == EINVAL ? "not a regular file" : std::strerror(error);
 }

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace plovex {
@@ -16,6 +17,8 @@ namespace plovex {
 // gives EISDIR. `flags` are those of open(2) (O_CLOEXEC is added); O_CREAT takes `mode`. The
 // descriptor returned blocks as usual.
 int OpenRegularFile(const std::string& path, int flags = O_RDONLY, mode_t mode = 0644);
+// The size in bytes of a file open as a regular file, or -1 when it cannot be told.
+int64_t OpenFileSize(int fd);
 // The reason for an OpenRegularFile failure, as a user reads it ("not a regular file" for a FIFO,
 // a device or a socket).
 std::string OpenFailureText(int error);

@@ -231,14 +231,9 @@ std::string FormatTitle(std::string_view format, const TitleFields& f, std::stri
 }
 
 int ReadTagTitle(std::string_view name, std::string* title, int32_t* length) {
-  const int fd = open(std::string(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = OpenRegularFile(std::string(name));
   if (fd < 0) return 1;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return 1;
-  }
-  const int64_t size = st.st_size;
+  const int64_t size = OpenFileSize(fd);
   // The ID3v2 tags in front (the first one read for its texts), then the first frame.
   Id3v2Fields v2;
   const bool haveV2 = ReadId3v2FromFile(fd, size, &v2) && !v2.Empty();

@@ -108,20 +108,16 @@ FileInfo ReadFileInfo(std::string_view file) {
   FileInfo info;
   info.infoText = FILE_NOT_FOUND_TEXT;
   if (file.find("://") != std::string_view::npos) return info;
-  const int fd = open(std::string(file).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = OpenRegularFile(std::string(file));
   if (fd < 0) return info;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return info;
-  }
+  const int64_t size = OpenFileSize(fd);
   info.opened = true;
   char head[FILE_INFO_HEAD_BYTES];
   const size_t n = ReadUpToAt(fd, 0, head, sizeof head);
-  info.infoText = MpegInfoText(std::string_view(head, n), st.st_size);
+  info.infoText = MpegInfoText(std::string_view(head, n), size);
   char record[ID3V1_SIZE];
-  info.hasTag = st.st_size >= ID3V1_SIZE &&
-                ReadUpToAt(fd, st.st_size - ID3V1_SIZE, record, sizeof record) == sizeof record &&
+  info.hasTag = size >= ID3V1_SIZE &&
+                ReadUpToAt(fd, size - ID3V1_SIZE, record, sizeof record) == sizeof record &&
                 ParseTag(std::string_view(record, sizeof record), &info.tag);
   close(fd);
   if (!info.hasTag) {

@@ -159,14 +159,9 @@ void WriteField(std::string& record, TextField f, std::string_view utf8) {
 
 // Opens the file for reading and writing, with its size; -1 when it cannot be opened.
 int OpenForUpdate(std::string_view file, off_t* size) {
-  const int fd = open(std::string(file).c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+  const int fd = OpenRegularFile(std::string(file), O_RDWR);
   if (fd < 0) return -1;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return -1;
-  }
-  *size = st.st_size;
+  *size = static_cast<off_t>(OpenFileSize(fd));
   return fd;
 }
 
@@ -208,12 +203,12 @@ std::string BuildTag(const Id3v1Tag& tag) {
 
 bool ReadTag(std::string_view file, Id3v1Tag* tag) {
   *tag = Id3v1Tag{};
-  const int fd = open(std::string(file).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = OpenRegularFile(std::string(file));
   if (fd < 0) return false;
-  struct stat st;
+  const int64_t size = OpenFileSize(fd);
   char record[ID3V1_SIZE];
-  const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= ID3V1_SIZE &&
-                  ReadUpToAt(fd, st.st_size - ID3V1_SIZE, record, sizeof record) == sizeof record;
+  const bool ok = size >= ID3V1_SIZE &&
+                  ReadUpToAt(fd, size - ID3V1_SIZE, record, sizeof record) == sizeof record;
   close(fd);
   return ok && ParseTag(std::string_view(record, ID3V1_SIZE), tag);
 }
