@@ -230,6 +230,9 @@ class EqWindow : public QDialog {
   void Closed() {
     if (closed_) return;
     closed_ = true;
+    // The closed window is deleted only when the event loop runs again; an open asked for before
+    // then (close and open in one go, as the preferences do) makes a new one instead of raising it.
+    if (plovex::window == this) plovex::window.clear();
     settings.eqShown = 0;
     host->ShownChanged(false);
   }

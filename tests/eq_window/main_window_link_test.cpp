@@ -21,6 +21,7 @@
 #include "eq/eq_window.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_editor_window.h"
+#include "settings/preferences_dialog.h"
 #include "settings/settings.h"
 #include "tags/id3v1.h"
 #include "tests/ui/next_modal.h"
@@ -89,6 +90,32 @@ TEST_F(MainWindowLink, TheEqButtonTheMenuAndAltGOpenAndCloseTheEqualizer) {
   QApplication::sendEvent(EqWindowWidget(), &key);
   QApplication::processEvents();
   EXPECT_FALSE(EqWindowOpen());
+}
+
+// The Display page's OK closes and opens the equalizer again in one go, so a new parent takes
+// effect; the window closed a moment before is only deleted later and must not be the one shown.
+TEST_F(MainWindowLink, TheEqualizerStaysOpenWhenTheDisplayPageIsConfirmed) {
+  SendMainCommand(CMD_EQ_WINDOW);
+  ASSERT_TRUE(EqWindowOpen());
+  QApplication::processEvents();
+  const QWidget* before = EqWindowWidget();
+  {
+    PreferencesSheet sheet(MainWindowWidget(), 1);
+    sheet.Apply();
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QApplication::processEvents();
+  ASSERT_TRUE(EqWindowOpen());
+  EXPECT_NE(EqWindowWidget(), before) << "a new window, with the parent now chosen";
+  EXPECT_TRUE(EqWindowWidget()->isVisible());
+  EXPECT_EQ(settings.eqShown, 1);
+  EXPECT_EQ(SecondaryWindowCheck(CMD_EQ_WINDOW), 1);
+  // Closed and opened again by the command itself, without the event loop in between.
+  SendMainCommand(CMD_EQ_WINDOW);
+  SendMainCommand(CMD_EQ_WINDOW);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(EqWindowOpen());
+  EXPECT_TRUE(EqWindowWidget()->isVisible());
 }
 
 TEST_F(MainWindowLink, AWindowOpenAtExitOpensAgainAtItsPlace) {
