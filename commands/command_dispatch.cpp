@@ -85,32 +85,11 @@ void RestartOrRefresh() {
 }
 
 void Previous() {
-  int moved = 1;
-  if (!settings.shuffle && Player().MoveCurrent(-1) < 0) {
-    moved = 0;
-    if (settings.repeat) {
-      Player().MoveCurrent(PLAYLIST_FAR_END);
-      moved = 1;
-    }
-  }
-  if (!moved || Player().Count() == 0) return;
-  if (settings.shuffle && Player().ShuffleStep(-1) == 1) return;
-  RestartOrRefresh();
+  if (Player().Previous()) RestartOrRefresh();
 }
 
 void Next() {
-  if (!settings.shuffle && Player().MoveCurrent(1) < 0) {
-    if (!settings.repeat) return;
-    Player().SetCurrent(0);
-    RestartOrRefresh();
-    return;
-  }
-  if (Player().Count() == 0) return;
-  if (settings.shuffle && Player().ShuffleStep(1) == 1) {
-    if (!settings.repeat) return;
-    Player().ShuffleStep(SHUFFLE_RESTART);
-  }
-  RestartOrRefresh();
+  if (Player().Next()) RestartOrRefresh();
 }
 
 void PlayOrStop() {
@@ -122,17 +101,12 @@ void PlayOrStop() {
 }
 
 void StartOfList() {
-  Player().SetCurrent(0);
-  if (settings.shuffle) Player().ShuffleStep(SHUFFLE_RESTART);
+  Player().ToStart();
   PlayOrStop();
 }
 
 void EndOfList() {
-  Player().SetCurrent(PLAYLIST_FAR_END);
-  if (settings.shuffle) {
-    Player().ShuffleStep(SHUFFLE_RESTART);
-    Player().ShuffleStep(Player().Count() - 1);
-  }
+  Player().ToEnd();
   PlayOrStop();
 }
 
@@ -186,9 +160,7 @@ void JumpToTime() {
 }
 
 void JumpToFile() {
-  int i = Later(CMD_JUMP_TO_FILE);
-  if (i >= 0 && i != Player().MoveCurrent(0)) {
-    Player().SetCurrent(i);
+  if (Player().JumpTo(Later(CMD_JUMP_TO_FILE))) {
     Player().GetCurrent();
     Player().Play();
   }
@@ -251,9 +223,9 @@ int DispatchCommand(int id) {
       SetCheck(CMD_SHUFFLE, settings.shuffle);
       RefreshHost(REFRESH_SHUFFLE);
       if (settings.shuffle) {
-        Player().MarkChanged();
-        if (!Player().Playing()) {
-          Player().ShuffleStep(SHUFFLE_RESTART);
+        const bool playing = Player().Playing() != 0;
+        Player().ShuffleSwitchedOn(playing);
+        if (!playing) {
           Player().GetCurrent();
           RefreshHost(REFRESH_TITLE);
         }
@@ -393,21 +365,10 @@ int DispatchCommand(int id) {
 void HandleEndOfTrack() {
   Player().Stop();
   if (Player().OutputFailed()) return;  // said in a message; the next track would fail the same way
-  if (Player().Count() == 0) {
-    if (settings.repeat) Player().Play();
-    return;
-  }
-  if (!settings.shuffle) {
-    if (Player().MoveCurrent(1) < 0) {
-      if (!settings.repeat) return;
-      Player().SetCurrent(0);
-    }
-    Player().GetCurrent();
-    Player().Play();
-    return;
-  }
-  if (Player().ShuffleStep(1) == 1 && !settings.repeat) return;
-  Player().GetCurrent();
+  const bool empty = Player().Count() == 0;
+  if (!Player().AdvanceAtEnd()) return;
+  // An empty list with repeat on plays again what was playing.
+  if (!empty) Player().GetCurrent();
   Player().Play();
 }
 

@@ -68,6 +68,20 @@ class PlayerControl {
   virtual void LoadPls(const std::string& /*name*/, int /*mode*/) {}
   // The playlist editor lists the entries again.
   virtual void RefillEditor() {}
+
+  // Navigation over the playlist, by shuffle and repeat as the settings say (the playlist
+  // model's). Next and Previous: true when the current entry moved (the caller refreshes and
+  // restarts). AdvanceAtEnd: true to play the (new) current entry after a track ended.
+  virtual bool Next() { return false; }
+  virtual bool Previous() { return false; }
+  virtual bool AdvanceAtEnd() { return false; }
+  // The first or the last entry (of the shuffle order when it is on) becomes current.
+  virtual void ToStart() {}
+  virtual void ToEnd() {}
+  // True when index names another entry, which is now current.
+  virtual bool JumpTo(int /*index*/) { return false; }
+  // Shuffle was just switched on: with nothing playing the first of a fresh order is current.
+  virtual void ShuffleSwitchedOn(bool /*playing*/) {}
 };
 
 // The control in force, wired once at start-up; null puts the player without engine back. UI

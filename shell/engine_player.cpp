@@ -103,6 +103,28 @@ void EnginePlayer::LoadPls(const std::string& name, int mode) {
   PlaylistLoadPls(name, mode);
 }
 
+bool EnginePlayer::Next() {
+  return PlaylistNext();
+}
+bool EnginePlayer::Previous() {
+  return PlaylistPrevious();
+}
+bool EnginePlayer::AdvanceAtEnd() {
+  return PlaylistAdvanceAtEnd();
+}
+void EnginePlayer::ToStart() {
+  PlaylistToStart();
+}
+void EnginePlayer::ToEnd() {
+  PlaylistToEnd();
+}
+bool EnginePlayer::JumpTo(int index) {
+  return PlaylistJumpTo(index);
+}
+void EnginePlayer::ShuffleSwitchedOn(bool playing) {
+  PlaylistShuffleSwitchedOn(playing);
+}
+
 EnginePlayer& TheEnginePlayer() {
   static EnginePlayer player;
   return player;

@@ -37,6 +37,13 @@ class EnginePlayer : public PlayerControl {
   void AddFile(const std::string& name) override;
   void LoadM3u(const std::string& name, int mode) override;
   void LoadPls(const std::string& name, int mode) override;
+  bool Next() override;
+  bool Previous() override;
+  bool AdvanceAtEnd() override;
+  void ToStart() override;
+  void ToEnd() override;
+  bool JumpTo(int index) override;
+  void ShuffleSwitchedOn(bool playing) override;
 };
 
 // The one engine player of the process.

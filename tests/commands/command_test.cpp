@@ -6,7 +6,9 @@
 #include "commands/window_registry.h"
 #include "engine/engine_shell.h"
 #include "engine/plugin_host.h"
+#include "playlist/playlist.h"
 #include "settings/settings.h"
+#include "shell/engine_player.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +21,8 @@
 namespace plovex {
 namespace {
 
-// A playlist and engine that record what the commands do.
+// An engine that records what the commands do; the playlist behind it is the real one.
 struct FakePlayer {
-  std::vector<std::string> entries;
-  int current = 0;
   int playing = 0;
   int paused = 0;
   int starting = 0;
@@ -35,28 +35,29 @@ struct FakePlayer {
 };
 FakePlayer fake;
 
-int Clamp(int i) {
-  int n = static_cast<int>(fake.entries.size());
-  if (i < 0) {
-    fake.current = 0;
-    return -1;
-  }
-  if (i >= n) {
-    fake.current = n > 0 ? n - 1 : 0;
-    return -1;
-  }
-  fake.current = i;
-  return i;
+// The playlist's entries by their names.
+void SetList(const std::vector<std::string>& names) {
+  PlaylistClear();
+  for (const std::string& n : names) PlaylistAppend(n, n, -1);
+  PlaylistSetCurrent(0);
+}
+std::vector<std::string> Names() {
+  std::vector<std::string> out;
+  for (const PlaylistEntry& e : playlist.entries) out.emplace_back(PlaylistFileNamePart(e.file));
+  return out;
 }
 
-// The player control on the fake.
-class FakeControl : public PlayerControl {
+// The real player control with the engine replaced: the playlist, its navigation and the
+// shell's buffers are the program's own.
+class FakeControl : public EnginePlayer {
  public:
   void Play() override {
-    if (fake.entries.empty()) return;
+    if (PlaylistCount() == 0) return;
     fake.playing = 1;
     fake.paused = 0;
-    fake.log.push_back("play " + fake.entries[fake.current]);
+    std::string file;
+    PlaylistGetCurrent(&file, nullptr);
+    fake.log.push_back("play " + std::string(PlaylistFileNamePart(file)));
   }
   void Stop() override {
     fake.playing = 0;
@@ -72,17 +73,7 @@ class FakeControl : public PlayerControl {
   int Starting() override { return fake.starting; }
   int LengthSeconds() override { return fake.length; }
   int TotalFrames() override { return fake.frames; }
-  int Count() override { return static_cast<int>(fake.entries.size()); }
-  int MoveCurrent(int d) override { return d == 0 ? fake.current : Clamp(fake.current + d); }
-  void SetCurrent(int i) override { Clamp(i); }
-  void GetCurrent() override {
-    CurrentShellTexts().currentFile = fake.entries.empty() ? "" : fake.entries[fake.current];
-  }
-  void Clear() override {
-    fake.entries.clear();
-    fake.current = 0;
-  }
-  void AddAny(const std::string& n, int, int) override { fake.entries.push_back(n); }
+  int OutputFailed() override { return 0; }
 };
 FakeControl fakeControl;
 
@@ -102,7 +93,8 @@ class CommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fake = FakePlayer();
-    fake.entries = {"a.mp3", "b.mp3", "c.mp3"};
+    settings = DefaultSettings();
+    SetList({"a.mp3", "b.mp3", "c.mp3"});
     settings = DefaultSettings();
     window = RecordingWindow();
     SetCommandWindow(&window);
@@ -114,6 +106,7 @@ class CommandTest : public ::testing::Test {
     SetCommandWindow(nullptr);
     SetPlayerControl(nullptr);
     ClearSecondaryWindows();
+    PlaylistClear();
   }
   RecordingWindow window;
 };
@@ -179,26 +172,26 @@ TEST_F(CommandTest, EveryTableIdIsHandledAndOthersAreNot) {
 }
 
 TEST_F(CommandTest, NextAndPreviousAtTheEndsOfTheList) {
-  fake.current = 2;
+  PlaylistSetCurrent(2);
   DispatchCommand(CMD_NEXT);
   EXPECT_TRUE(fake.log.empty());  // repeat off: nothing
   settings.repeat = 1;
   DispatchCommand(CMD_NEXT);
-  EXPECT_EQ(fake.current, 0);
+  EXPECT_EQ(playlist.current, 0);
   EXPECT_EQ(fake.log, std::vector<std::string>{"stop"});  // not playing: only the refresh
   fake.log.clear();
   fake.playing = 1;
   DispatchCommand(CMD_PREVIOUS);  // first entry, repeat on: the last one plays
-  EXPECT_EQ(fake.current, 2);
+  EXPECT_EQ(playlist.current, 2);
   EXPECT_EQ(fake.log, (std::vector<std::string>{"stop", "play c.mp3"}));
 }
 
 TEST_F(CommandTest, PlayOpensFilesWhenTheListIsEmpty) {
   const int& opened = window.opened;
-  fake.entries.clear();
+  SetList({});
   DispatchCommand(CMD_PLAY);
   EXPECT_EQ(opened, 1);
-  fake.entries = {"x.mp3"};
+  SetList({"x.mp3"});
   DispatchCommand(CMD_PLAY);
   EXPECT_EQ(fake.log.back(), "play x.mp3");
   DispatchCommand(CMD_PAUSE);
@@ -244,7 +237,7 @@ TEST_F(CommandTest, StopWhenStoppedDoesNothingButEndsAStartInProgress) {
 }
 
 TEST_F(CommandTest, EndOfTrackInAOneEntryList) {
-  fake.entries = {"only.mp3"};
+  SetList({"only.mp3"});
   fake.playing = 1;
   HandleEndOfTrack();
   EXPECT_EQ(fake.log, std::vector<std::string>{"stop"});
@@ -257,10 +250,10 @@ TEST_F(CommandTest, EndOfTrackInAOneEntryList) {
 TEST_F(CommandTest, DroppedFilesReplaceAndPlayOrAppendWithShift) {
   fake.playing = 1;
   HandleDroppedFiles({"d.mp3"}, true);
-  EXPECT_EQ(fake.entries.size(), 4u);
+  EXPECT_EQ(Names().size(), 4u);
   EXPECT_TRUE(fake.log.empty());  // playback not interrupted
   HandleDroppedFiles({"e.mp3", "f.mp3"}, false);
-  EXPECT_EQ(fake.entries, (std::vector<std::string>{"e.mp3", "f.mp3"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"e.mp3", "f.mp3"}));
   EXPECT_EQ(fake.log.back(), "play e.mp3");
 }
 
@@ -334,7 +327,7 @@ TEST_F(CommandTest, SecondaryWindowsRunThroughTheRegistry) {
   EXPECT_EQ(fake.seekFrame, 200);
   jumpFile.result = 2;
   DispatchCommand(CMD_JUMP_TO_FILE);
-  EXPECT_EQ(fake.current, 2);
+  EXPECT_EQ(playlist.current, 2);
   EXPECT_EQ(fake.log.back(), "play c.mp3");
 
   // A command whose window is not registered is reported to the window, and nothing opens.
