@@ -1,5 +1,6 @@
 #include "commands/command_dispatch.h"
 #include "platform/protocol.h"
+#include "platform/seam.h"
 
 #include "commands/command_table.h"
 #include "commands/player_control.h"
@@ -17,11 +18,10 @@ int preferencesStartPage = 0;
 
 namespace {
 
-CommandWindow g_noFace;
-CommandWindow* g_window = &g_noFace;
+Seam<CommandWindow> g_window;
 
 CommandWindow& Window() {
-  return *g_window;
+  return g_window.Get();
 }
 void RefreshHost(int what) {
   Window().Refresh(what);
@@ -191,11 +191,11 @@ void Toggle(SharedSetting<T>& flag) {
 }  // namespace
 
 void SetCommandWindow(CommandWindow* window) {
-  g_window = window ? window : &g_noFace;
+  g_window.Set(window);
 }
 
 CommandWindow& CurrentCommandWindow() {
-  return *g_window;
+  return g_window.Get();
 }
 
 int DispatchCommand(int id) {

@@ -1,18 +1,22 @@
 #include "commands/player_control.h"
 
+#include "platform/seam.h"
+
 namespace plovex {
 
 namespace {
-PlayerControl g_noEngine;
-PlayerControl* g_player = &g_noEngine;
+Seam<PlayerControl>& ThePlayer() {
+  static Seam<PlayerControl> seam;
+  return seam;
+}
 }  // namespace
 
 void SetPlayerControl(PlayerControl* player) {
-  g_player = player ? player : &g_noEngine;
+  ThePlayer().Set(player);
 }
 
 PlayerControl& Player() {
-  return *g_player;
+  return ThePlayer().Get();
 }
 
 }  // namespace plovex

@@ -1,23 +1,25 @@
 #include "engine/engine_shell.h"
 
-#include <atomic>
+#include "platform/seam.h"
 
 namespace plovex {
 
 namespace {
 
-EngineShell g_silentShell;
-std::atomic<EngineShell*> g_shell{&g_silentShell};
+Seam<EngineShell>& TheShell() {
+  static Seam<EngineShell> seam;
+  return seam;
+}
 ShellTexts g_texts;
 
 }  // namespace
 
 void SetEngineShell(EngineShell* shell) {
-  g_shell.store(shell ? shell : &g_silentShell, std::memory_order_release);
+  TheShell().Set(shell);
 }
 
 EngineShell& Shell() {
-  return *g_shell.load(std::memory_order_acquire);
+  return TheShell().Get();
 }
 
 ShellTexts& CurrentShellTexts() {

@@ -1,20 +1,22 @@
 #include "engine/plugin_host.h"
 
-#include <atomic>
+#include "platform/seam.h"
 
 namespace plovex {
 
 namespace {
-PluginHost g_noPlugins;
-std::atomic<PluginHost*> g_pluginHost{&g_noPlugins};
+Seam<PluginHost>& TheHost() {
+  static Seam<PluginHost> seam;
+  return seam;
+}
 }  // namespace
 
 void SetPluginHost(PluginHost* host) {
-  g_pluginHost.store(host ? host : &g_noPlugins, std::memory_order_release);
+  TheHost().Set(host);
 }
 
 PluginHost& CurrentPluginHost() {
-  return *g_pluginHost.load(std::memory_order_acquire);
+  return TheHost().Get();
 }
 
 }  // namespace plovex

@@ -1,4 +1,5 @@
 #include "engine/stream_reader.h"
+#include "platform/seam.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,8 +25,7 @@ namespace plovex {
 
 namespace {
 
-NetworkStreamHost g_noDialogs;
-NetworkStreamHost* g_host = &g_noDialogs;
+Seam<NetworkStreamHost> g_host;
 
 inline constexpr int STREAM_FILL_BYTES = 8192;
 inline constexpr uint64_t STREAM_FILL_MINIMUM = STREAM_DECODE_AHEAD;
@@ -83,7 +83,7 @@ int OpenIntoRing(StreamRing& ring, const char* location) {
   Shell().SetCaption(WithProduct("Connecting - %s"));
   StreamOpenOptions options;
   if (SettingSaveStream()) {
-    options.saveFile = g_host->AskSaveFile(location);
+    options.saveFile = g_host.Get().AskSaveFile(location);
   }
   options.proxy = SettingProxy();
   options.wait = UI_WAIT;
@@ -195,7 +195,7 @@ std::string NetworkStreamHost::AskSaveFile(const std::string& location) {
 }
 
 void SetNetworkStreamHost(NetworkStreamHost* host) {
-  g_host = host ? host : &g_noDialogs;
+  g_host.Set(host);
 }
 
 namespace {

@@ -1,22 +1,26 @@
 #include "engine/stream_source.h"
 
+#include "platform/seam.h"
+
 namespace plovex {
 
 namespace {
-StreamSource g_noNetwork;
-std::atomic<StreamSource*> g_streamSource{&g_noNetwork};
+Seam<StreamSource>& TheSource() {
+  static Seam<StreamSource> seam;
+  return seam;
+}
 }  // namespace
 
 void SetStreamSource(StreamSource* source) {
-  g_streamSource.store(source ? source : &g_noNetwork, std::memory_order_release);
+  TheSource().Set(source);
 }
 
 StreamSource& CurrentStreamSource() {
-  return *g_streamSource.load(std::memory_order_acquire);
+  return TheSource().Get();
 }
 
 bool HaveStreamSource() {
-  return g_streamSource.load(std::memory_order_acquire) != &g_noNetwork;
+  return TheSource().Wired();
 }
 
 }  // namespace plovex

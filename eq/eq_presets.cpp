@@ -1,4 +1,5 @@
 #include "eq/eq_presets.h"
+#include "platform/seam.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,15 +13,14 @@
 namespace plovex {
 
 namespace {
-EqPresetEvents g_silentPresetEvents;
-EqPresetEvents* g_presetEvents = &g_silentPresetEvents;
+Seam<EqPresetEvents> g_presetEvents;
 }  // namespace
 
 void SetEqPresetEvents(EqPresetEvents* events) {
-  g_presetEvents = events ? events : &g_silentPresetEvents;
+  g_presetEvents.Set(events);
 }
 EqPresetEvents& CurrentEqPresetEvents() {
-  return *g_presetEvents;
+  return g_presetEvents.Get();
 }
 
 namespace {

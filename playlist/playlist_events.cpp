@@ -1,25 +1,31 @@
 #include "playlist/playlist_events.h"
 
+#include "platform/seam.h"
+
 namespace plovex {
 
 namespace {
-PlaylistEvents g_silentEvents;
-PlaylistEvents* g_events = &g_silentEvents;
-PlaylistDownloader g_noNetwork;
-PlaylistDownloader* g_downloader = &g_noNetwork;
+Seam<PlaylistEvents>& TheEvents() {
+  static Seam<PlaylistEvents> seam;
+  return seam;
+}
+Seam<PlaylistDownloader>& TheDownloader() {
+  static Seam<PlaylistDownloader> seam;
+  return seam;
+}
 }  // namespace
 
 void SetPlaylistEvents(PlaylistEvents* events) {
-  g_events = events ? events : &g_silentEvents;
+  TheEvents().Set(events);
 }
 PlaylistEvents& CurrentPlaylistEvents() {
-  return *g_events;
+  return TheEvents().Get();
 }
 void SetPlaylistDownloader(PlaylistDownloader* downloader) {
-  g_downloader = downloader ? downloader : &g_noNetwork;
+  TheDownloader().Set(downloader);
 }
 PlaylistDownloader& CurrentPlaylistDownloader() {
-  return *g_downloader;
+  return TheDownloader().Get();
 }
 
 }  // namespace plovex

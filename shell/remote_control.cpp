@@ -1,5 +1,6 @@
 // The remote-control requests: playlist changes, playback status and seeking, identity checks.
 #include "shell/remote_control.h"
+#include "platform/seam.h"
 
 #include <unistd.h>
 
@@ -15,15 +16,14 @@
 namespace plovex {
 
 namespace {
-RemoteFrontEnd g_noWindow;
-RemoteFrontEnd* g_frontEnd = &g_noWindow;
+Seam<RemoteFrontEnd> g_frontEnd;
 }  // namespace
 
 void SetRemoteFrontEnd(RemoteFrontEnd* frontEnd) {
-  g_frontEnd = frontEnd ? frontEnd : &g_noWindow;
+  g_frontEnd.Set(frontEnd);
 }
 RemoteFrontEnd& CurrentRemoteFrontEnd() {
-  return *g_frontEnd;
+  return g_frontEnd.Get();
 }
 
 RemoteControlState remoteControlState;

@@ -1,6 +1,7 @@
 // The main window: the Qt widget, its window procedure, timers, keys, drops, menus and the
 // engine's view of the shell.
 #include "ui/main_window.h"
+#include "platform/seam.h"
 
 #include "commands/command_dispatch.h"
 #include "commands/command_table.h"
@@ -375,8 +376,7 @@ class MainCommands : public CommandWindow {
 };
 MainCommands mainCommands;
 
-MainWindowHost g_noPlayer;
-MainWindowHost* g_host = &g_noPlayer;
+Seam<MainWindowHost> g_host;
 
 // Every element drawn with the copies held back, then shown at once.
 void DrawWholeWindow() {
@@ -430,7 +430,7 @@ void OnDestroy() {
   UnloadDspPlugin();
   ApplyProcessPriority(0);
   for (auto& t : W.timers) t.second->stop();
-  g_host->SaveSettings();
+  g_host.Get().SaveSettings();
   {
     std::lock_guard<std::recursive_mutex> guard(skin.lock);
     skin.screenCopy = nullptr;
@@ -530,7 +530,7 @@ intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     case WM_COPYDATA: {
       auto* record = reinterpret_cast<const CopyDataRecord*>(lParam);
       if (!record) return 0;
-      return g_host->CopyData(record->dwData, record->data);
+      return g_host.Get().CopyData(record->dwData, record->data);
     }
     case WM_DISPLAYCHANGE:
       OnDisplayChange();
@@ -574,7 +574,7 @@ intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
       return 0;
     }
     case WM_USER:
-      return g_host->UserRequest(wParam, lParam);
+      return g_host.Get().UserRequest(wParam, lParam);
     case WM_TRAY_NOTIFY:
       HandleTrayNotify(wParam, lParam);
       return 0;
@@ -915,7 +915,7 @@ CommandWindow& MainWindowCommands() {
 }
 
 void SetMainWindowHost(MainWindowHost* host) {
-  g_host = host ? host : &g_noPlayer;
+  g_host.Set(host);
 }
 
 }  // namespace plovex
