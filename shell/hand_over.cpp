@@ -55,6 +55,9 @@ int FindRunningPlayer(RemoteConnection* connection) {
 }
 
 std::string NameDirectory(std::string_view name) {
+  // The player enters this directory and then adds the name as written, so a relative name needs
+  // this copy's own directory: the directory of "sub/a.mp3" would resolve it as "sub/sub/a.mp3".
+  if (name.empty() || name[0] != '/') return CurrentDirectory();
   return std::string(DirectoryPart(AbsolutePath(name)));
 }
 

@@ -16,8 +16,8 @@ namespace plovex {
 // it, or -1 when there is none (this copy becomes the player).
 int FindRunningPlayer(RemoteConnection* connection);
 
-// The directory a name resolves in, as the sender sees it: its absolute path without the file
-// part ("/" for a name in the root).
+// The directory a name resolves in, as the sender sees it: this copy's current directory for a
+// relative name, else the name without its file part ("/" for a name in the root).
 std::string NameDirectory(std::string_view name);
 
 // Sends each name of the text to the player as record 103 (its directory) and record 100 (the name

@@ -398,6 +398,14 @@ TEST_F(PlayerProcessTest, SecondStartsHandTheirNamesToTheRunningPlayer) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(fs::exists(inst.wavDir / "02- b.wav")) << "an added name does not start playback";
 
+  // A relative name with a folder in it resolves in this copy's directory, once.
+  fs::create_directories(music / "sub");
+  fs::copy_file(music / "a.mp3", music / "sub" / "c.mp3");
+  EXPECT_EQ(RunTimed({inst.program.string(), "/ADD", "sub/c.mp3"}, music, log, &ms), 1);
+  list = SavedList(inst);
+  EXPECT_NE(list.find((music / "sub" / "c.mp3").string()), std::string::npos) << list;
+  EXPECT_EQ(list.find("sub/sub"), std::string::npos) << list;
+
   // A copy of the program elsewhere is another player: it plays its own name and ends with 0.
   Installation other = Install(runtime.path + "/other", runtime.path + "/wav2");
   EXPECT_EQ(RunTimed({other.program.string(), "--console", "b.mp3"}, music, log, &ms), 0);
