@@ -6,9 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,6 +26,7 @@
 #include "platform/file_read.h"
 #include "platform/paths.h"
 #include "platform/protocol.h"
+#include "platform/terminal.h"
 #include "platform/text.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_add.h"
@@ -51,11 +50,9 @@ struct Posted {
 struct Console {
   bool inputTty = false;
   bool outputTty = false;
-  bool rawMode = false;
+  TerminalModes terminal;  // key-by-key input, and the modes to give back
   bool resumeRaw = false;  // key-by-key mode is taken up again once the player has the terminal
-  bool haveSavedTerminal = false;
-  termios savedTerminal{};
-  int postFd = -1;  // eventfd: the engine posted a message
+  int postFd = -1;         // eventfd: the engine posted a message
   std::mutex postLock;
   std::deque<Posted> posted;
   bool quit = false;
@@ -106,25 +103,18 @@ void ClearStatusLine() {
   console.lastLine.clear();
 }
 
-// Whether this process has the terminal of fd: a player continued in the background ("bg")
-// neither reads keys (that would stop it again) nor draws over the shell's lines.
-bool OwnsTerminal(int fd) {
-  return tcgetpgrp(fd) == getpgrp();
-}
 bool InForeground() {
-  return console.inputTty && OwnsTerminal(STDIN_FILENO);
+  return console.inputTty && TerminalOwned(STDIN_FILENO);
 }
 
 int TerminalWidth() {
-  winsize ws{};
-  if (console.outputTty && ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0)
-    return ws.ws_col;
-  return 80;
+  const int columns = console.outputTty ? TerminalColumns(STDOUT_FILENO) : 0;
+  return columns > 0 ? columns : 80;
 }
 
 void ShowStatusLine() {
   if (console.picking) return;
-  if (console.outputTty && !OwnsTerminal(STDOUT_FILENO)) return;
+  if (console.outputTty && !TerminalOwned(STDOUT_FILENO)) return;
   ConsoleStatus s;
   bool playing = (PlaybackPlaying() != 0);
   s.state = playing ? ((PlaybackPaused() != 0) ? 3 : 1) : 0;
@@ -186,7 +176,7 @@ void Destroy();
 // The captions a stream shows while it connects and fills take the status line meanwhile.
 void ShowStartCaption(const std::string& caption) {
   if (caption.rfind("Connecting - ", 0) != 0 && caption.rfind("Synchronizing - ", 0) != 0) return;
-  if (console.outputTty && !OwnsTerminal(STDOUT_FILENO)) return;
+  if (console.outputTty && !TerminalOwned(STDOUT_FILENO)) return;
   const std::string line =
       caption.substr(0, caption.find(" - ")) + "  " + TerminalText(CurrentShellTexts().currentFile);
   if (console.outputTty) {
@@ -203,7 +193,7 @@ void ShowStartCaption(const std::string& caption) {
 // the exit key ends it and then the program. Other keys wait for the loop.
 int PollStartKeys() {
   pollfd fds[2] = {{signalPipe[0], POLLIN, 0},
-                   {console.rawMode && InForeground() ? STDIN_FILENO : -1, POLLIN, 0}};
+                   {console.terminal.raw && InForeground() ? STDIN_FILENO : -1, POLLIN, 0}};
   if (poll(fds, 2, 0) <= 0) return 0;
   if (fds[0].revents & POLLIN) {
     Stop();  // the loop reads the signal once the start has returned
@@ -472,28 +462,20 @@ void ReadKeys(bool escapeTimedOut) {
 // back; a later entry (after a stop) only sets the key-by-key mode again.
 void EnterRawMode() {
   if (!console.inputTty) return;
-  if (!console.haveSavedTerminal) {
-    if (tcgetattr(STDIN_FILENO, &console.savedTerminal) != 0) return;
-    console.haveSavedTerminal = true;
-  }
-  termios raw = console.savedTerminal;
-  raw.c_lflag &= ~(ICANON | ECHO);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) console.rawMode = true;
+  // Set again each time: after a stop from outside the shell may have put its own modes back.
+  if (!TerminalEnterRaw(&console.terminal, STDIN_FILENO) && !console.terminal.haveSaved) return;
   if (console.outputTty) Out("\x1b[?25l");  // no blinking cursor on the status line
 }
 
 void LeaveRawMode() {
   if (console.outputTty) Out("\x1b[?25h");
-  if (console.rawMode) tcsetattr(STDIN_FILENO, TCSANOW, &console.savedTerminal);
-  console.rawMode = false;
+  TerminalLeaveRaw(&console.terminal, STDIN_FILENO);
 }
 
 // Ctrl+Z: the terminal gets its own modes and cursor back before the process stops, so the shell
 // works as usual meanwhile.
 void Suspend() {
-  const bool wasRaw = console.rawMode;
+  const bool wasRaw = console.terminal.raw;
   ClearStatusLine();
   LeaveRawMode();
   console.resumeRaw = wasRaw;
@@ -512,7 +494,7 @@ void Suspend() {
 // the shell's, and the loop takes it up when it comes back (a running job brought back with "fg"
 // gets no continue signal).
 void Resume() {
-  if (!console.rawMode && !console.resumeRaw) return;
+  if (!console.terminal.raw && !console.resumeRaw) return;
   if (!InForeground()) {
     console.resumeRaw = true;
     return;
@@ -592,8 +574,8 @@ void RunLoop() {
 }  // namespace
 
 int RunConsoleFrontend(const std::vector<std::string>& names) {
-  console.inputTty = isatty(STDIN_FILENO) != 0;
-  console.outputTty = isatty(STDOUT_FILENO) != 0;
+  console.inputTty = IsTerminal(STDIN_FILENO);
+  console.outputTty = IsTerminal(STDOUT_FILENO);
   console.postFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (pipe(signalPipe) != 0) signalPipe[0] = signalPipe[1] = -1;
   WireConsoleFrontend();
