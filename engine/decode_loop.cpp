@@ -1,6 +1,5 @@
 #include "engine/decode_loop.h"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include "decoder/decoder.h"
@@ -9,6 +8,7 @@
 #include "engine/engine_shell.h"
 #include "engine/playback_control.h"
 #include "platform/fault_guard.h"
+#include "platform/file_read.h"
 #include "platform/threads.h"
 
 namespace plovex {
@@ -63,10 +63,10 @@ constexpr int IDLE_WAIT_MS = 200;
 // starts after the leading tags; a file cut back into them leaves an empty window.
 bool Remap(PlaybackState& track, size_t newSize) {
   const size_t offset = static_cast<size_t>(track.walk.window.readPos - track.walk.window.start);
-  void* view = mmap(nullptr, newSize, PROT_READ, MAP_SHARED, track.fileHandle, 0);
-  if (view == MAP_FAILED) return false;
-  munmap(const_cast<uint8_t*>(track.mapping), track.mappingLength);
-  track.mapping = static_cast<const uint8_t*>(view);
+  const uint8_t* view = MapFileView(track.fileHandle, newSize);
+  if (view == nullptr) return false;
+  UnmapFileView(track.mapping, track.mappingLength);
+  track.mapping = view;
   track.mappingLength = newSize;
   const size_t skip = std::min(static_cast<size_t>(track.leadingBytes), newSize);
   const size_t length = newSize - skip;

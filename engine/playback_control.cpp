@@ -1,7 +1,6 @@
 #include "engine/playback_control.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,7 +75,7 @@ void ReleaseSource(PlaybackState& track) {
     track.ring->connection = nullptr;
   }
   if (track.isMapped && track.mapping) {
-    munmap(const_cast<uint8_t*>(track.mapping), track.mappingLength);
+    UnmapFileView(track.mapping, track.mappingLength);
     track.mapping = nullptr;
   }
   if (track.fileHandle >= 0) close(track.fileHandle);
@@ -113,14 +112,14 @@ int OpenLocal(PlaybackState& track, const std::string& name) {
   }
   const size_t size = static_cast<size_t>(st.st_size);
   if (static_cast<long long>(size / 1024) > SettingWholeFileLimitKB()) {
-    void* view = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-    if (view == MAP_FAILED) {
+    const uint8_t* view = MapFileView(fd, size);
+    if (view == nullptr) {
       close(fd);
       return -1;
     }
     track.isMapped = 1;
     track.fileHandle = fd;
-    track.mapping = static_cast<const uint8_t*>(view);
+    track.mapping = view;
     track.mappingLength = size;
     track.walk.window.start = track.mapping;
     track.walk.window.length = static_cast<int32_t>(size);

@@ -1,8 +1,8 @@
 #include "engine/playback_state.h"
 
 #include "engine/stream_source.h"
+#include "platform/file_read.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace plovex {
@@ -12,7 +12,7 @@ PlaybackState::~PlaybackState() {
   if (ring && ring->connection) {
     CurrentStreamSource().Close(*ring);
   }
-  if (mapping) munmap(const_cast<uint8_t*>(mapping), mappingLength);
+  if (mapping) UnmapFileView(mapping, mappingLength);
   if (fileHandle >= 0) close(fileHandle);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/file_read.h"
 
+#include <sys/mman.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +28,20 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode) {
 int64_t OpenFileSize(int fd) {
   struct stat st {};
   return fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+const uint8_t* MapFileView(int fd, size_t length) {
+  if (length == 0) return nullptr;
+  void* view = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+  return view == MAP_FAILED ? nullptr : static_cast<const uint8_t*>(view);
+}
+
+void UnmapFileView(const uint8_t* view, size_t length) {
+  if (view != nullptr) munmap(const_cast<uint8_t*>(view), length);
+}
+
+int TruncateFile(int fd, int64_t length) {
+  return ftruncate(fd, static_cast<off_t>(length)) == 0 ? 0 : -1;
 }
 
 std::string OpenFailureText(int error) {

@@ -19,6 +19,12 @@ namespace plovex {
 int OpenRegularFile(const std::string& path, int flags = O_RDONLY, mode_t mode = 0644);
 // The size in bytes of a file open as a regular file, or -1 when it cannot be told.
 int64_t OpenFileSize(int fd);
+// A read-only view of the first `length` bytes of an open file (it stays valid after the
+// descriptor is closed, until UnmapFileView); null when it cannot be made.
+const uint8_t* MapFileView(int fd, size_t length);
+void UnmapFileView(const uint8_t* view, size_t length);
+// Cuts an open file (or lengthens it with zeros) to `length` bytes; 0, or -1.
+int TruncateFile(int fd, int64_t length);
 // The reason for an OpenRegularFile failure, as a user reads it ("not a regular file" for a FIFO,
 // a device or a socket).
 std::string OpenFailureText(int error);

@@ -232,7 +232,7 @@ int WriteTag(std::string_view file, const Id3v1Tag& tag) {
     done += static_cast<size_t>(n);
   }
   // A tag that could not be appended whole is cut off again, so the file keeps its old end.
-  if (!ok && at == size && ftruncate(fd, size) != 0) ok = false;
+  if (!ok && at == size && TruncateFile(fd, size) != 0) ok = false;
   close(fd);
   return ok ? 0 : 1;
 }
@@ -242,7 +242,7 @@ int RemoveTag(std::string_view file) {
   const int fd = OpenForUpdate(file, &size);
   if (fd < 0) return 1;
   int result = 0;
-  if (HasTagAtEnd(fd, size) && ftruncate(fd, size - ID3V1_SIZE) != 0) result = 1;
+  if (HasTagAtEnd(fd, size) && TruncateFile(fd, size - ID3V1_SIZE) != 0) result = 1;
   close(fd);
   return result;
 }
