@@ -184,6 +184,13 @@ int Open(VisModule* m) {
   w.deleteAtom = Atom(w.c, "WM_DELETE_WINDOW");
   xcb_change_property(w.c, XCB_PROP_MODE_REPLACE, w.window, protocols, XCB_ATOM_ATOM, 32, 1,
                       &w.deleteAtom);
+  // Without a place in its size hints a window manager puts a new window where it likes (over
+  // the player, often): the hints ask for the place chosen above and the picture's size.
+  constexpr uint32_t US_POSITION = 1, P_POSITION = 4, P_SIZE = 8;
+  const uint32_t hints[18] = {US_POSITION | P_POSITION | P_SIZE, static_cast<uint32_t>(x),
+                              static_cast<uint32_t>(y), WIDTH, HEIGHT};
+  xcb_change_property(w.c, XCB_PROP_MODE_REPLACE, w.window, XCB_ATOM_WM_NORMAL_HINTS,
+                      XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
   if (m->parentWindow) {
     const xcb_window_t parent = static_cast<xcb_window_t>(m->parentWindow);
     xcb_change_property(w.c, XCB_PROP_MODE_REPLACE, w.window, XCB_ATOM_WM_TRANSIENT_FOR,
