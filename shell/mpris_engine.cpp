@@ -73,8 +73,9 @@ MprisHost EngineMprisHost() {
     MprisTrack t;
     if (PlaylistCount() == 0) return t;
     std::string file, title;
-    PlaylistGetCurrent(&file, &title);
     t.index = static_cast<int>(PlaylistMoveCurrent(0));
+    // The entry's own title, without the number the main window puts before it.
+    PlaylistGetEntry(t.index, &file, &title);
     t.title = title;
     if (IsLocation(file)) {
       t.url = file;

@@ -222,6 +222,14 @@ TEST(Mpris, ADesktopClientSeesAndDrivesPlayback) {
   EXPECT_EQ(PlaylistCount(), 1);
   EXPECT_EQ(Client({"metadata", "--format", "{{title}}|{{artist}}"}), "Third, from ID3v2|Someone");
   EXPECT_EQ(Client({"status"}), "Playing");
+  // A file without tags: the title the playlist shows, without the entry's number.
+  WriteWholeFile(TestTempDir() + "/fourth.mp3", ClipFrames(160000));
+  Client({"open", QString::fromStdString("file://" + TestTempDir() + "/fourth.mp3")});
+  Spin(300);
+  std::string shown;
+  ASSERT_EQ(PlaylistGetEntry(0, nullptr, &shown), 0);
+  EXPECT_FALSE(shown.empty());
+  EXPECT_EQ(Client({"metadata", "--format", "{{title}}"}), shown);
   Client({"open", "ftp://example.org/x.mp3"});  // not a scheme of ours: nothing happens
   Spin(100);
   EXPECT_EQ(PlaylistCount(), 1);
