@@ -18,6 +18,7 @@
 #include "engine/engine_settings.h"
 #include "eq/eq_preset_dialog.h"
 #include "eq/eq_presets.h"
+#include "platform/seam.h"
 #include "platform/text.h"
 #include "settings/settings.h"
 #include "ui/dialog_style.h"
@@ -46,8 +47,8 @@ constexpr PresetMenuItem SAVE_MENU[] = {{EQ_SAVE_PRESET, "&Preset..."},
 constexpr PresetMenuItem DELETE_MENU[] = {{EQ_DELETE_PRESET, "&Preset..."},
                                           {EQ_DELETE_AUTOLOAD, "&MPx setting..."}};
 
-EqWindowHost silentHost;
-EqWindowHost* host = &silentHost;
+Seam<EqWindowHost> g_host;
+EqWindowHost& Host() { return g_host.Get(); }
 std::string lastPresetName = "Default";
 
 class EqWindow;
@@ -62,7 +63,7 @@ const std::string& AutoloadLibrary() {
   return settingsFiles.autoload;
 }
 std::string CurrentKey() {
-  return AutoLoadKey(host->CurrentFile());
+  return AutoLoadKey(Host().CurrentFile());
 }
 
 class EqWindow : public QDialog {
@@ -188,7 +189,7 @@ class EqWindow : public QDialog {
   void done(int) override { close(); }
   void keyPressEvent(QKeyEvent* e) override {
     if (const int id = OtherWindowCommand(e)) {
-      host->SendCommand(id);
+      Host().SendCommand(id);
       return;
     }
     QDialog::keyPressEvent(e);
@@ -234,7 +235,7 @@ class EqWindow : public QDialog {
     // then (close and open in one go, as the preferences do) makes a new one instead of raising it.
     if (plovex::window == this) plovex::window.clear();
     settings.eqShown = 0;
-    host->ShownChanged(false);
+    Host().ShownChanged(false);
   }
 
   QSlider* band_[10] = {};
@@ -267,7 +268,7 @@ class SlidersFollowPresets : public EqPresetEvents {
 };
 
 void SetEqWindowHost(EqWindowHost* h) {
-  host = h ? h : &silentHost;
+  g_host.Set(h);
   static SlidersFollowPresets sliders;
   SetEqPresetEvents(&sliders);
 }
@@ -301,8 +302,8 @@ void RefreshEqWindow() {
 void OpenEqWindow() {
   if (!window) {
     settings.eqShown = 1;
-    host->ShownChanged(true);
-    QWidget* owner = settings.mainIsParent ? host->MainWindow() : nullptr;
+    Host().ShownChanged(true);
+    QWidget* owner = settings.mainIsParent ? Host().MainWindow() : nullptr;
     window = new EqWindow(owner);
     window->adjustSize();
     window->move(settings.eqX, settings.eqY);
