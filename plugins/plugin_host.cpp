@@ -72,25 +72,45 @@ PluginHost& ThePluginHost() {
   return host;
 }
 
-void WirePluginPage() {
-  PluginPageHost& page = pluginPageHost;
-  page.visLibraries = [] { return Libraries(PLUGIN_VIS); };
-  page.dspLibraries = [] { return Libraries(PLUGIN_DSP); };
-  page.visModules = [](const std::string& file) { return Modules(file, PLUGIN_VIS); };
-  page.dspModules = [](const std::string& file) { return Modules(file, PLUGIN_DSP); };
-  page.generalTitles = [] { return GeneralPluginTitles(); };
-  page.testVis = TestVis;
-  page.configureVis = [](const std::string& file, int m) { return Configure(file, PLUGIN_VIS, m); };
-  page.configureDsp = [](const std::string& file, int m) { return Configure(file, PLUGIN_DSP, m); };
-  page.configureGeneral = [](int index) { ConfigureGeneralPlugin(index); };
+namespace {
+
+// The "Plug-ins" preferences page on the DSP, visualization and general plug-in hosts.
+class LoadedPluginPage : public PluginPageHost {
+ public:
+  std::vector<PluginLibrary> VisLibraries() override { return Libraries(PLUGIN_VIS); }
+  std::vector<PluginLibrary> DspLibraries() override { return Libraries(PLUGIN_DSP); }
+  std::vector<std::string> VisModules(const std::string& file) override {
+    return Modules(file, PLUGIN_VIS);
+  }
+  std::vector<std::string> DspModules(const std::string& file) override {
+    return Modules(file, PLUGIN_DSP);
+  }
+  std::vector<std::string> GeneralTitles() override { return GeneralPluginTitles(); }
+  void TestVis(const std::string& file, int module, int priority) override {
+    plovex::TestVis(file, module, priority);
+  }
+  int ConfigureVis(const std::string& file, int module) override {
+    return Configure(file, PLUGIN_VIS, module);
+  }
+  int ConfigureDsp(const std::string& file, int module) override {
+    return Configure(file, PLUGIN_DSP, module);
+  }
+  void ConfigureGeneral(int index) override { ConfigureGeneralPlugin(index); }
   // While a track plays the decode thread reloads before its next hook, so the module is never
   // unloaded under a running hook.
-  page.reloadDsp = [] {
+  void ReloadDsp() override {
     if (PlaybackPlaying())
       RequestDspReload();
     else
       ReloadDspPlugin();
-  };
+  }
+};
+
+}  // namespace
+
+PluginPageHost& ThePluginPage() {
+  static LoadedPluginPage page;
+  return page;
 }
 
 }  // namespace plovex

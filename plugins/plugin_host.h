@@ -6,12 +6,13 @@
 #pragma once
 
 #include "engine/plugin_host.h"
+#include "settings/plugin_page.h"
 
 namespace plovex {
 
 PluginHost& ThePluginHost();
 
-// Fills the preferences' plug-ins page with the real plug-in host.
-void WirePluginPage();
+// The preferences' plug-ins page on the real plug-in host (settings/plugin_page.h).
+PluginPageHost& ThePluginPage();
 
 }  // namespace plovex

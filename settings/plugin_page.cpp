@@ -1,7 +1,18 @@
 #include "settings/plugin_page.h"
 
+#include "platform/seam.h"
+
 namespace plovex {
 
-PluginPageHost pluginPageHost;
+namespace {
+Seam<PluginPageHost> g_host;
+}  // namespace
+
+void SetPluginPageHost(PluginPageHost* host) {
+  g_host.Set(host);
+}
+PluginPageHost& PluginPage() {
+  return g_host.Get();
+}
 
 }  // namespace plovex

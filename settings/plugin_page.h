@@ -1,6 +1,6 @@
 // What the "Plug-ins" preferences page asks of the plug-in host: the libraries beside the program
-// that export each interface, their modules, and the page's buttons. The host fills
-// pluginPageHost at start-up; an empty operation lists nothing or does nothing.
+// that export each interface, their modules, and the page's buttons. The start-up sets the
+// plug-in host in; until then a silent default lists nothing and does nothing.
 #pragma once
 
 #include <string>
@@ -16,26 +16,39 @@ struct PluginLibrary {
 // Results of the configure calls.
 enum : int { PLUGIN_CONFIGURED = 0, PLUGIN_LOAD_ERROR = -1, PLUGIN_FAULT = -2 };
 
-struct PluginPageHost {
-  // The visualization and DSP libraries beside the program.
-  std::vector<PluginLibrary> (*visLibraries)() = nullptr;
-  std::vector<PluginLibrary> (*dspLibraries)() = nullptr;
-  // The module titles of a library, in index order.
-  std::vector<std::string> (*visModules)(const std::string& file) = nullptr;
-  std::vector<std::string> (*dspModules)(const std::string& file) = nullptr;
+class PluginPageHost {
+ public:
+  virtual ~PluginPageHost() = default;
+  // The visualization libraries beside the program.
+  virtual std::vector<PluginLibrary> VisLibraries() { return {}; }
+  // The DSP libraries beside the program.
+  virtual std::vector<PluginLibrary> DspLibraries() { return {}; }
+  // The module titles of a visualization library, in index order.
+  virtual std::vector<std::string> VisModules(const std::string& /*file*/) { return {}; }
+  // The module titles of a DSP library, in index order.
+  virtual std::vector<std::string> DspModules(const std::string& /*file*/) { return {}; }
   // The titles of the loaded general-purpose plug-ins.
-  std::vector<std::string> (*generalTitles)() = nullptr;
+  virtual std::vector<std::string> GeneralTitles() { return {}; }
   // Starts the visualization module with this priority (0..4) without keeping the choice.
-  void (*testVis)(const std::string& file, int module, int priority) = nullptr;
-  // The module's own configuration; PLUGIN_CONFIGURED, PLUGIN_LOAD_ERROR or PLUGIN_FAULT.
-  int (*configureVis)(const std::string& file, int module) = nullptr;
-  int (*configureDsp)(const std::string& file, int module) = nullptr;
-  void (*configureGeneral)(int index) = nullptr;
+  virtual void TestVis(const std::string& /*file*/, int /*module*/, int /*priority*/) {}
+  // The visualization module's own configuration; PLUGIN_CONFIGURED, PLUGIN_LOAD_ERROR or
+  // PLUGIN_FAULT.
+  virtual int ConfigureVis(const std::string& /*file*/, int /*module*/) {
+    return PLUGIN_LOAD_ERROR;
+  }
+  // The DSP module's own configuration, answered as ConfigureVis.
+  virtual int ConfigureDsp(const std::string& /*file*/, int /*module*/) {
+    return PLUGIN_LOAD_ERROR;
+  }
+  // The configuration of the general-purpose plug-in at this index of GeneralTitles.
+  virtual void ConfigureGeneral(int /*index*/) {}
   // After the page stored a new DSP choice: reload it (deferred to the decode thread while a
   // track plays).
-  void (*reloadDsp)() = nullptr;
+  virtual void ReloadDsp() {}
 };
 
-extern PluginPageHost pluginPageHost;
+// The host in force; null puts the silent default back. UI thread.
+void SetPluginPageHost(PluginPageHost* host);
+PluginPageHost& PluginPage();
 
 }  // namespace plovex

@@ -499,13 +499,11 @@ std::function<void()> BuildSetupPage(QWidget* page) {
 // ---- Page 7, "Plug-ins"
 
 std::vector<PluginLibrary> Libraries(bool visualization) {
-  auto list = visualization ? pluginPageHost.visLibraries : pluginPageHost.dspLibraries;
-  return list ? list() : std::vector<PluginLibrary>{};
+  return visualization ? PluginPage().VisLibraries() : PluginPage().DspLibraries();
 }
 
 std::vector<std::string> Modules(bool visualization, const std::string& file) {
-  auto list = visualization ? pluginPageHost.visModules : pluginPageHost.dspModules;
-  return list ? list(file) : std::vector<std::string>{};
+  return visualization ? PluginPage().VisModules(file) : PluginPage().DspModules(file);
 }
 
 struct LibraryLists {
@@ -561,10 +559,11 @@ std::function<void()> BuildPluginsPage(QWidget* page) {
     configure->setObjectName(QString(name) + "Configure");
     g->addWidget(configure, 1, 1, Qt::AlignRight);
     QObject::connect(configure, &QPushButton::clicked, page, [page, lists] {
-      auto call = lists->visualization ? pluginPageHost.configureVis : pluginPageHost.configureDsp;
       const std::string file = lists->ChosenFile();
-      const int r =
-          call && !file.empty() ? call(file, lists->modules->currentRow()) : PLUGIN_LOAD_ERROR;
+      const int module = lists->modules->currentRow();
+      const int r = file.empty()           ? PLUGIN_LOAD_ERROR
+                    : lists->visualization ? PluginPage().ConfigureVis(file, module)
+                                           : PluginPage().ConfigureDsp(file, module);
       if (r == PLUGIN_CONFIGURED) return;
       QMessageBox box(QMessageBox::Critical, "Error",
                       r == PLUGIN_FAULT ? PLUGIN_FAULT_TEXT : PLUGIN_LOAD_ERROR_TEXT,
@@ -589,8 +588,8 @@ std::function<void()> BuildPluginsPage(QWidget* page) {
   visGrid->addWidget(test, 1, 0, Qt::AlignLeft);
   QObject::connect(test, &QPushButton::clicked, page, [vis, priority] {
     const std::string file = vis->ChosenFile();
-    if (pluginPageHost.testVis && !file.empty())
-      pluginPageHost.testVis(file, std::max(0, vis->modules->currentRow()), priority->value());
+    if (!file.empty())
+      PluginPage().TestVis(file, std::max(0, vis->modules->currentRow()), priority->value());
   });
   v->addWidget(visBox);
 
@@ -603,14 +602,12 @@ std::function<void()> BuildPluginsPage(QWidget* page) {
   auto* general = new QListWidget;
   general->setObjectName("generalPlugins");
   general->setMaximumHeight(60);
-  if (pluginPageHost.generalTitles)
-    for (const std::string& t : pluginPageHost.generalTitles())
-      general->addItem(QString::fromStdString(t));
+  for (const std::string& t : PluginPage().GeneralTitles())
+    general->addItem(QString::fromStdString(t));
   auto* generalConfigure = new QPushButton("Co&nfigure");
   generalConfigure->setObjectName("generalConfigure");
   QObject::connect(generalConfigure, &QPushButton::clicked, page, [general] {
-    if (pluginPageHost.configureGeneral && general->currentRow() >= 0)
-      pluginPageHost.configureGeneral(general->currentRow());
+    if (general->currentRow() >= 0) PluginPage().ConfigureGeneral(general->currentRow());
   });
   gh->addWidget(general, 1);
   gh->addWidget(generalConfigure, 0, Qt::AlignBottom);
@@ -625,7 +622,7 @@ std::function<void()> BuildPluginsPage(QWidget* page) {
     settings.dspPluginModule = static_cast<uint8_t>(std::max(0, dsp->modules->currentRow()));
     StoreSetting(settings.visAutoExecute, autoExecute->isChecked() ? 1 : 0);
     StoreSetting(settings.disableBuiltinVis, disableBuiltin->isChecked() ? 1 : 0);
-    if (pluginPageHost.reloadDsp) pluginPageHost.reloadDsp();
+    PluginPage().ReloadDsp();
   };
 }
 

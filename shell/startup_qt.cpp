@@ -134,7 +134,7 @@ void WireWindowFrontend() {
   SetNetworkStreamHost(&streams);
   SetEditorHost(&MainWindowEditorHost());
   SetPluginFrontEnd(&TheWindowPluginFrontEnd());
-  WirePluginPage();
+  SetPluginPageHost(&ThePluginPage());
   RegisterSecondaryWindows();
 }
 

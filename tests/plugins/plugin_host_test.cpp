@@ -84,7 +84,7 @@ class PluginHost : public ::testing::Test {
     ResetEngineForTest();
     SetPluginDirectory(PLUGIN_TEST_DIR);
     SetPluginHost(&ThePluginHost());
-    WirePluginPage();
+    SetPluginPageHost(&ThePluginPage());
     SetPluginFrontEnd(&counting);
     g_faults = 0;
   }
@@ -354,18 +354,18 @@ TEST_F(VisPluginPlaying, TheStartStopCommandTogglesThePlugin) {
 }
 
 TEST_F(PluginHost, ThePreferencesPageReachesTheHost) {
-  PluginPageHost& page = pluginPageHost;
-  ASSERT_TRUE(page.visLibraries && page.testVis && page.configureDsp && page.reloadDsp);
-  const auto vis = page.visLibraries();
+  PluginPageHost& page = PluginPage();
+  ASSERT_EQ(&page, &ThePluginPage());
+  const auto vis = page.VisLibraries();
   ASSERT_EQ(vis.size(), 3u);
   EXPECT_EQ(vis[2].shown, "Test probe (vis_probe.so)");
-  EXPECT_EQ(page.dspModules("dsp_crash.so").size(), 6u);
-  EXPECT_EQ(page.configureDsp("dsp_crash.so", 4), PLUGIN_FAULT);
-  EXPECT_EQ(page.configureDsp("dsp_crash.so", 0), PLUGIN_CONFIGURED);
-  EXPECT_EQ(page.configureVis("no_such.so", 0), PLUGIN_LOAD_ERROR);
+  EXPECT_EQ(page.DspModules("dsp_crash.so").size(), 6u);
+  EXPECT_EQ(page.ConfigureDsp("dsp_crash.so", 4), PLUGIN_FAULT);
+  EXPECT_EQ(page.ConfigureDsp("dsp_crash.so", 0), PLUGIN_CONFIGURED);
+  EXPECT_EQ(page.ConfigureVis("no_such.so", 0), PLUGIN_LOAD_ERROR);
   // Test starts the chosen module and keeps the stored choice.
   SetSettingsText(settings.visPluginFile, "vis_both.so");
-  page.testVis("vis_probe.so", 1, 2);
+  page.TestVis("vis_probe.so", 1, 2);
   EXPECT_TRUE(IsVisPluginRunning());
   EXPECT_EQ(VisPluginWaveChannels(), 2) << "module 1 runs";
   EXPECT_STREQ(settings.visPluginFile, "vis_both.so");
@@ -373,7 +373,7 @@ TEST_F(PluginHost, ThePreferencesPageReachesTheHost) {
   StopVisPlugin();
   // A new DSP choice while stopped is loaded at once.
   SetSettingsText(settings.dspPluginFile, "dsp_halve.so");
-  page.reloadDsp();
+  page.ReloadDsp();
   EXPECT_TRUE(DspPluginLoaded());
 }
 

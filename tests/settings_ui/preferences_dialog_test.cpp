@@ -76,7 +76,7 @@ class Preferences : public ::testing::Test {
     UseSimAudio(true);
     preferencesStartPage = 0;
     preferencesAddOnly = false;
-    pluginPageHost = PluginPageHost();
+    SetPluginPageHost(nullptr);
   }
 };
 
@@ -274,21 +274,27 @@ TEST_F(Preferences, EachPageShowsItsFieldsAndStoresThemBack) {
          EXPECT_EQ(settings.visAutoExecute, 1);
        }},
   };
-  pluginPageHost.visLibraries = [] {
-    return std::vector<PluginLibrary>{{"vis_a.so", "Bars (vis_a.so)"}};
-  };
-  pluginPageHost.dspLibraries = [] {
-    return std::vector<PluginLibrary>{{"dsp_a.so", "Echo (dsp_a.so)"},
-                                      {"dsp_b.so", "Pitch (dsp_b.so)"}};
-  };
-  pluginPageHost.visModules = [](const std::string&) {
-    return std::vector<std::string>{"one", "two"};
-  };
-  pluginPageHost.dspModules = pluginPageHost.visModules;
-  int reloads = 0;
-  static int* reloadCount = nullptr;
-  reloadCount = &reloads;
-  pluginPageHost.reloadDsp = [] { ++*reloadCount; };
+  // One visualization and two DSP libraries of two modules each; the DSP reloads are counted.
+  static struct : PluginPageHost {
+    std::vector<PluginLibrary> VisLibraries() override {
+      return std::vector<PluginLibrary>{{"vis_a.so", "Bars (vis_a.so)"}};
+    }
+    std::vector<PluginLibrary> DspLibraries() override {
+      return std::vector<PluginLibrary>{{"dsp_a.so", "Echo (dsp_a.so)"},
+                                        {"dsp_b.so", "Pitch (dsp_b.so)"}};
+    }
+    std::vector<std::string> VisModules(const std::string&) override {
+      return std::vector<std::string>{"one", "two"};
+    }
+    std::vector<std::string> DspModules(const std::string& file) override {
+      return VisModules(file);
+    }
+    void ReloadDsp() override { ++reloads; }
+    int reloads = 0;
+  } page;
+  page.reloads = 0;
+  SetPluginPageHost(&page);
+  const int& reloads = page.reloads;
 
   for (const PageCase& c : cases) {
     SCOPED_TRACE(c.name);
