@@ -63,61 +63,79 @@ TrackTexts ReadTrackTexts(const std::string& file) {
 
 }  // namespace
 
-MprisHost EngineMprisHost() {
-  MprisHost h;
-  h.status = [] {
-    if (!PlaybackPlaying()) return static_cast<int>(MPRIS_STOPPED);
-    return static_cast<int>(PlaybackPaused() ? MPRIS_PAUSED : MPRIS_PLAYING);
-  };
-  h.track = [] {
-    MprisTrack t;
-    if (PlaylistCount() == 0) return t;
-    std::string file, title;
-    t.index = static_cast<int>(PlaylistMoveCurrent(0));
-    // The entry's own title, without the number the main window puts before it.
-    PlaylistGetEntry(t.index, &file, &title);
-    t.title = title;
-    if (IsLocation(file)) {
-      t.url = file;
-    } else if (!file.empty()) {
-      t.url = FileUrl(file);
-      // The tags are read once per file, not at every look.
-      static std::string tagFile;
-      static TrackTexts texts;
-      if (tagFile != file) {
-        tagFile = file;
-        texts = ReadTrackTexts(file);
-      }
-      if (!texts.title.empty()) t.title = texts.title;
-      t.artist = texts.artist;
-      t.album = texts.album;
+int EngineMprisHost::Status() {
+  if (!PlaybackPlaying()) return MPRIS_STOPPED;
+  return PlaybackPaused() ? MPRIS_PAUSED : MPRIS_PLAYING;
+}
+
+MprisTrack EngineMprisHost::Track() {
+  MprisTrack t;
+  if (PlaylistCount() == 0) return t;
+  std::string file, title;
+  t.index = static_cast<int>(PlaylistMoveCurrent(0));
+  // The entry's own title, without the number the main window puts before it.
+  PlaylistGetEntry(t.index, &file, &title);
+  t.title = title;
+  if (IsLocation(file)) {
+    t.url = file;
+  } else if (!file.empty()) {
+    t.url = FileUrl(file);
+    // The tags are read once per file, not at every look.
+    static std::string tagFile;
+    static TrackTexts texts;
+    if (tagFile != file) {
+      tagFile = file;
+      texts = ReadTrackTexts(file);
     }
-    const int seconds = PlaybackPlaying() ? PlaybackLengthSeconds() : PlaylistCurrentLength();
-    t.lengthUs = seconds > 0 ? int64_t(seconds) * 1000000 : 0;
-    return t;
-  };
-  h.positionUs = [] { return int64_t(GetOutputTime()) * 1000; };
-  h.canSeek = [] {
-    return PlaybackPlaying() && !PlaybackIsStream() && PlaybackLengthSeconds() > 0 &&
-           PlaybackTotalFrames() > 0;
-  };
-  h.volume = [] { return static_cast<int>(settings.volume); };
-  h.setVolume = [](int v) {
-    StoreSetting(settings.volume, v);
-    OutputSetVolume(v);
-    CurrentCommandWindow().Refresh(REFRESH_VOLUME);
-  };
-  h.shuffle = [] { return settings.shuffle != 0; };
-  h.repeat = [] { return settings.repeat != 0; };
-  h.entries = [] { return static_cast<int>(PlaylistCount()); };
-  h.seekMs = [](int64_t ms) {
-    const int64_t length = PlaybackLengthSeconds();
-    if (length <= 0) return;
-    const int64_t frame = ms * PlaybackTotalFrames() / (length * 1000);
-    RequestSeek(static_cast<int>(frame < 0 ? 0 : frame));
-  };
-  h.open = [](const std::string& name) { HandleDroppedFiles({name}, false); };
-  return h;
+    if (!texts.title.empty()) t.title = texts.title;
+    t.artist = texts.artist;
+    t.album = texts.album;
+  }
+  const int seconds = PlaybackPlaying() ? PlaybackLengthSeconds() : PlaylistCurrentLength();
+  t.lengthUs = seconds > 0 ? int64_t(seconds) * 1000000 : 0;
+  return t;
+}
+
+int64_t EngineMprisHost::PositionUs() {
+  return int64_t(GetOutputTime()) * 1000;
+}
+
+bool EngineMprisHost::CanSeek() {
+  return PlaybackPlaying() && !PlaybackIsStream() && PlaybackLengthSeconds() > 0 &&
+         PlaybackTotalFrames() > 0;
+}
+
+int EngineMprisHost::Volume() {
+  return static_cast<int>(settings.volume);
+}
+
+void EngineMprisHost::SetVolume(int v) {
+  StoreSetting(settings.volume, v);
+  OutputSetVolume(v);
+  CurrentCommandWindow().Refresh(REFRESH_VOLUME);
+}
+
+bool EngineMprisHost::Shuffle() {
+  return settings.shuffle != 0;
+}
+
+bool EngineMprisHost::Repeat() {
+  return settings.repeat != 0;
+}
+
+int EngineMprisHost::Entries() {
+  return static_cast<int>(PlaylistCount());
+}
+
+void EngineMprisHost::SeekMs(int64_t ms) {
+  const int64_t length = PlaybackLengthSeconds();
+  if (length <= 0) return;
+  const int64_t frame = ms * PlaybackTotalFrames() / (length * 1000);
+  RequestSeek(static_cast<int>(frame < 0 ? 0 : frame));
+}
+
+void EngineMprisHost::Open(const std::string& name) {
+  HandleDroppedFiles({name}, false);
 }
 
 }  // namespace plovex

@@ -1,6 +1,6 @@
 // What the desktop's media controls (the MPRIS 2 adaptor, shell/mpris_qt.h) ask of the player:
-// its state, the current track and position, and the commands to act with. Filled once at
-// start-up; every pointer may be empty (an empty query answers "stopped", "nothing").
+// its state, the current track and position, and the commands to act with. Handed to StartMpris
+// at start-up; an operation not given answers "stopped", "nothing" or does nothing.
 #pragma once
 
 #include <cstdint>
@@ -19,25 +19,41 @@ struct MprisTrack {
 
 // Play states as the remote interface counts them.
 enum : int { MPRIS_STOPPED = 0, MPRIS_PLAYING = 1, MPRIS_PAUSED = 3 };
+// The volume when volume control is off.
+constexpr int MPRIS_VOLUME_OFF = 255;
 
-struct MprisHost {
-  int (*status)() = nullptr;
-  MprisTrack (*track)() = nullptr;
-  int64_t (*positionUs)() = nullptr;  // of the playing track; 0 when stopped
-  bool (*canSeek)() = nullptr;        // a file of known length is playing
-  int (*volume)() = nullptr;          // 0..51, 255 when volume control is off
-  void (*setVolume)(int volume) = nullptr;
-  bool (*shuffle)() = nullptr;
-  bool (*repeat)() = nullptr;
-  int (*entries)() = nullptr;  // playlist entries
+class MprisHost {
+ public:
+  virtual ~MprisHost() = default;
+  // MPRIS_STOPPED, MPRIS_PLAYING or MPRIS_PAUSED.
+  virtual int Status() { return MPRIS_STOPPED; }
+  // The current entry and its texts; index -1 for none.
+  virtual MprisTrack Track() { return {}; }
+  // The position in the playing track; 0 when stopped.
+  virtual int64_t PositionUs() { return 0; }
+  // True while a file of known length is playing.
+  virtual bool CanSeek() { return false; }
+  // 0..51, MPRIS_VOLUME_OFF when volume control is off.
+  virtual int Volume() { return MPRIS_VOLUME_OFF; }
+  // Sets the volume (0..51) as the window's slider does.
+  virtual void SetVolume(int /*volume*/) {}
+  // Whether the playlist plays shuffled.
+  virtual bool Shuffle() { return false; }
+  // Whether the playlist starts again after its last entry.
+  virtual bool Repeat() { return false; }
+  // The number of playlist entries.
+  virtual int Entries() { return 0; }
   // A command of the main menu (play 40045, pause 40046, ...), as a click on the window sends it.
-  void (*command)(int id) = nullptr;
+  virtual void Command(int /*id*/) {}
   // Moves the playing track to a position in milliseconds.
-  void (*seekMs)(int64_t ms) = nullptr;
-  void (*raise)() = nullptr;
+  virtual void SeekMs(int64_t /*ms*/) {}
+  // Whether Raise brings the main window to the front.
+  virtual bool CanRaise() { return false; }
+  // Brings the main window to the front, restored.
+  virtual void Raise() {}
   // Opens a file name or a network location as a drop on the window does: the list is replaced
   // by it and it plays.
-  void (*open)(const std::string& name) = nullptr;
+  virtual void Open(const std::string& /*name*/) {}
 };
 
 }  // namespace plovex

@@ -22,6 +22,7 @@
 
 #include "commands/command_table.h"
 #include "engine/engine_shell.h"
+#include "platform/seam.h"
 
 namespace plovex {
 
@@ -34,26 +35,28 @@ constexpr const char* BUS_NAME = "org.mpris.MediaPlayer2.plovex";
 constexpr const char* NO_TRACK = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
 constexpr const char* TRACK_PATH = "/org/plovex/track/";
 constexpr int VOLUME_STEPS = 51;
-constexpr int VOLUME_OFF = 255;
 constexpr int POLL_MS = 1000;         // while a track plays: position jumps, volume
 constexpr int64_t JUMP_US = 1500000;  // a position this far from where it should be was a seek
 
-MprisHost host;
+Seam<MprisHost> g_host;
+MprisHost& Host() {
+  return g_host.Get();
+}
 
 int Status() {
-  return host.status ? host.status() : MPRIS_STOPPED;
+  return Host().Status();
 }
 
 MprisTrack Track() {
-  return host.track ? host.track() : MprisTrack();
+  return Host().Track();
 }
 
 int64_t PositionUs() {
-  return host.positionUs && Status() != MPRIS_STOPPED ? host.positionUs() : 0;
+  return Status() != MPRIS_STOPPED ? Host().PositionUs() : 0;
 }
 
 void Command(int id) {
-  if (host.command) host.command(id);
+  Host().Command(id);
 }
 
 QString StatusText(int status) {
@@ -78,8 +81,8 @@ QVariantMap Metadata(const MprisTrack& t) {
 }
 
 double VolumeValue() {
-  const int v = host.volume ? host.volume() : VOLUME_OFF;
-  return v == VOLUME_OFF ? 1.0 : v / double(VOLUME_STEPS);
+  const int v = Host().Volume();
+  return v == MPRIS_VOLUME_OFF ? 1.0 : v / double(VOLUME_STEPS);
 }
 
 // What the desktop last heard, to announce only changes.
@@ -99,10 +102,10 @@ Snapshot Take() {
   s.status = StatusText(Status());
   s.metadata = Metadata(Track());
   s.volume = VolumeValue();
-  s.shuffle = host.shuffle && host.shuffle();
-  s.loop = host.repeat && host.repeat() ? "Playlist" : "None";
-  s.canSeek = host.canSeek && host.canSeek();
-  s.canGo = !host.entries || host.entries() > 0;
+  s.shuffle = Host().Shuffle();
+  s.loop = Host().Repeat() ? "Playlist" : "None";
+  s.canSeek = Host().CanSeek();
+  s.canGo = Host().Entries() > 0;
   return s;
 }
 
@@ -120,7 +123,7 @@ class MprisRoot : public QDBusAbstractAdaptor {
  public:
   explicit MprisRoot(QObject* parent) : QDBusAbstractAdaptor(parent) {}
   bool canQuit() const { return true; }
-  bool canRaise() const { return host.raise != nullptr; }
+  bool canRaise() const { return Host().CanRaise(); }
   bool hasTrackList() const { return false; }
   QString identity() const { return PRODUCT_NAME; }
   QString desktopEntry() const { return "plovex"; }
@@ -130,9 +133,7 @@ class MprisRoot : public QDBusAbstractAdaptor {
   }
 
  public slots:
-  void Raise() {
-    if (host.raise) host.raise();
-  }
+  void Raise() { Host().Raise(); }
   void Quit() { Command(CMD_EXIT); }
 };
 
@@ -159,33 +160,33 @@ class MprisPlayer : public QDBusAbstractAdaptor {
   explicit MprisPlayer(QObject* parent) : QDBusAbstractAdaptor(parent) {}
 
   QString playbackStatus() const { return StatusText(Status()); }
-  QString loopStatus() const { return host.repeat && host.repeat() ? "Playlist" : "None"; }
+  QString loopStatus() const { return Host().Repeat() ? "Playlist" : "None"; }
   void setLoopStatus(const QString& loop) {
     // The player repeats the whole list or nothing: "Track" is taken as the list.
     const bool want = loop != "None";
-    if (host.repeat && host.repeat() != want) Command(CMD_REPEAT);
+    if (Host().Repeat() != want) Command(CMD_REPEAT);
     MprisRefresh();
   }
   double rate() const { return 1.0; }
   void setRate(double) {}
-  bool shuffle() const { return host.shuffle && host.shuffle(); }
+  bool shuffle() const { return Host().Shuffle(); }
   void setShuffle(bool on) {
-    if (host.shuffle && host.shuffle() != on) Command(CMD_SHUFFLE);
+    if (Host().Shuffle() != on) Command(CMD_SHUFFLE);
     MprisRefresh();
   }
   QVariantMap metadata() const { return Metadata(Track()); }
   double volume() const { return VolumeValue(); }
   void setVolume(double v) {
     // With volume control off the player leaves the level alone.
-    if (!host.setVolume || !host.volume || host.volume() == VOLUME_OFF || std::isnan(v)) return;
+    if (Host().Volume() == MPRIS_VOLUME_OFF || std::isnan(v)) return;
     v = v < 0 ? 0 : v > 1 ? 1 : v;
-    host.setVolume(static_cast<int>(std::lround(v * VOLUME_STEPS)));
+    Host().SetVolume(static_cast<int>(std::lround(v * VOLUME_STEPS)));
     MprisRefresh();
   }
   qlonglong position() const { return PositionUs(); }
-  bool canGo() const { return !host.entries || host.entries() > 0; }
+  bool canGo() const { return Host().Entries() > 0; }
   bool canControl() const { return true; }
-  bool canSeek() const { return host.canSeek && host.canSeek(); }
+  bool canSeek() const { return Host().CanSeek(); }
 
  public slots:
   void Next() { Act(CMD_NEXT); }
@@ -226,8 +227,8 @@ class MprisPlayer : public QDBusAbstractAdaptor {
       name = url.toLocalFile();
     else if (scheme == "http" || scheme == "https")
       name = uri;
-    if (name.isEmpty() || !host.open) return;
-    host.open(name.toStdString());
+    if (name.isEmpty()) return;
+    Host().Open(name.toStdString());
     MprisRefresh();
   }
 
@@ -345,7 +346,7 @@ class NotifyingShell : public EngineShell {
 NotifyingShell notifyingShell;
 
 void MprisPlayer::MoveTo(int64_t us) {
-  if (host.seekMs) host.seekMs(us / 1000);
+  Host().SeekMs(us / 1000);
   if (MprisObject* o = object.load()) o->Seeked(us);
 }
 
@@ -360,11 +361,11 @@ bool SessionBusAvailable() {
 
 }  // namespace
 
-int StartMpris(const MprisHost& h) {
+int StartMpris(MprisHost& h) {
   if (object.load() || !SessionBusAvailable()) return -1;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return -1;
-  host = h;
+  g_host.Set(&h);
   auto* o = new MprisObject;
   if (!bus.registerObject(OBJECT_PATH, o, QDBusConnection::ExportAdaptors)) {
     delete o;
@@ -404,6 +405,7 @@ void StopMpris() {
   bus.unregisterService(o->busName);
   bus.unregisterObject(OBJECT_PATH);
   delete o;
+  g_host.Set(nullptr);
 }
 
 const char* MprisBusName() {

@@ -11,8 +11,8 @@ namespace plovex {
 
 // Registers the adaptor on the session bus and listens to the engine's play-state and caption
 // hooks (install them first). 0; -1 without a session bus or when the name cannot be had: the
-// player then runs as before, and nothing is reported.
-int StartMpris(const MprisHost& host);
+// player then runs as before, and nothing is reported. The host is kept until StopMpris.
+int StartMpris(MprisHost& host);
 // Reads the host again and announces what changed. UI thread; MprisNotify from any thread.
 void MprisRefresh();
 void MprisNotify();

@@ -116,6 +116,14 @@ class WindowPlaylistEvents : public FrontEndPlaylistEvents {
   void EntryAdded() override { LongAddProgress(); }
 };
 
+// The media controls on the real engine, acting through the main window.
+class WindowMpris : public EngineMprisHost {
+ public:
+  void Command(int id) override { SendMainCommand(id); }
+  bool CanRaise() override { return true; }
+  void Raise() override { RestoreMainToFront(); }
+};
+
 // Every seam of the window front end, wired in this one place before anything runs.
 void WireWindowFrontend() {
   static WindowRemote remote;
@@ -164,9 +172,7 @@ int RunWindowFrontend(int argc, char** argv) {
     Shell().MessageBox(remoteFailure, "Warning", MESSAGE_ICON_WARNING, 1);
   }
   // The desktop's media controls, where a session bus runs.
-  MprisHost mpris = EngineMprisHost();
-  mpris.command = [](int id) { SendMainCommand(id); };
-  mpris.raise = [] { RestoreMainToFront(); };
+  static WindowMpris mpris;
   StartMpris(mpris);
   // The command line's names; the play-first request goes to the window as from any other sender.
   StartupOpenCommandLine([] { EditorRefill(); },

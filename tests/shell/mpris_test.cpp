@@ -126,8 +126,9 @@ TEST(Mpris, ADesktopClientSeesAndDrivesPlayback) {
 
   ResetEngineForTest(false);
   SetPlayerControl(&TheEnginePlayer());
-  MprisHost host = EngineMprisHost();
-  host.command = [](int id) { DispatchCommand(id); };
+  struct : EngineMprisHost {
+    void Command(int id) override { DispatchCommand(id); }
+  } host;
 
   // No bus named and none in the runtime folder: the player goes on without one, silently.
   const char* runtime = getenv("XDG_RUNTIME_DIR");
