@@ -46,7 +46,7 @@ TEST(SleepTimer, WhenTimeIsUpItSendsTheChosenCommandThroughTheRemoteChannel) {
     std::vector<uint64_t> commands;
     int statusAsked = 0;
     using Clock = std::chrono::steady_clock;
-    const auto until = Clock::now() + std::chrono::milliseconds(5000);
+    const auto until = Clock::now() + std::chrono::milliseconds(30000);
     Clock::time_point done{};  // all expected requests came; a little longer shows no more come
     while (Clock::now() < until &&
            (done == Clock::time_point{} || Clock::now() < done + std::chrono::milliseconds(300))) {

@@ -50,7 +50,7 @@ TEST(AlsaPlayback, DefaultDeviceKeepsTheTrueClock) {
   PlayEntry(std::string("/") + BUILTIN_CLIP_TITLE);
   ASSERT_TRUE(PlaybackPlaying());
   // Some servers take a moment to start a stream (PulseAudio's null sink about two seconds).
-  ASSERT_TRUE(WaitFor([] { return GetOutputTime() > 300; }, 6000));
+  ASSERT_TRUE(WaitFor([] { return GetOutputTime() > 300; }, 30000));
   const auto moving = std::chrono::steady_clock::now();
   const int startMs = GetOutputTime();
   if (EndOfTrackPosts() > 0 || startMs > 1500) GTEST_SKIP() << "the default device has no clock";

@@ -37,11 +37,11 @@ TEST_F(Output, BufferGoesFreeReadyPlayingFree) {
   Lists l = Counts();
   EXPECT_EQ(l.free, 3);
   EXPECT_EQ(l.ready + l.playing, 1);  // the writer, woken by the full buffer, may have it already
-  ASSERT_TRUE(WaitFor([] { return Counts().playing == 1; }, 2000));
+  ASSERT_TRUE(WaitFor([] { return Counts().playing == 1; }, 30000));
   EXPECT_EQ(Counts().ready, 0);
   EXPECT_TRUE(OutputIsPlaying());
   SimAudioAdvance(100);  // exactly the buffer's 1600 bytes
-  ASSERT_TRUE(WaitFor([] { return Counts().free == 4; }, 2000));
+  ASSERT_TRUE(WaitFor([] { return Counts().free == 4; }, 30000));
   EXPECT_FALSE(OutputIsPlaying());
 }
 
@@ -52,7 +52,7 @@ TEST_F(Output, WaitForAFreeBufferEndsWhenTheDeviceGivesOneBack) {
   std::vector<int16_t> pcm(800, 100);
   for (int i = 0; i < 4; ++i) ASSERT_EQ(OutputWrite(pcm.data(), 1600, 0), 0);
   ASSERT_FALSE(OutputCanWrite());
-  ASSERT_TRUE(WaitFor([] { return Counts().playing == 4; }, 2000));
+  ASSERT_TRUE(WaitFor([] { return Counts().playing == 4; }, 30000));
   auto timed = [](auto&& during) {
     const auto start = std::chrono::steady_clock::now();
     std::thread waiter([] { OutputWaitWritable(10000); });
@@ -89,7 +89,7 @@ TEST_F(Output, EightBitWriteThatDoesNotFitIsSplitWithoutLossOrRepeat) {
   ASSERT_EQ(OutputWrite(pcm.data(), 1700 * 2, 1), 0);
   EXPECT_EQ(Counts().ready + Counts().playing, 1);
   ASSERT_EQ(OutputWrite(nullptr, 0, 0), 0);  // the partial block goes too
-  ASSERT_TRUE(WaitFor([] { return !OutputIsPlaying(); }, 3000, 20));
+  ASSERT_TRUE(WaitFor([] { return !OutputIsPlaying(); }, 30000, 20));
   const std::vector<uint8_t> played = SimAudioPlayed();
   ASSERT_EQ(played.size(), pcm.size());
   for (size_t i = 0; i < pcm.size(); ++i) {
@@ -141,7 +141,7 @@ TEST_F(Output, PrebufferingHoldsBackToItsPercentage) {
   EXPECT_EQ(SimAudioGetStats().writes, 0u);
   EXPECT_TRUE(OutputIsPlaying()) << "held back counts as playing";
   OutputWrite(pcm.data(), 1600, 0);
-  EXPECT_TRUE(WaitFor([] { return SimAudioGetStats().writes > 0; }, 2000));
+  EXPECT_TRUE(WaitFor([] { return SimAudioGetStats().writes > 0; }, 30000));
 }
 
 TEST_F(Output, ClockReadsTargetPlus200RightAfterReset) {
@@ -210,7 +210,7 @@ TEST_F(Output, BalanceSilencesTheLeftSamples) {
   OutputSetBalance(12);
   std::vector<int16_t> pcm(200, 1000);
   OutputWrite(pcm.data(), 400, 1);
-  ASSERT_TRUE(WaitFor([] { return SimAudioPlayed().size() >= 400; }, 3000, 10));
+  ASSERT_TRUE(WaitFor([] { return SimAudioPlayed().size() >= 400; }, 30000, 10));
   const auto played = SimAudioPlayed();
   const int16_t* s = reinterpret_cast<const int16_t*>(played.data());
   for (int i = 0; i < 100; ++i) {

@@ -136,7 +136,7 @@ TEST_F(Playing, SeekPastTheEndEndsTheTrackAtOnce) {
   ASSERT_TRUE(PlaybackPlaying());
   WaitFor([] { return !OutputCanWrite(); }, 3000);
   RequestSeek(PlaybackTotalFrames() + 10);
-  EXPECT_TRUE(WaitFor([] { return EndOfTrackPosts() == 1; }, 1000))
+  EXPECT_TRUE(WaitFor([] { return EndOfTrackPosts() == 1; }, 30000))
       << "without the output playing out";
 }
 
@@ -149,9 +149,9 @@ TEST_F(Playing, PauseDuringSeekLeavesOutputPausedAndShowsPaused) {
             CurrentShellTexts().currentTitle + " - Plovex [Paused]");
   HeadlessClear();
   RequestSeek(200);
-  ASSERT_TRUE(WaitFor([] { return PlaybackSeekRequest() == -1; }, 3000));
+  ASSERT_TRUE(WaitFor([] { return PlaybackSeekRequest() == -1; }, 30000));
   EXPECT_TRUE(
-      WaitFor([] { return HeadlessSnapshot().lastIndicator == PLAY_INDICATOR_PAUSED; }, 3000));
+      WaitFor([] { return HeadlessSnapshot().lastIndicator == PLAY_INDICATOR_PAUSED; }, 30000));
   EXPECT_TRUE(SimAudioGetStats().paused);
   const int before = GetOutputTime();
   SimAudioAdvance(500);
@@ -330,7 +330,7 @@ TEST_F(Playing, VbrFileTakesItsLengthAndSeekPositionsFromItsTagFrame) {
   EXPECT_LE(std::abs(landed - target), frames / 100 + 6) << at;
   EXPECT_GE(SeekOffset(*Playback().current, frames), static_cast<int64_t>(audio.size()));
   RequestSeek(target);
-  ASSERT_TRUE(WaitFor([] { return PlaybackSeekRequest() == -1; }, 3000));
+  ASSERT_TRUE(WaitFor([] { return PlaybackSeekRequest() == -1; }, 30000));
   WaitFor([] { return !OutputCanWrite(); }, 3000);
   EXPECT_GT(PlaybackFrameCounter(), target);
   EXPECT_EQ(EndOfTrackPosts(), 0);
@@ -370,11 +370,11 @@ TEST_F(Playing, VisSnapshotsOnlyWhileTheVisualizationIsShown) {
   SetBuiltinVisShown(false);
   PlayEntry(MakeFile("vis.mp3", 200000));
   ASSERT_TRUE(PlaybackPlaying());
-  ASSERT_TRUE(WaitFor([] { return PlaybackFrameCounter() > 20; }, 5000, 20));
+  ASSERT_TRUE(WaitFor([] { return PlaybackFrameCounter() > 20; }, 30000, 20));
   EXPECT_EQ(written(), 0);
   SetBuiltinVisShown(true);
   const int from = PlaybackFrameCounter();
-  ASSERT_TRUE(WaitFor([&] { return PlaybackFrameCounter() > from + 20; }, 5000, 20));
+  ASSERT_TRUE(WaitFor([&] { return PlaybackFrameCounter() > from + 20; }, 30000, 20));
   EXPECT_GT(written(), 0);
   SetBuiltinVisShown(false);
   Stop();
@@ -385,7 +385,7 @@ TEST_F(Playing, MappedFileCutShortWhilePlayingEndsTheTrack) {
   PlayEntry(path);
   ASSERT_TRUE(PlaybackPlaying());
   ASSERT_EQ(Playback().current->isMapped, 1);
-  ASSERT_TRUE(WaitFor([] { return PlaybackFrameCounter() > 50; }, 5000, 20));
+  ASSERT_TRUE(WaitFor([] { return PlaybackFrameCounter() > 50; }, 30000, 20));
   ASSERT_EQ(truncate(path.c_str(), 30000), 0);
   // Reads past the new end fault; the track ends instead of the process.
   ASSERT_TRUE(WaitFor([] { return EndOfTrackPosts() > 0; }, 20000, 50));

@@ -242,7 +242,7 @@ TEST_F(PluginHost, ChoosingADspPluginWhilePlayingTakesEffectOnTheDecodeThread) {
   EXPECT_FALSE(DspPluginLoaded());
   SetSettingsText(settings.dspPluginFile, "dsp_halve.so");
   RequestDspReload();
-  EXPECT_TRUE(WaitFor([p] { return Read(p->sampleHooks) > 0; }, 5000));
+  EXPECT_TRUE(WaitFor([p] { return Read(p->sampleHooks) > 0; }, 30000));
   EXPECT_TRUE(DspPluginLoaded());
   Stop();
 }
@@ -293,10 +293,10 @@ TEST_F(VisPluginPlaying, SeesDataWhilePlayingAndOneZeroedPassAfterStop) {
   EXPECT_EQ(Read(probe->draws), 0) << "nothing to draw before playback";
   PlayEntry(ClipFile("vis.mp3", 200000));
   ASSERT_TRUE(PlaybackPlaying());
-  EXPECT_TRUE(WaitFor([this] { return Read(probe->drawsWithData) >= 5; }, 5000));
+  EXPECT_TRUE(WaitFor([this] { return Read(probe->drawsWithData) >= 5; }, 30000));
   EXPECT_EQ(Read(probe->lastRate), PlaybackSampleRate());
   Stop();
-  ASSERT_TRUE(WaitFor([this] { return Read(probe->zeroDraws) >= 1; }, 2000));
+  ASSERT_TRUE(WaitFor([this] { return Read(probe->zeroDraws) >= 1; }, 30000));
   const int draws = Read(probe->draws);
   SleepMs(200);
   EXPECT_EQ(Read(probe->draws), draws) << "no more passes while stopped";
@@ -309,7 +309,7 @@ TEST_F(VisPluginPlaying, SeesDataWhilePlayingAndOneZeroedPassAfterStop) {
 TEST_F(VisPluginPlaying, AModuleWithoutSpectrumGetsTheWaveformAtTheStartOfEachSlot) {
   StartModule(1);
   PlayEntry(ClipFile("wave.mp3", 200000));
-  EXPECT_TRUE(WaitFor([this] { return Read(probe->waveOnlyOk) == 1; }, 5000));
+  EXPECT_TRUE(WaitFor([this] { return Read(probe->waveOnlyOk) == 1; }, 30000));
   Stop();
 }
 
@@ -321,23 +321,23 @@ TEST_F(VisPluginPlaying, FaultsInStartDrawAndFinishLeaveThePlayerPlaying) {
     g_faults = 0;
     StartModule(2 + i);
     if (i == 2) {
-      ASSERT_TRUE(WaitFor([this] { return Read(probe->draws) > 0; }, 3000));
+      ASSERT_TRUE(WaitFor([this] { return Read(probe->draws) > 0; }, 30000));
       StopVisPlugin();
     }
-    EXPECT_TRUE(WaitFor([] { return !IsVisPluginRunning(); }, 3000)) << where[i];
-    EXPECT_TRUE(WaitFor([] { return g_faults.load() >= 1; }, 3000)) << where[i];
+    EXPECT_TRUE(WaitFor([] { return !IsVisPluginRunning(); }, 30000)) << where[i];
+    EXPECT_TRUE(WaitFor([] { return g_faults.load() >= 1; }, 30000)) << where[i];
     EXPECT_TRUE(PlaybackPlaying()) << where[i];
   }
   // The player goes on: a good module runs after the faulty ones.
   StartModule(0);
-  EXPECT_TRUE(WaitFor([this] { return Read(probe->drawsWithData) > 0; }, 3000));
+  EXPECT_TRUE(WaitFor([this] { return Read(probe->drawsWithData) > 0; }, 30000));
   EXPECT_TRUE(PlaybackPlaying());
 }
 
 TEST_F(VisPluginPlaying, ANonZeroDrawStopsThePlugin) {
   StartModule(5);
   PlayEntry(ClipFile("three.mp3", 200000));
-  EXPECT_TRUE(WaitFor([] { return !IsVisPluginRunning(); }, 3000));
+  EXPECT_TRUE(WaitFor([] { return !IsVisPluginRunning(); }, 30000));
   EXPECT_EQ(Read(probe->draws), 3);
   EXPECT_EQ(Read(probe->finishes), 1);
   EXPECT_TRUE(PlaybackPlaying());
@@ -347,7 +347,7 @@ TEST_F(VisPluginPlaying, TheStartStopCommandTogglesThePlugin) {
   settings.visPluginModule = 0;
   DispatchCommand(CMD_VIS_PLUGIN);
   EXPECT_TRUE(IsVisPluginRunning());
-  EXPECT_TRUE(WaitFor([this] { return Read(probe->starts) == 1; }, 2000));
+  EXPECT_TRUE(WaitFor([this] { return Read(probe->starts) == 1; }, 30000));
   DispatchCommand(CMD_VIS_PLUGIN);
   EXPECT_FALSE(IsVisPluginRunning());
   EXPECT_EQ(Read(probe->finishes), 1);

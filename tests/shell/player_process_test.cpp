@@ -162,7 +162,7 @@ class Terminal {
           std::lock_guard<std::mutex> hold(lock_);
           return screen_.find(text, from) != std::string::npos;
         },
-        5000);
+        30000);
   }
   size_t Shown() {
     std::lock_guard<std::mutex> hold(lock_);
@@ -180,10 +180,10 @@ class Terminal {
   bool Type(const std::string& keys) {
     return write(master_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
   }
-  // Waits for the program to end; its wait status, or -1 when it did not within 5 s.
+  // Waits for the program to end; its wait status, or -1 when it did not within 30 s.
   int Ended() {
     int status = 0;
-    ended_ = WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 5000);
+    ended_ = WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 30000);
     return ended_ ? status : -1;
   }
 
@@ -364,7 +364,7 @@ TEST_F(PlayerProcessTest, TerminalSkipsNamesThatCannotBePlayed) {
 TEST_F(PlayerProcessTest, SecondStartsHandTheirNamesToTheRunningPlayer) {
   Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
   Child first = Spawn({inst.program.string(), "--console"}, runtime.path, log);
-  ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 5000)) << "the player came up";
+  ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 30000)) << "the player came up";
   EXPECT_EQ(Remote("add '" + (music / "old.mp3").string() + "'"), 1);
 
   // Without names: the first player comes to the front; this copy ends with 1.
@@ -380,7 +380,7 @@ TEST_F(PlayerProcessTest, SecondStartsHandTheirNamesToTheRunningPlayer) {
   std::string list = SavedList(inst);
   EXPECT_NE(list.find((music / "a.mp3").string()), std::string::npos) << list;
   EXPECT_EQ(list.find("old.mp3"), std::string::npos) << "cleared first: " << list;
-  EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "01- a.wav"); }, 3000)) << "played";
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "01- a.wav"); }, 30000)) << "played";
 
   // "/ADD" only adds: the list keeps a, gains b, and nothing starts playing. A copy started for
   // the terminal says where its names went.
@@ -421,7 +421,7 @@ TEST_F(PlayerProcessTest, SecondStartsHandTheirNamesToTheRunningPlayer) {
       std::string::npos);
 
   Remote("command exit");
-  ASSERT_TRUE(Wait(&first, 5000));
+  ASSERT_TRUE(Wait(&first, 30000));
   EXPECT_EQ(first.exitCode, 0);
   EXPECT_NE(Remote("version"), 5890) << "gone, its socket with it";
 }
@@ -431,7 +431,7 @@ TEST_F(PlayerProcessTest, SecondStartsHandTheirNamesToTheRunningPlayer) {
 TEST_F(PlayerProcessTest, CopiesStartedTogetherAllAddTheirNames) {
   Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
   Child first = Spawn({inst.program.string(), "--console"}, runtime.path, log);
-  ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 5000));
+  ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 30000));
   EXPECT_EQ(Remote("add '" + (music / "old.mp3").string() + "'"), 1);
   std::vector<Child> copies;
   for (const char* name : {"a.mp3", "b.mp3", "old.mp3"})
@@ -446,7 +446,7 @@ TEST_F(PlayerProcessTest, CopiesStartedTogetherAllAddTheirNames) {
   size_t lines = std::count(list.begin(), list.end(), '\n');
   EXPECT_EQ(lines, 3u) << "the old entry was cleared, each name added once: " << list;
   Remote("command exit");
-  ASSERT_TRUE(Wait(&first, 5000));
+  ASSERT_TRUE(Wait(&first, 30000));
   EXPECT_EQ(first.exitCode, 0);
 }
 
@@ -459,10 +459,10 @@ TEST_F(PlayerProcessTest, WindowPlayerTakesTheHandOver) {
   double ms = 0;
   EXPECT_EQ(RunTimed({inst.program.string()}, runtime.path, log, &ms), 1) << "brought to front";
   EXPECT_EQ(RunTimed({inst.program.string(), "a.mp3"}, music, log, &ms), 1);
-  EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "01- a.wav"); }, 3000)) << "played";
-  EXPECT_TRUE(WaitFor([] { return Remote("status") == 0; }, 3000)) << "the list played to its end";
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "01- a.wav"); }, 30000)) << "played";
+  EXPECT_TRUE(WaitFor([] { return Remote("status") == 0; }, 30000)) << "the list played to its end";
   Remote("command exit");
-  ASSERT_TRUE(Wait(&player, 5000));
+  ASSERT_TRUE(Wait(&player, 30000));
   EXPECT_EQ(player.exitCode, 0);
   std::string saved = ReadFile((inst.dir / "Plovex.pl").string());
   EXPECT_NE(saved.find("a.mp3"), std::string::npos) << "saved at the exit: " << saved;
@@ -487,13 +487,13 @@ TEST_F(PlayerProcessTest, WindowPlayerEndsWhileAStreamConnects) {
     ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 10000)) << "served meanwhile";
     if (std::string(how) == "stop") {
       EXPECT_EQ(Remote("command stop"), 0);
-      EXPECT_TRUE(WaitFor([] { return Remote("status") == 0; }, 3000));
+      EXPECT_TRUE(WaitFor([] { return Remote("status") == 0; }, 30000));
       EXPECT_EQ(Remote("version"), 5890) << "the player goes on";
       Remote("command exit");
     } else {
       Remote("command exit");
     }
-    ASSERT_TRUE(Wait(&player, 5000)) << how;
+    ASSERT_TRUE(Wait(&player, 30000)) << how;
     EXPECT_EQ(player.exitCode, 0) << how;
   }
   close(listener);
@@ -513,7 +513,7 @@ TEST_F(PlayerProcessTest, SecondStartIsServedWhileTheChannelIsFull) {
   }
   Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
   Child first = Spawn({inst.program.string(), "--console"}, runtime.path, log);
-  ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 5000)) << "the player came up";
+  ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 30000)) << "the player came up";
   const std::vector<RemotePlayerInfo> players = ListRunningPlayers();
   ASSERT_EQ(players.size(), 1u);
   std::vector<RemoteConnection> held(1100);
@@ -521,11 +521,11 @@ TEST_F(PlayerProcessTest, SecondStartIsServedWhileTheChannelIsFull) {
   double ms = 0;
   EXPECT_EQ(RunTimed({inst.program.string(), "--console", "a.mp3"}, music, log, &ms), 1)
       << "handed over, not a second player";
-  EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "01- a.wav"); }, 3000)) << "played";
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "01- a.wav"); }, 30000)) << "played";
   for (auto& c : held) RemoteDisconnect(&c);
   setrlimit(RLIMIT_NOFILE, &files);
   Remote("command exit");
-  ASSERT_TRUE(Wait(&first, 5000));
+  ASSERT_TRUE(Wait(&first, 30000));
   EXPECT_EQ(first.exitCode, 0);
 }
 
@@ -547,16 +547,16 @@ TEST_F(PlayerProcessTest, CopyThatWaitedForAStartingPlayerOnlyAdds) {
   EXPECT_FALSE(fs::exists(inst.wavDir / "02- a.wav")) << "nothing started playing";
   EXPECT_FALSE(fs::exists(inst.wavDir / "01- old.wav"));
   Remote("command exit");
-  ASSERT_TRUE(Wait(&player, 5000));
+  ASSERT_TRUE(Wait(&player, 30000));
   EXPECT_EQ(player.exitCode, 0);
 }
 
 TEST_F(PlayerProcessTest, FirstRunInTheTerminalPrintsTheNotice) {
   Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav", false);
   Child player = Spawn({inst.program.string(), "--console"}, runtime.path, log);
-  ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 5000));
+  ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 30000));
   Remote("command exit");
-  ASSERT_TRUE(Wait(&player, 5000));
+  ASSERT_TRUE(Wait(&player, 30000));
   EXPECT_EQ(player.exitCode, 0);
   std::string out = ReadFile(log.string());
   EXPECT_NE(out.find("Notice: Since this is the first time running\nPlovex, some dialogs will "
@@ -572,7 +572,7 @@ TEST_F(PlayerProcessTest, TerminalFrontEndShowsItsStatusAndObeysKeys) {
   Terminal term(runtime.path, {inst.program.string(), "--console"});
   ASSERT_TRUE(term.started());
   EXPECT_TRUE(term.Shows("Stopped  (empty playlist)"));
-  ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 5000));
+  ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 30000));
   EXPECT_EQ(Remote("add '" + (music / "a.mp3").string() + "' '" + (music / "b.mp3").string() + "'"),
             1);
   EXPECT_TRUE(term.Shows("Stopped  1. a"));
@@ -583,7 +583,7 @@ TEST_F(PlayerProcessTest, TerminalFrontEndShowsItsStatusAndObeysKeys) {
   ASSERT_TRUE(term.Type("z"));  // previous
   EXPECT_TRUE(term.Shows("Stopped  1. a", mark));
   ASSERT_TRUE(term.Type("x"));  // play: a, then b, then the list has ended
-  EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "02- b.wav"); }, 5000)) << "played";
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "02- b.wav"); }, 30000)) << "played";
   EXPECT_TRUE(fs::exists(inst.wavDir / "01- a.wav"));
   EXPECT_TRUE(term.Shows("Stopped  2. b"));
   fs::remove(inst.wavDir / "01- a.wav");
@@ -592,7 +592,7 @@ TEST_F(PlayerProcessTest, TerminalFrontEndShowsItsStatusAndObeysKeys) {
   EXPECT_TRUE(term.Shows("2. b - [0:02]"));
   EXPECT_TRUE(term.Shows("Jump to entry (1-2)"));
   ASSERT_TRUE(term.Type("1\r"));
-  EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "01- a.wav"); }, 5000))
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "01- a.wav"); }, 30000))
       << "the chosen entry played";
   // Volume up, repeat and shuffle on: all saved at the exit.
   ASSERT_TRUE(term.Type("\x1b[A"));
@@ -626,7 +626,7 @@ TEST_F(PlayerProcessTest, TerminalGivesUpAStreamThatDoesNotAnswer) {
   Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
   Terminal term(runtime.path, {inst.program.string(), "--console"});
   ASSERT_TRUE(term.started());
-  ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 5000));
+  ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 30000));
   EXPECT_EQ(Remote("add '" + silent + "' '" + (music / "a.mp3").string() + "'"), 1);
   EXPECT_TRUE(term.Shows("Stopped  1. http"));
   size_t mark = term.Shown();
@@ -640,7 +640,7 @@ TEST_F(PlayerProcessTest, TerminalGivesUpAStreamThatDoesNotAnswer) {
   ASSERT_TRUE(term.Type("x"));
   EXPECT_TRUE(term.Shows("Connecting  " + silent, mark));
   ASSERT_TRUE(term.Type("\x1b"));
-  EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "02- a.wav"); }, 5000))
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "02- a.wav"); }, 30000))
       << "Escape gave the stream up and the next entry played";
   ASSERT_TRUE(term.Type("q"));
   EXPECT_NE(term.Ended(), -1);

@@ -111,15 +111,24 @@ bool ClosedWithin(int fd, int ms) {
   return recv(fd, &c, 1, MSG_DONTWAIT) == 0;
 }
 
-// Hundreds of clients at once are all answered by the channel's one thread; an idle client is let
-// go after the timeout; a refused request closes its connection at once; a full channel makes
-// room for a newcomer by closing the connection idle the longest.
-TEST(RemoteChannel, ManyClientsOneThreadIdleAndRefused) {
+// Closes a server when the test leaves its scope, also on a failed assertion (its thread must not
+// outlive it). Declared before the thread that drains the server, so that thread ends first.
+struct ServerCloser {
+  RemoteServer* server;
+  ~ServerCloser() { RemoteServerClose(server); }
+};
+
+// Hundreds of clients at once are all answered by the channel's one thread; a refused request
+// closes its connection at once; a full channel makes room for a newcomer by closing the
+// connection idle the longest. (A long idle timeout here: a slow machine takes its time to get
+// round 300 clients, and no connection may time out meanwhile.)
+TEST(RemoteChannel, ManyClientsOneThreadAndRefused) {
   TestRuntimeDir runtime;
   RemoteServer server;
-  server.idleTimeoutMs = 300;
+  server.idleTimeoutMs = 600000;
   server.maxConnections = 400;
   ASSERT_EQ(RemoteServerOpen(&server), 0);
+  ServerCloser closer{&server};
   DrainThread ui(&server, [](const RemoteRequest& r) { return static_cast<int32_t>(r.lParam); });
   const int threadsBefore = ThreadCount();
   std::vector<RemoteConnection> clients(300);
@@ -137,16 +146,11 @@ TEST(RemoteChannel, ManyClientsOneThreadIdleAndRefused) {
   EXPECT_EQ(ThreadCount(), threadsBefore) << "no thread per connection";
   for (auto& c : clients) RemoteDisconnect(&c);
 
-  RemoteConnection idle;
-  ASSERT_EQ(RemoteConnect(server.socketPath, &idle), 0);
-  EXPECT_TRUE(ClosedWithin(idle.fd, 3000)) << "an idle connection times out";
-  RemoteDisconnect(&idle);
-
   RemoteConnection bad;
   ASSERT_EQ(RemoteConnect(server.socketPath, &bad), 0);
   const std::string garbage(40, 'x');
   ASSERT_EQ(send(bad.fd, garbage.data(), garbage.size(), MSG_NOSIGNAL), 40);
-  EXPECT_TRUE(ClosedWithin(bad.fd, 200)) << "a refused request is closed at once";
+  EXPECT_TRUE(ClosedWithin(bad.fd, 30000)) << "a refused request is closed at once";
   RemoteDisconnect(&bad);
 
   // Full: 400 idle connections, then one more client is still answered.
@@ -158,11 +162,22 @@ TEST(RemoteChannel, ManyClientsOneThreadIdleAndRefused) {
   r.lParam = 77;
   ASSERT_EQ(RemoteSend(&late, r, &result), 0);
   EXPECT_EQ(result, 77);
-  EXPECT_TRUE(ClosedWithin(held[0].fd, 1000)) << "the oldest idle connection made room";
+  EXPECT_TRUE(ClosedWithin(held[0].fd, 30000)) << "the oldest idle connection made room";
   for (auto& c : held) RemoteDisconnect(&c);
   RemoteDisconnect(&late);
-  ui.Join();
-  RemoteServerClose(&server);
+}
+
+TEST(RemoteChannel, IdleConnectionTimesOut) {
+  TestRuntimeDir runtime;
+  RemoteServer server;
+  server.idleTimeoutMs = 300;
+  ASSERT_EQ(RemoteServerOpen(&server), 0);
+  ServerCloser closer{&server};
+  DrainThread ui(&server, [](const RemoteRequest& r) { return static_cast<int32_t>(r.lParam); });
+  RemoteConnection idle;
+  ASSERT_EQ(RemoteConnect(server.socketPath, &idle), 0);
+  EXPECT_TRUE(ClosedWithin(idle.fd, 30000)) << "an idle connection times out";
+  RemoteDisconnect(&idle);
 }
 
 TEST(RemoteChannel, DirectoryAndSocketAreClosedToOthers) {

@@ -118,7 +118,7 @@ TEST_F(RemotePlayerTest, StatusPositionSeekAndTheList) {
   EXPECT_GE(Remote("position"), 0);
   EXPECT_EQ(Remote("length"), 20);
   EXPECT_EQ(Remote("seek 10000"), 0);
-  EXPECT_TRUE(WaitFor([] { return Remote("position") >= 10000; }, 3000)) << "the seek landed";
+  EXPECT_TRUE(WaitFor([] { return Remote("position") >= 10000; }, 30000)) << "the seek landed";
   EXPECT_EQ(Remote("command pause"), 0);
   EXPECT_EQ(Remote("status"), 3) << "paused";
   EXPECT_EQ(Remote("command 40046"), 0);

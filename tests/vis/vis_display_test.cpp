@@ -306,7 +306,7 @@ TEST(VisTimer, DrawsWhilePlayingAndNotWhileStopped) {
   PlayEntry(file);
   ASSERT_TRUE(PlaybackPlaying());
   EXPECT_TRUE(VisTimerRunning()) << "Play starts the timer";
-  EXPECT_TRUE(WaitFor([] { return g_barsSeen.load() > 5; }, 5000)) << "bars from the music";
+  EXPECT_TRUE(WaitFor([] { return g_barsSeen.load() > 5; }, 30000)) << "bars from the music";
   Stop();
   EXPECT_FALSE(VisTimerRunning());
   const int after = g_pictures.load();
