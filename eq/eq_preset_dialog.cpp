@@ -55,6 +55,23 @@ void Select(QListWidget* list, int row) {
   list->scrollToItem(list->item(row));
 }
 
+// The action and "&Cancel" buttons under a name list: the action is the default button and, like
+// a double click in the list, accepts the dialog.
+QPushButton* AddActionButtons(QDialog& dialog, QVBoxLayout& layout, QListWidget& list,
+                              const char* action) {
+  auto* buttons = new QDialogButtonBox(&dialog);
+  QPushButton* act = buttons->addButton(action, QDialogButtonBox::AcceptRole);
+  act->setObjectName("presetAction");
+  act->setDefault(true);
+  QPushButton* cancel = buttons->addButton("&Cancel", QDialogButtonBox::RejectRole);
+  cancel->setObjectName("presetCancel");
+  layout.addWidget(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  QObject::connect(&list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+  return act;
+}
+
 }  // namespace
 
 void SortPresetNames(std::vector<std::string>& names) {
@@ -72,16 +89,7 @@ std::optional<std::string> PresetListDialog(QWidget* owner, const char* title, c
   auto* layout = new QVBoxLayout(&dialog);
   QListWidget* list = NameList(&dialog, names);
   layout->addWidget(list);
-  auto* buttons = new QDialogButtonBox(&dialog);
-  QPushButton* act = buttons->addButton(button, QDialogButtonBox::AcceptRole);
-  act->setObjectName("presetAction");
-  act->setDefault(true);
-  QPushButton* cancel = buttons->addButton("&Cancel", QDialogButtonBox::RejectRole);
-  cancel->setObjectName("presetCancel");
-  layout->addWidget(buttons);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+  QPushButton* act = AddActionButtons(dialog, *layout, *list, button);
   auto update = [&] { act->setEnabled(list->currentRow() >= 0); };
   QObject::connect(list, &QListWidget::currentRowChanged, &dialog, update);
   Select(list, FindName(names, preselect));
@@ -104,16 +112,7 @@ std::optional<std::string> PresetSaveDialog(QWidget* owner, const char* title,
   edit->setObjectName("presetName");
   edit->setMaxLength(PRESET_NAME_LIMIT);
   layout->addWidget(edit);
-  auto* buttons = new QDialogButtonBox(&dialog);
-  QPushButton* save = buttons->addButton("&Save", QDialogButtonBox::AcceptRole);
-  save->setObjectName("presetAction");
-  save->setDefault(true);
-  QPushButton* cancel = buttons->addButton("&Cancel", QDialogButtonBox::RejectRole);
-  cancel->setObjectName("presetCancel");
-  layout->addWidget(buttons);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+  QPushButton* save = AddActionButtons(dialog, *layout, *list, "&Save");
   // A choice in the list fills the box; typing in the box moves the choice.
   bool typing = false;
   QObject::connect(list, &QListWidget::currentRowChanged, &dialog, [&](int row) {
