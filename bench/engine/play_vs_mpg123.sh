@@ -13,17 +13,18 @@ player=${3:-build/plovex}
 command -v mpg123 >/dev/null || { echo "mpg123 is not installed" >&2; exit 2; }
 pulseaudio --check 2>/dev/null || pulseaudio -D --exit-idle-time=-1
 sleep 1
-tick=$(getconf CLK_TCK)
 
-# Sum of utime + stime (ticks) and of context switches over every thread of PID.
+# Sum of the time on a CPU (nanoseconds, from the scheduler's own accounting, which unlike the
+# 10 ms ticks of utime + stime tells apart figures below 1 %) and of context switches over every
+# thread of PID.
 usage() {
-  local pid=$1 ticks=0 switches=0 t f
+  local pid=$1 ns=0 switches=0 t f
   for t in /proc/"$pid"/task/*; do
-    f=($(sed 's/^.*) //' "$t/stat" 2>/dev/null)) || continue
-    ticks=$((ticks + f[11] + f[12]))
+    read -r f _ < "$t/schedstat" 2>/dev/null || continue
+    ns=$((ns + f))
     switches=$((switches + $(awk '/ctxt_switches/ {s += $2} END {print s}' "$t/status")))
   done
-  echo "$ticks $switches"
+  echo "$ns $switches"
 }
 
 measure() {
@@ -42,9 +43,9 @@ measure() {
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   awk -v n="$name" -v t=$((t1 - t0)) -v s=$((s1 - s0)) -v p=$((p1 - p0)) -v q=$((q1 - q0)) \
-    -v hz="$tick" -v sec="$seconds" 'BEGIN {
-      printf "%-8s %6.2f %% of a core, %6d context switches;  sound server %6.2f %%, %6d\n",
-             n, 100 * t / hz / sec, s, 100 * p / hz / sec, q }'
+    -v sec="$seconds" 'BEGIN {
+      printf "%-8s %6.3f %% of a core, %6d context switches;  sound server %6.3f %%, %6d\n",
+             n, 100 * t / 1e9 / sec, s, 100 * p / 1e9 / sec, q }'
 }
 
 # A copy of the player in a folder of its own starts with the default settings (its files sit
