@@ -114,75 +114,119 @@ void InitImdctTables(DecoderState& state) {
 
 namespace {
 
-__attribute__((always_inline)) inline void TransformSubband(DecoderState& state, int blockType,
-                                                            int sb, int ch) {
-  const float* x = state.spectrum[ch] + 18 * sb;
+// The long transform's sums of N neighbouring subbands side by side: each subband's sums take
+// the same products in the same order as alone, and the N independent chains of additions keep
+// the processor busy while each waits on its previous sum.
+template <int N>
+__attribute__((always_inline)) inline void LongSums(const DecoderState& state, const float* x,
+                                                    Vec8* a, Vec8* b, Vec4* c) {
+#pragma GCC unroll 4
+  for (int j = 0; j < N; ++j) {
+    a[j] = Vec8{};
+    b[j] = Vec8{};
+    c[j] = Vec4{};
+  }
+  for (int k = 0; k < 18; ++k) {
+    const float* column = state.imdctLongCos[k];
+    const Vec8 c0 = Load8(column);
+    const Vec8 c1 = Load8(column + 8);
+    const Vec4 c2 = Load4(column + 16);
+#pragma GCC unroll 4
+    for (int j = 0; j < N; ++j) {
+      const float xk = x[18 * j + k];
+      a[j] += xk * c0;
+      b[j] += xk * c1;
+      c[j] += xk * c2;
+    }
+  }
+}
+
+// Windows the long transform's sums of subband sb, adds the stored overlap and keeps the new one.
+__attribute__((always_inline)) inline void WindowLong(DecoderState& state, int blockType, int sb,
+                                                      int ch, Vec8 a, Vec8 b, Vec4 c) {
   float* overlap = state.overlapBuffer[ch][sb];
   float* out = state.synthesisInput[sb];
+  const float* win = state.imdctWindows[WindowRow(blockType)];
+  // out[i] = t[i] win[i] + overlap[i] and out[17 - i] = -t[i] win[17 - i] + overlap[17 - i]
+  // (i = 0..8); the new overlap is t[9 + j] win[18 + j] at j and t[9 + j] win[35 - j] at
+  // 17 - j. Odd subbands invert every other output.
+  constexpr int32_t SIGN = INT32_MIN;
+  const Vec8i invert = (sb & 1) ? Vec8i{SIGN, 0, SIGN, 0, SIGN, 0, SIGN, 0} : Vec8i{};
+  auto flip = [&](Vec8 v) { return std::bit_cast<Vec8>(std::bit_cast<Vec8i>(v) ^ invert); };
+  const float out0 = c[0] * win[0] + overlap[0];
+  const float out17 = overlap[17] - c[0] * win[17];
+  const Vec8 low = a * Load8(win + 1) + Load8(overlap + 1);
+  const Vec8 high = Load8(overlap + 9) - Reverse(a) * Load8(win + 9);
+  Store8(out + 1, flip(low));
+  Store8(out + 9, flip(high));
+  out[0] = out0;
+  out[17] = (sb & 1) ? -out17 : out17;
+  const float next0 = c[1] * win[18];
+  const float next17 = c[1] * win[35];
+  Store8(overlap + 1, b * Load8(win + 19));
+  Store8(overlap + 9, Reverse(b) * Load8(win + 27));
+  overlap[0] = next0;
+  overlap[17] = next17;
+}
+
+__attribute__((always_inline)) inline void TransformSubband(DecoderState& state, int blockType,
+                                                            int sb, int ch) {
   if (blockType != 2) {
     // 18 inputs times the 18 independent outputs (two padding columns), eight, eight and four
     // at a time: a = t[1..8], b = t[10..17], c = t[0], t[9].
-    Vec8 a{}, b{};
-    Vec4 c{};
-    for (int k = 0; k < 18; ++k) {
-      const float* column = state.imdctLongCos[k];
-      const float xk = x[k];
-      a += xk * Load8(column);
-      b += xk * Load8(column + 8);
-      c += xk * Load4(column + 16);
+    Vec8 a, b;
+    Vec4 c;
+    LongSums<1>(state, state.spectrum[ch] + 18 * sb, &a, &b, &c);
+    WindowLong(state, blockType, sb, ch, a, b, c);
+    return;
+  }
+  const float* x = state.spectrum[ch] + 18 * sb;
+  float* overlap = state.overlapBuffer[ch][sb];
+  float* out = state.synthesisInput[sb];
+  // Three windows of six values, each giving 12 samples, placed at 6, 12 and 18 of a 36 block.
+  alignas(16) float block[36] = {};
+  const float* sw = state.shortWindow;
+  for (int w = 0; w < 3; ++w) {
+    Vec4 t0{}, t1{};
+    for (int k = 0; k < 6; ++k) {
+      const Vec4 xk = Splat(x[6 * w + k]);
+      const float* c = state.imdctShortCos[k];
+      t0 += xk * Load4(c);
+      t1 += xk * Load4(c + 4);
     }
-    const float* win = state.imdctWindows[WindowRow(blockType)];
-    // out[i] = t[i] win[i] + overlap[i] and out[17 - i] = -t[i] win[17 - i] + overlap[17 - i]
-    // (i = 0..8); the new overlap is t[9 + j] win[18 + j] at j and t[9 + j] win[35 - j] at
-    // 17 - j. Odd subbands invert every other output.
-    constexpr int32_t SIGN = INT32_MIN;
-    const Vec8i invert = (sb & 1) ? Vec8i{SIGN, 0, SIGN, 0, SIGN, 0, SIGN, 0} : Vec8i{};
-    auto flip = [&](Vec8 v) { return std::bit_cast<Vec8>(std::bit_cast<Vec8i>(v) ^ invert); };
-    const float out0 = c[0] * win[0] + overlap[0];
-    const float out17 = overlap[17] - c[0] * win[17];
-    const Vec8 low = a * Load8(win + 1) + Load8(overlap + 1);
-    const Vec8 high = Load8(overlap + 9) - Reverse(a) * Load8(win + 9);
-    Store8(out + 1, flip(low));
-    Store8(out + 9, flip(high));
-    out[0] = out0;
-    out[17] = (sb & 1) ? -out17 : out17;
-    const float next0 = c[1] * win[18];
-    const float next17 = c[1] * win[35];
-    Store8(overlap + 1, b * Load8(win + 19));
-    Store8(overlap + 9, Reverse(b) * Load8(win + 27));
-    overlap[0] = next0;
-    overlap[17] = next17;
-  } else {
-    // Three windows of six values, each giving 12 samples, placed at 6, 12 and 18 of a 36 block.
-    alignas(16) float block[36] = {};
-    const float* sw = state.shortWindow;
-    for (int w = 0; w < 3; ++w) {
-      Vec4 t0{}, t1{};
-      for (int k = 0; k < 6; ++k) {
-        const Vec4 xk = Splat(x[6 * w + k]);
-        const float* c = state.imdctShortCos[k];
-        t0 += xk * Load4(c);
-        t1 += xk * Load4(c + 4);
-      }
-      alignas(16) float t[8];
-      Store4(t, t0);
-      Store4(t + 4, t1);
-      float* b = block + 6 + 6 * w;
-      for (int i = 0; i < 3; ++i) {
-        b[i] += t[i] * sw[i];
-        b[5 - i] += -t[i] * sw[5 - i];
-        b[6 + i] += t[3 + i] * sw[6 + i];
-        b[11 - i] += t[3 + i] * sw[11 - i];
-      }
-    }
-    for (int i = 0; i < 18; ++i) {
-      out[i] = block[i] + overlap[i];
-      overlap[i] = block[18 + i];
-    }
-    if (sb & 1) {
-      for (int i = 1; i < 18; i += 2) out[i] = -out[i];
+    alignas(16) float t[8];
+    Store4(t, t0);
+    Store4(t + 4, t1);
+    float* b = block + 6 + 6 * w;
+    for (int i = 0; i < 3; ++i) {
+      b[i] += t[i] * sw[i];
+      b[5 - i] += -t[i] * sw[5 - i];
+      b[6 + i] += t[3 + i] * sw[6 + i];
+      b[11 - i] += t[3 + i] * sw[11 - i];
     }
   }
+  for (int i = 0; i < 18; ++i) {
+    out[i] = block[i] + overlap[i];
+    overlap[i] = block[18 + i];
+  }
+  if (sb & 1) {
+    for (int i = 1; i < 18; i += 2) out[i] = -out[i];
+  }
+}
+
+// Long subbands [begin, end) of one block type, LONG_GROUP at a time.
+constexpr int LONG_GROUP = 4;
+__attribute__((always_inline)) inline void TransformLongRun(DecoderState& state, int blockType,
+                                                            int begin, int end, int ch) {
+  int sb = begin;
+  for (; sb + LONG_GROUP <= end; sb += LONG_GROUP) {
+    Vec8 a[LONG_GROUP], b[LONG_GROUP];
+    Vec4 c[LONG_GROUP];
+    LongSums<LONG_GROUP>(state, state.spectrum[ch] + 18 * sb, a, b, c);
+#pragma GCC unroll 4
+    for (int j = 0; j < LONG_GROUP; ++j) WindowLong(state, blockType, sb + j, ch, a[j], b[j], c[j]);
+  }
+  for (; sb < end; ++sb) TransformSubband(state, blockType, sb, ch);
 }
 
 __attribute__((always_inline)) inline void PassSubband(DecoderState& state, int sb, int ch) {
@@ -214,9 +258,17 @@ void PassOverlap(DecoderState& state, int sb, int ch) {
 // One build for plain x86-64 and one for AVX2 machines, chosen when the program loads.
 PLOVEX_CLONES
 void ImdctChannel(DecoderState& state, int lowType, int blockType, int transformed, int ch) {
-  TransformSubband(state, lowType, 0, ch);
-  TransformSubband(state, lowType, 1, ch);
-  for (int sb = 2; sb < transformed; ++sb) TransformSubband(state, blockType, sb, ch);
+  if (lowType == blockType && blockType != 2) {
+    TransformLongRun(state, blockType, 0, transformed < 2 ? 2 : transformed, ch);
+  } else {
+    TransformSubband(state, lowType, 0, ch);
+    TransformSubband(state, lowType, 1, ch);
+    if (blockType != 2) {
+      TransformLongRun(state, blockType, 2, transformed, ch);
+    } else {
+      for (int sb = 2; sb < transformed; ++sb) TransformSubband(state, blockType, sb, ch);
+    }
+  }
   for (int sb = transformed < 2 ? 2 : transformed; sb < 32; ++sb) PassSubband(state, sb, ch);
 }
 
