@@ -13,6 +13,7 @@ void ResetDecoder(DecoderState& state, bool clearReservoir) {
   std::memset(state.overlapBuffer, 0, sizeof state.overlapBuffer);
   std::memset(state.synthesisInput, 0, sizeof state.synthesisInput);
   std::memset(state.synthesisHistory, 0, sizeof state.synthesisHistory);
+  std::memset(state.synthesisRow0, 0, sizeof state.synthesisRow0);
   std::memset(state.historyIndex, 0, sizeof state.historyIndex);
   std::memset(state.historyPhase, 0, sizeof state.historyPhase);
   std::memset(state.quantized, 0, sizeof state.quantized);

@@ -83,6 +83,7 @@ __attribute__((always_inline)) inline void Dct(const V8* x, V8* out, int stride)
     out[stride] = (x[0] - x[1]) * f;
   } else {
     V8 e[H], o[H], O[H];
+#pragma GCC unroll 16
     for (int k = 0; k < H; ++k) {
       const V8 a = x[k], b = x[N - 1 - k];
       e[k] = a + b;
@@ -91,6 +92,7 @@ __attribute__((always_inline)) inline void Dct(const V8* x, V8* out, int stride)
     // The even outputs go straight to their places; the odd ones are sums of neighbours.
     Dct<H>(e, out, 2 * stride);
     Dct<H>(o, O, 1);
+#pragma GCC unroll 16
     for (int r = 0; r < H; ++r) out[(2 * r + 1) * stride] = r + 1 < H ? O[r] + O[r + 1] : O[r];
   }
 }
@@ -133,10 +135,50 @@ constexpr TapTable MakeTapTable() {
 
 constexpr TapTable TAPS = MakeTapTable();
 
-// The transform values of the last 15 slots of the previous call (the history) and of the 18
-// slots of this one, oldest first, per row of A: slot t of this call is at HISTORY_SLOTS + t.
+// Per channel, each of the last 15 slots of the previous call and the 18 of this one (slot t of
+// this call at HISTORY_SLOTS + t) is one record: its transform A[0..31], then the same values in
+// reverse order (record[32 + i] = A[31 - i]). A tap of eight neighbouring outputs then reads eight
+// neighbouring values of one record, forwards or backwards.
 constexpr int HISTORY_SLOTS = 15;
-using TimeRows = float[32][40];
+constexpr int REVERSED = 32;
+using SlotRecords = float[HISTORY_SLOTS + SLOTS][64];
+
+// Where the even and the odd taps of the block of outputs 8b..8b+7 start in a record. Output 16
+// (lane 0 of block 2) has no even taps; that lane's value is computed on its own.
+struct BlockReads {
+  int even, odd;
+};
+constexpr BlockReads BLOCK_READS[4] = {
+    {16, REVERSED + 15}, {24, REVERSED + 23}, {REVERSED - 1, 0}, {REVERSED + 7, 8}};
+
+constexpr bool BlockReadsMatchTaps() {
+  for (int j = 0; j < 32; ++j) {
+    if (j == 16) continue;
+    for (int k = 0; k < 16; ++k) {
+      const BlockReads& b = BLOCK_READS[j >> 3];
+      const int at = (k & 1 ? b.odd : b.even) + (j & 7);
+      const int row = at < REVERSED ? at : 31 - (at - REVERSED);
+      if (row != TAPS.row[j][k]) return false;
+    }
+  }
+  return true;
+}
+static_assert(BlockReadsMatchTaps());
+
+// The tap constants of TAPS by block, tap and lane: coef[b][k][l] = TAPS.coef[8b + l][k].
+struct alignas(32) BlockTable {
+  float coef[4][16][8];
+};
+
+constexpr BlockTable MakeBlockTable() {
+  BlockTable t{};
+  for (int b = 0; b < 4; ++b)
+    for (int k = 0; k < 16; ++k)
+      for (int l = 0; l < 8; ++l) t.coef[b][k][l] = TAPS.coef[8 * b + l][k];
+  return t;
+}
+
+constexpr BlockTable BLOCKS = MakeBlockTable();
 
 // Rounds (ties to even), clips and converts eight sums.
 __attribute__((always_inline)) inline V8i ToPcmLanes(V8 x) {
@@ -166,68 +208,101 @@ __attribute__((always_inline)) inline void Transpose8(const V8 in[8], V8 out[8])
   }
 }
 
-typedef int16_t V8s __attribute__((vector_size(16)));
-typedef uint32_t V8u __attribute__((vector_size(32)));
+__attribute__((always_inline)) inline V8 Reverse(V8 v) {
+  return __builtin_shufflevector(v, v, 7, 6, 5, 4, 3, 2, 1, 0);
+}
 
-// The PCM of a whole call: sums[o] holds output o (0..perSlot-1) of the 18 slots side by side,
-// and goes to frame perSlot * t + o, in channel `channel` of two (stride 2) or alone. Eight
-// outputs of a slot are turned into one vector and written together; with two channels the
-// other channel's halves of the frames are kept.
-__attribute__((always_inline)) inline void WritePcm(int16_t* pcm, int stride, int channel,
-                                                    int perSlot, const float (*sums)[24]) {
-  for (int block = 0; block < perSlot; block += 8) {
-    for (int first = 0; first < 24; first += 8) {
-      V8 rows[8], slots[8];
-      for (int r = 0; r < 8; ++r) rows[r] = Load(sums[block + r] + first);
-      Transpose8(rows, slots);
-      const int count = first == 16 ? SLOTS - 16 : 8;
+// The cosine transform of this call's 18 slots, eight at a time, stored as their records; A[0]
+// of each slot also goes to row0. The loops stay loops: the code of the whole filterbank is then
+// small enough to stay in the processor's instruction caches.
+__attribute__((always_inline)) inline void Transform(const float (*input)[SLOTS],
+                                                     SlotRecords& records, float* row0) {
+#pragma GCC unroll 1
+  for (int g = 0; g < 3; ++g) {
+    V8 x[32];
+    for (int sb = 0; sb < 32; ++sb) {
+      const float* in = input[sb];
+      x[sb] = g < 2 ? Load(in + 8 * g) : V8{in[16], in[17], 0, 0, 0, 0, 0, 0};
+    }
+    V8 a[32];
+    Dct<32>(x, a, 1);
+    Store(row0 + HISTORY_SLOTS + 8 * g, a[0]);
+    const int count = g < 2 ? 8 : SLOTS - 16;
+#pragma GCC unroll 1
+    for (int b = 0; b < 4; ++b) {
+      V8 t[8];
+      Transpose8(a + 8 * b, t);
+#pragma GCC unroll 1
       for (int l = 0; l < count; ++l) {
-        const V8i n = ToPcmLanes(slots[l]);
-        const int frame = perSlot * (first + l) + block;
-        if constexpr (std::endian::native == std::endian::little) {
-          if (stride == 1) {
-            const V8s v = __builtin_convertvector(n, V8s);
-            std::memcpy(pcm + frame, &v, sizeof v);
-          } else {
-            // A frame is one 32-bit word: the first channel in its low half.
-            const V8u keep = channel ? V8u{} + 0x0000FFFFu : V8u{} + 0xFFFF0000u;
-            V8u words;
-            std::memcpy(&words, pcm + 2 * frame, sizeof words);
-            words =
-                (words & keep) | ((reinterpret_cast<const V8u&>(n) & 0xFFFFu) << (16 * channel));
-            std::memcpy(pcm + 2 * frame, &words, sizeof words);
-          }
-        } else {
-          for (int i = 0; i < 8; ++i) {
-            pcm[(frame + i) * stride + channel] = static_cast<int16_t>(n[i]);
-          }
-        }
+        float* record = records[HISTORY_SLOTS + 8 * g + l];
+        Store(record + 8 * b, t[l]);
+        Store(record + REVERSED + 24 - 8 * b, Reverse(t[l]));
       }
     }
   }
 }
 
-// Taps k = first, first + step, ... (16 of them or, with step 2, 8) of output j, in that order.
-template <int FIRST, int STEP, bool DESCENDING>
-inline void Accumulate(const TimeRows& rows, int j, V8 acc[3]) {
-  constexpr int COUNT = (16 - FIRST + STEP - 1) / STEP;
-  V8 a0 = {}, a1 = {}, a2 = {};
-  const float* coef = TAPS.coef[j];
-  // Every even tap of an output reads one row and every odd tap another.
-  const float* even = &rows[TAPS.row[j][0]][HISTORY_SLOTS];
-  const float* odd = &rows[TAPS.row[j][1]][HISTORY_SLOTS];
-#pragma GCC unroll 16
-  for (int n = 0; n < COUNT; ++n) {
-    const int k = DESCENDING ? 15 - n : FIRST + STEP * n;
-    const V8 c = Splat(coef[k]);
-    const float* r = (k & 1 ? odd : even) - k;
-    a0 += c * Load(r);
-    a1 += c * Load(r + 8);
-    a2 += c * Load(r + 16);
+// Outputs 8b..8b+7 of slots t0..t0+5: sixteen taps each, newest slot first or (DESCENDING)
+// oldest first, every lane in the order of its output's sum. Taps go in pairs, one even and one
+// odd.
+constexpr int WINDOW_SLOTS = 6;
+
+template <bool DESCENDING>
+__attribute__((always_inline)) inline void WindowBlock(const SlotRecords& records, int b, int t0,
+                                                       float (*sums)[32]) {
+  const float(*coef)[8] = BLOCKS.coef[b];
+  const int first = DESCENDING ? BLOCK_READS[b].odd : BLOCK_READS[b].even;
+  const int second = DESCENDING ? BLOCK_READS[b].even : BLOCK_READS[b].odd;
+  const float* newest = records[HISTORY_SLOTS + t0];
+  V8 acc[WINDOW_SLOTS] = {};
+#pragma GCC unroll 1
+  for (int m = 0; m < 8; ++m) {
+    const int k1 = DESCENDING ? 15 - 2 * m : 2 * m;
+    const int k2 = DESCENDING ? 14 - 2 * m : 2 * m + 1;
+    const V8 c1 = Load(coef[k1]), c2 = Load(coef[k2]);
+    const float* p1 = newest - 64 * k1 + first;
+    const float* p2 = newest - 64 * k2 + second;
+#pragma GCC unroll 8
+    for (int i = 0; i < WINDOW_SLOTS; ++i) acc[i] += c1 * Load(p1 + 64 * i);
+#pragma GCC unroll 8
+    for (int i = 0; i < WINDOW_SLOTS; ++i) acc[i] += c2 * Load(p2 + 64 * i);
   }
-  acc[0] = a0;
-  acc[1] = a1;
-  acc[2] = a2;
+#pragma GCC unroll 8
+  for (int i = 0; i < WINDOW_SLOTS; ++i) Store(sums[t0 + i] + 8 * b, acc[i]);
+}
+
+template <bool DESCENDING>
+__attribute__((always_inline)) inline void WindowBlocks(const SlotRecords& records, int from,
+                                                        int to, float (*sums)[32]) {
+#pragma GCC unroll 1
+  for (int b = from; b < to; ++b)
+#pragma GCC unroll 1
+    for (int t0 = 0; t0 < SLOTS; t0 += WINDOW_SLOTS) WindowBlock<DESCENDING>(records, b, t0, sums);
+}
+
+typedef int16_t V8s __attribute__((vector_size(16)));
+typedef uint32_t V8u __attribute__((vector_size(32)));
+
+// Eight sums to PCM frames first..first+7, in channel `channel` of two (stride 2) or alone; with
+// two channels the other channel's halves of the frames are kept.
+__attribute__((always_inline)) inline void WritePcm8(int16_t* pcm, int stride, int channel,
+                                                     int first, V8 sums) {
+  const V8i n = ToPcmLanes(sums);
+  if constexpr (std::endian::native == std::endian::little) {
+    if (stride == 1) {
+      const V8s v = __builtin_convertvector(n, V8s);
+      std::memcpy(pcm + first, &v, sizeof v);
+    } else {
+      // A frame is one 32-bit word: the first channel in its low half.
+      const V8u keep = channel ? V8u{} + 0x0000FFFFu : V8u{} + 0xFFFF0000u;
+      V8u words;
+      std::memcpy(&words, pcm + 2 * first, sizeof words);
+      words = (words & keep) | ((reinterpret_cast<const V8u&>(n) & 0xFFFFu) << (16 * channel));
+      std::memcpy(pcm + 2 * first, &words, sizeof words);
+    }
+  } else {
+    for (int i = 0; i < 8; ++i) pcm[(first + i) * stride + channel] = static_cast<int16_t>(n[i]);
+  }
 }
 
 }  // namespace
@@ -239,48 +314,66 @@ void Synthesize(DecoderState& state, int ch) {
   if (state.latchedQuality != state.lastQuality) {
     state.lastQuality = state.latchedQuality;
     std::memset(state.synthesisHistory, 0, sizeof state.synthesisHistory);
+    std::memset(state.synthesisRow0, 0, sizeof state.synthesisRow0);
   }
   const bool half = state.options.halfRate != 0;
   const bool direct = state.latchedQuality != 0 && !half;
 
-  // Each row keeps the last 15 slots, oldest first; this call's slots follow them.
-  auto& rows = state.synthesisHistory[ch];
-  for (int m = 0; m < 32; ++m) {
-    float* r = rows[m];
-    const V8 h0 = Load(r + SLOTS), h1 = Load(r + SLOTS + 8);
-    Store(r, h0);
-    Store(r + 8, h1);
+  // The last 15 records move to the front; this call's slots follow them.
+  SlotRecords& records = state.synthesisHistory[ch];
+  float* row0 = state.synthesisRow0[ch];
+  std::memcpy(records[0], records[SLOTS], sizeof records[0] * HISTORY_SLOTS);
+  std::memcpy(row0, row0 + SLOTS, sizeof(float) * HISTORY_SLOTS);
+  Transform(state.synthesisInput, records, row0);
+
+  // Outputs below 16 add their taps newest slot first; above 16 the direct form does so too and
+  // the folded form adds them oldest first.
+  alignas(32) float sums[SLOTS][32];
+  if (direct) {
+    WindowBlocks<false>(records, 0, 4, sums);
+  } else {
+    WindowBlocks<false>(records, 0, 2, sums);
+    WindowBlocks<true>(records, 2, 4, sums);
   }
-  for (int group = 0; group < 3; ++group) {
-    V8 x[32];
-    for (int sb = 0; sb < 32; ++sb) {
-      const float* in = state.synthesisInput[sb];
-      x[sb] = group < 2 ? Load(in + 8 * group) : V8{in[16], in[17], 0, 0, 0, 0, 0, 0};
+  // Output 16: V[16] = 0 leaves the odd taps, all of row 0, newest slot first.
+  {
+    V8 a0 = {}, a1 = {}, a2 = {};
+    const float* r0 = row0 + HISTORY_SLOTS;
+#pragma GCC unroll 8
+    for (int k = 1; k < 16; k += 2) {
+      const V8 c = Splat(TAPS.coef[16][k]);
+      a0 += c * Load(r0 - k);
+      a1 += c * Load(r0 + 8 - k);
+      a2 += c * Load(r0 + 16 - k);
     }
-    V8 a[32];
-    Dct<32>(x, a, 1);
-    for (int m = 0; m < 32; ++m) Store(rows[m] + HISTORY_SLOTS + 8 * group, a[m]);
+    for (int t = 0; t < 8; ++t) {
+      sums[t][16] = a0[t];
+      sums[8 + t][16] = a1[t];
+    }
+    sums[16][16] = a2[0];
+    sums[17][16] = a2[1];
   }
 
   const int stride = state.channelCount == 2 ? 2 : 1;
   const int channel = stride == 2 ? (ch ^ (state.options.reverseStereo & 1)) : 0;
-  const int perSlot = half ? 16 : 32;
-  const int step = half ? 2 : 1;
-
-  alignas(32) float sums[32][24];
-  for (int j = 0; j < 32; j += step) {
-    V8 acc[3] = {};
-    if (j == 16) {
-      Accumulate<1, 2, false>(rows, j, acc);  // V[16] = 0 leaves the odd taps only
-    } else if (j < 16 || direct) {
-      Accumulate<0, 1, false>(rows, j, acc);  // newest slot first
-    } else {
-      Accumulate<0, 1, true>(rows, j, acc);  // the folded form: oldest slot first
+  int16_t* pcm = state.pcmGranule;
+  if (!half) {
+#pragma GCC unroll 1
+    for (int t = 0; t < SLOTS; ++t)
+#pragma GCC unroll 4
+      for (int b = 0; b < 4; ++b)
+        WritePcm8(pcm, stride, channel, 32 * t + 8 * b, Load(sums[t] + 8 * b));
+  } else {
+    // Every second output: the even ones.
+#pragma GCC unroll 1
+    for (int t = 0; t < SLOTS; ++t) {
+      for (int b = 0; b < 2; ++b) {
+        const V8 lo = Load(sums[t] + 16 * b), hi = Load(sums[t] + 16 * b + 8);
+        WritePcm8(pcm, stride, channel, 16 * t + 8 * b,
+                  __builtin_shufflevector(lo, hi, 0, 2, 4, 6, 8, 10, 12, 14));
+      }
     }
-    float* o = sums[half ? j >> 1 : j];
-    for (int l = 0; l < 3; ++l) Store(o + 8 * l, acc[l]);
   }
-  WritePcm(state.pcmGranule, stride, channel, perSlot, sums);
   state.historyIndex[ch] = (state.historyIndex[ch] - SLOTS) & 15;
   state.historyPhase[ch] ^= SLOTS & 1;
 }
