@@ -16,7 +16,28 @@ std::string CurrentDirectory() {
   }
 }
 
+namespace {
+
+// An absolute name with nothing to resolve: no empty, "." or ".." part and no '/' at the end, so
+// resolving it gives it back unchanged (the names of a saved list are mostly such).
+bool IsResolvedAbsolute(std::string_view name) {
+  if (name.size() < 2 || name[0] != '/' || name.back() == '/') return false;
+  for (size_t at = 0; at != std::string_view::npos;) {
+    const size_t next = name.find('/', at + 1);
+    const std::string_view part =
+        name.substr(at + 1, next == std::string_view::npos ? next : next - at - 1);
+    if (part.empty() ||
+        (part[0] == '.' && (part.size() == 1 || (part.size() == 2 && part[1] == '.'))))
+      return false;
+    at = next;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string AbsolutePath(std::string_view name, std::string_view base) {
+  if (IsResolvedAbsolute(name)) return std::string(name);
   std::string whole;
   if (!name.empty() && name[0] == '/') {
     whole = std::string(name);

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace plovex {
 
@@ -51,6 +53,85 @@ int StopWorker(Worker& worker, int timeoutMs) {
   }
   worker.thread.detach();
   return 0;
+}
+
+void RunInOrder(size_t count, int threads, size_t block, size_t blocksAhead,
+                const std::function<void(size_t, int)>& make,
+                const std::function<void(size_t)>& take) {
+  block = std::max<size_t>(block, 1);
+  blocksAhead = std::max<size_t>(blocksAhead, 1);
+  const size_t blocks = (count + block - 1) / block;
+  std::mutex lock;
+  std::condition_variable madeOne, tookOne;
+  size_t nextBlock = 0;  // the next block a helper makes
+  size_t takenBlocks = 0;
+  bool quit = false;
+  std::vector<char> made(blocksAhead, 0);  // per slot of blocks: made and not yet taken
+  auto helper = [&](int worker) {
+    for (;;) {
+      size_t b;
+      {
+        std::unique_lock<std::mutex> hold(lock);
+        tookOne.wait(hold, [&] {
+          return quit || nextBlock >= blocks || nextBlock < takenBlocks + blocksAhead;
+        });
+        if (quit || nextBlock >= blocks) return;
+        b = nextBlock++;
+      }
+      const size_t end = std::min(count, (b + 1) * block);
+      for (size_t i = b * block; i < end; ++i) make(i, worker);
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        made[b % blocksAhead] = 1;
+      }
+      madeOne.notify_one();
+    }
+  };
+  std::vector<std::thread> helpers;
+  if (blocks > 1) {
+    for (int t = 0; t < threads && static_cast<size_t>(t) < blocks; ++t) {
+      try {
+        helpers.emplace_back(helper, t);
+      } catch (const std::system_error&) {
+        break;  // fewer helpers, or none
+      }
+    }
+  }
+  if (helpers.empty()) {
+    for (size_t i = 0; i < count; ++i) {
+      make(i, 0);
+      take(i);
+    }
+    return;
+  }
+  struct Join {
+    std::vector<std::thread>& helpers;
+    std::mutex& lock;
+    std::condition_variable& tookOne;
+    bool& quit;
+    ~Join() {
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        quit = true;
+      }
+      tookOne.notify_all();
+      for (auto& h : helpers) h.join();
+    }
+  } join{helpers, lock, tookOne, quit};
+  for (size_t b = 0; b < blocks; ++b) {
+    {
+      std::unique_lock<std::mutex> hold(lock);
+      madeOne.wait(hold, [&] { return made[b % blocksAhead] != 0; });
+      made[b % blocksAhead] = 0;
+    }
+    const size_t end = std::min(count, (b + 1) * block);
+    for (size_t i = b * block; i < end; ++i) take(i);
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      takenBlocks = b + 1;
+    }
+    tookOne.notify_all();
+  }
 }
 
 namespace {

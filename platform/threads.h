@@ -38,6 +38,17 @@ inline bool WorkerRunning(const Worker& worker) {
 // abandoned, -1 when there was none. A worker stopping itself (from its own thread) is detached.
 int StopWorker(Worker& worker, int timeoutMs);
 
+// Work spread over a few threads whose results are used in order: make(i, worker) runs for every
+// i below count on the helper threads (worker 0 .. threads - 1, each i once, in blocks of block
+// items), and take(i) runs on the calling thread for i = 0, 1, 2, ... in turn, each after make(i)
+// has returned. make never runs more than blocksAhead blocks ahead of take, so a result can live
+// in slot i % (block * blocksAhead) of a buffer that large. make must not throw and must be safe to
+// run for different items at once; take may throw (the helpers are joined first). With threads 0,
+// or when no thread can be started, make(i, 0) and take(i) alternate on the calling thread.
+void RunInOrder(size_t count, int threads, size_t block, size_t blocksAhead,
+                const std::function<void(size_t, int)>& make,
+                const std::function<void(size_t)>& take);
+
 // Priority levels of the player's settings byte: bits 0-1 the process class (1 high, 2 real-time,
 // 3 idle), bits 2-3 the output writer thread, bits 4-5 the decode thread (1 above normal,
 // 2 highest). Levels the user may not take are skipped silently.

@@ -72,9 +72,16 @@ void PlaylistClear() {
 
 int PlaylistAppend(std::string_view file, std::string_view title, int32_t length) {
   try {
-    PlaylistEntry e{std::string(file), std::string(title), length};
+    return PlaylistAppendEntry(PlaylistEntry{std::string(file), std::string(title), length});
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
+}
+
+int PlaylistAppendEntry(PlaylistEntry&& entry) {
+  try {
     FitStorage(playlist.entries.size() + 1);
-    playlist.entries.push_back(std::move(e));
+    playlist.entries.push_back(std::move(entry));
   } catch (const std::bad_alloc&) {
     return 1;
   }

@@ -35,6 +35,8 @@ void PlaylistClear();
 // exactly n when it exceeds n by more than 256. Returns 0, or 1 when memory ran out (the list is
 // unchanged and stays usable).
 int PlaylistAppend(std::string_view file, std::string_view title, int32_t length);
+// The same for an entry made elsewhere, its texts moved in rather than copied.
+int PlaylistAppendEntry(PlaylistEntry&& entry);
 void PlaylistRemoveCurrent();
 // Removes every entry whose flag in remove is non-zero (flags beyond the count are ignored) in one
 // pass: the same list, storage and orderChanged as PlaylistRemoveCurrent on each of them in turn.

@@ -8,7 +8,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <set>
+#include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "platform/file_read.h"
 #include "platform/paths.h"
 #include "platform/shell_link.h"
+#include "platform/threads.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_files.h"
 #include "settings/settings.h"
@@ -122,10 +126,46 @@ NameParts SplitName(std::string_view file) {
   return p;
 }
 
+// The folders that a batch of adds found missing, so that the other names in them need no lookup
+// of their own: a name is looked up through its folder, so it cannot exist when the folder does not
+// (or is no folder). Lists saved on another machine name many such files.
+class MissingFolders {
+ public:
+  // Whether the name exists, as GetPathKind tells.
+  bool Exists(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    const std::string_view folder =
+        slash == std::string::npos ? std::string_view{} : std::string_view(name).substr(0, slash);
+    if (!folder.empty() && !missing_.empty() && missing_.find(folder) != missing_.end())
+      return false;
+    struct stat st;
+    if (stat(name.c_str(), &st) == 0) return true;
+    if ((errno == ENOENT || errno == ENOTDIR) && !folder.empty()) {
+      std::string path(folder);
+      const bool gone =
+          stat(path.c_str(), &st) != 0 ? errno == ENOENT || errno == ENOTDIR : !S_ISDIR(st.st_mode);
+      if (gone) {
+        if (missing_.size() >= MAX_FOLDERS) missing_.clear();
+        missing_.insert(std::move(path));
+      }
+    }
+    return false;
+  }
+
+ private:
+  static constexpr size_t MAX_FOLDERS = 4096;
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_set<std::string, Hash, std::equal_to<>> missing_;
+};
+
 // The file's own name without its last dot and what follows; the name as passed when it does not
-// exist.
-std::string NameTitle(std::string_view name) {
-  if (GetPathKind(name) == PATH_MISSING) return std::string(name);
+// exist. folders (optional) remembers the missing folders of a batch.
+std::string NameTitle(std::string_view name, MissingFolders* folders = nullptr) {
+  if (folders ? !folders->Exists(std::string(name)) : GetPathKind(name) == PATH_MISSING)
+    return std::string(name);
   std::string_view found = FileNamePart(name);
   const size_t dot = found.rfind('.');
   if (dot != std::string_view::npos) found = found.substr(0, dot);
@@ -268,22 +308,92 @@ int ReadTagTitle(std::string_view name, std::string* title, int32_t* length) {
   return 0;
 }
 
-std::string TitleForName(std::string_view name, bool useTag, int32_t* length) {
+namespace {
+
+std::string TitleFor(std::string_view name, bool useTag, int32_t* length, MissingFolders* folders) {
   int32_t estimate = -1;
   std::string title;
   const bool tagged = useTag && ReadTagTitle(name, &title, &estimate) == 0;
   if (length) *length = estimate;
-  return tagged ? title : NameTitle(name);
+  return tagged ? title : NameTitle(name, folders);
+}
+
+// The entry PlaylistAddFile appends for a name that is not empty: its absolute name against
+// directory (the current one when empty), its title and length. The texts take no more room than
+// they hold, as copies would.
+PlaylistEntry EntryForName(std::string_view name, const std::string& directory,
+                           MissingFolders* folders) {
+  PlaylistEntry e;
+  e.file = IsLocation(name) ? std::string(name) : AbsolutePath(name, directory);
+  e.file.shrink_to_fit();
+  e.title = TitleFor(name, settings.readInfoOnLoad != 0, &e.length, folders);
+  e.title.shrink_to_fit();
+  return e;
+}
+
+int AppendAdded(PlaylistEntry&& entry) {
+  const int result = PlaylistAppendEntry(std::move(entry));
+  if (result == 0) CurrentPlaylistEvents().EntryAdded();
+  return result;
+}
+
+// The threads that look a batch's names up (one fewer than the processors, at most 8: the lookups
+// are short system calls, mostly waiting in the kernel), how many names each takes at a time (fewer
+// when tags are read, so entries keep coming), and how many blocks they may run ahead.
+constexpr unsigned MAX_LOOKUP_THREADS = 8;
+constexpr size_t LOOKUP_BLOCK = 128;
+constexpr size_t TAG_BLOCK = 16;
+constexpr size_t BLOCKS_AHEAD = 32;
+
+}  // namespace
+
+std::string TitleForName(std::string_view name, bool useTag, int32_t* length) {
+  return TitleFor(name, useTag, length, nullptr);
 }
 
 int PlaylistAddFile(std::string_view name) {
   if (name.empty()) return 1;
-  const std::string file = IsLocation(name) ? std::string(name) : AbsolutePath(name);
-  int32_t length = -1;
-  const std::string title = TitleForName(name, settings.readInfoOnLoad != 0, &length);
-  const int result = PlaylistAppend(file, title, length);
-  if (result == 0) CurrentPlaylistEvents().EntryAdded();
-  return result;
+  PlaylistEntry entry;
+  try {
+    entry = EntryForName(name, std::string(), nullptr);
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
+  return AppendAdded(std::move(entry));
+}
+
+void PlaylistAddFiles(size_t count, const std::function<bool(size_t, std::string*)>& nameAt) {
+  const size_t block = settings.readInfoOnLoad != 0 ? TAG_BLOCK : LOOKUP_BLOCK;
+  const unsigned processors = std::thread::hardware_concurrency();
+  const int threads =
+      static_cast<int>(std::min(MAX_LOOKUP_THREADS, processors > 1 ? processors - 1 : 0));
+  // Relative names resolve against the directory current now, as each add would.
+  const std::string directory = CurrentDirectory();
+  struct Made {
+    bool add = false;
+    PlaylistEntry entry;
+  };
+  std::vector<Made> made(block * BLOCKS_AHEAD);
+  std::vector<MissingFolders> folders(static_cast<size_t>(std::max(threads, 1)));
+  RunInOrder(
+      count, threads, block, BLOCKS_AHEAD,
+      [&](size_t i, int worker) {
+        Made& m = made[i % made.size()];
+        m.add = false;
+        try {
+          std::string name;
+          if (!nameAt(i, &name) || name.empty()) return;
+          m.entry = EntryForName(name, directory, &folders[static_cast<size_t>(worker)]);
+          m.add = true;
+        } catch (const std::bad_alloc&) {
+          // Skipped, as an add that runs out of memory is.
+        }
+      },
+      [&](size_t i) {
+        Made& m = made[i % made.size()];
+        if (m.add) AppendAdded(std::move(m.entry));
+        m.entry = PlaylistEntry{};
+      });
 }
 
 void PlaylistRefreshTitle(int32_t index) {

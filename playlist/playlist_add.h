@@ -2,7 +2,9 @@
 // playlist files and shortcuts, with the titles and length estimates they get.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +13,12 @@ namespace plovex {
 // One file or location. Locations are stored as written, other names as their absolute path
 // against the current directory. Returns 0 when an entry was appended.
 int PlaylistAddFile(std::string_view name);
+
+// Names added in turn as PlaylistAddFile adds each: the same entries, titles and lengths, in the
+// same order, with EntryAdded after each. nameAt(i, &name) gives the i-th of count names, or false
+// when item i names nothing. The names are looked up on disk (and their tags read) on a few
+// threads, nameAt too, so it may only read what stays unchanged during the add.
+void PlaylistAddFiles(size_t count, const std::function<bool(size_t, std::string*)>& nameAt);
 
 // Reads the ID3v1 tag of name and formats settings.titleFormat with it. Returns 0 with *title set
 // when a tag was found, else 1. When the file opens, *length becomes the estimate from its size

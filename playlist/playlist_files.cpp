@@ -155,13 +155,9 @@ std::string OnServerOf(std::string_view location, std::string_view name) {
   return std::string(path.substr(0, path.rfind('/') + 1)) + std::string(name);
 }
 
-// Adds a name read from a playlist file.
-void AddListedName(const std::string& name) {
-  if (!g_downloadedFrom.empty() && !IsLocation(name)) {
-    PlaylistAddFile(OnServerOf(g_downloadedFrom, name));
-  } else {
-    PlaylistAddFile(name);
-  }
+// The name to add for one read from a playlist file.
+void ListedName(std::string* name) {
+  if (!g_downloadedFrom.empty() && !IsLocation(*name)) *name = OnServerOf(g_downloadedFrom, *name);
 }
 
 // A playlist named by a location is downloaded into the program's temporary file, read from
@@ -192,14 +188,17 @@ int PlaylistLoadM3u(std::string_view name, int mode) {
   WaitCursorScope wait;
   const bool replace = mode <= 0 && PlaylistCount() > 0;
   if (replace) PlaylistClear();
-  std::string_view rest = bytes;
-  std::string entry;
-  while (!rest.empty()) {
+  std::vector<std::string_view> lines;
+  for (std::string_view rest = bytes; !rest.empty();) {
     const size_t nl = rest.find('\n');
-    const std::string_view line = rest.substr(0, nl);
+    lines.push_back(rest.substr(0, nl));
     rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
-    if (M3uLineName(line, &entry)) AddListedName(entry);
   }
+  PlaylistAddFiles(lines.size(), [&lines](size_t i, std::string* name) {
+    if (!M3uLineName(lines[i], name)) return false;
+    ListedName(name);
+    return true;
+  });
   if (replace) FinishReplace(mode, SHUFFLE_RESTART_M3U);
   return 0;
 }
@@ -252,9 +251,12 @@ int PlaylistLoadPls(std::string_view name, int mode) {
   std::sort(files.begin(), files.end());
   const bool replace = mode <= 0 && PlaylistCount() > 0;
   if (replace) PlaylistClear();
-  for (const auto& f : files) {
-    if (!f.second->empty()) AddListedName(*f.second);
-  }
+  PlaylistAddFiles(files.size(), [&files](size_t i, std::string* name) {
+    if (files[i].second->empty()) return false;
+    *name = *files[i].second;
+    ListedName(name);
+    return true;
+  });
   if (replace) FinishReplace(mode, SHUFFLE_RESTART);
   return 0;
 }

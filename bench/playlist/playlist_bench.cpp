@@ -116,7 +116,13 @@ void BM_LoadM3u(benchmark::State& state) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   PlaylistClear();
 }
-BENCHMARK(BM_LoadM3u)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Real time: the names are looked up on a few threads.
+BENCHMARK(BM_LoadM3u)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void FillLarge() {
   PlaylistClear();

@@ -1,9 +1,12 @@
 // The platform's worker threads and the periodic (multimedia) timer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -48,6 +51,44 @@ TEST(Worker, StopsInTimeOrIsAbandonedWithItsStateAlive) {
 
 // A change of the priorities reaches a decode thread that already runs, and no thread that took
 // its id or left it.
+// Items made on helper threads are taken in order, each after it was made, with the makers never
+// more than the window ahead; a take that throws leaves no helper running.
+TEST(RunInOrder, TakesEveryItemInOrderWithinTheWindow) {
+  for (const int threads : {0, 1, 4}) {
+    for (const size_t count : {size_t{0}, size_t{1}, size_t{7}, size_t{1000}}) {
+      constexpr size_t BLOCK = 8, AHEAD = 3;
+      std::vector<size_t> slots(BLOCK * AHEAD, ~size_t{0});
+      std::atomic<size_t> taken{0};
+      std::atomic<bool> tooFarAhead{false}, badWorker{false};
+      std::vector<size_t> seen;
+      RunInOrder(
+          count, threads, BLOCK, AHEAD,
+          [&](size_t i, int worker) {
+            if (i >= taken.load() + BLOCK * AHEAD) tooFarAhead = true;
+            if (worker < 0 || worker >= std::max(threads, 1)) badWorker = true;
+            slots[i % slots.size()] = i * 3;
+          },
+          [&](size_t i) {
+            seen.push_back(slots[i % slots.size()] / 3);
+            taken = i + 1;
+          });
+      std::vector<size_t> expected(count);
+      for (size_t i = 0; i < count; ++i) expected[i] = i;
+      EXPECT_EQ(seen, expected) << threads << " threads, " << count << " items";
+      EXPECT_FALSE(tooFarAhead);
+      EXPECT_FALSE(badWorker);
+    }
+  }
+  std::atomic<size_t> made{0};
+  EXPECT_THROW(RunInOrder(
+                   10000, 4, 16, 2, [&](size_t, int) { ++made; },
+                   [](size_t i) {
+                     if (i == 40) throw std::runtime_error("stop");
+                   }),
+               std::runtime_error);
+  EXPECT_LE(made.load(), size_t{4 * 16});  // the two taken blocks, the one in hand and one more
+}
+
 TEST(Priorities, ReachTheRunningThreadOfEachRole) {
   std::atomic<pid_t> tid{0};
   std::atomic<bool> done{false};

@@ -28,6 +28,16 @@ TEST(Paths, AbsoluteIsLexical) {
       {"", "/m", "/m"},
       {"..", "/", "/"},
       {"no/such/dir/../f", "/m", "/m/no/such/f"},
+      // Absolute names with nothing to resolve come back as they are; the others are resolved.
+      {"/music/A b/01 c.mp3", "/x", "/music/A b/01 c.mp3"},
+      {"/m/.hidden/..x/...", "/x", "/m/.hidden/..x/..."},
+      {"/m/a/.", "/x", "/m/a"},
+      {"/m/a/..", "/x", "/m"},
+      {"/m/./a", "/x", "/m/a"},
+      {"/m/a/", "/x", "/m/a"},
+      {"//m", "/x", "/m"},
+      {"/..", "/x", "/"},
+      {"/", "/x", "/"},
   };
   for (const auto& c : cases) EXPECT_EQ(AbsolutePath(c.name, c.base), c.out) << c.name;
   EXPECT_EQ(AbsolutePath("x"), JoinPath(CurrentDirectory(), "x"));

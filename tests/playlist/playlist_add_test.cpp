@@ -241,6 +241,96 @@ TEST_F(PlaylistAdd, RelativeNamesAndLongNames) {
   EXPECT_EQ(playlist.entries[1].title, std::string(250, 'n'));
 }
 
+// A batch of names gives the entries, titles, lengths, storage and notifications that adding the
+// names one at a time gives: files that exist, absolute and relative, files missing beside them
+// or in folders that are missing (or are files, dangling links, closed to this user), links,
+// folders, locations, and items that name nothing; enough of them to keep several threads busy.
+TEST_F(PlaylistAdd, ABatchAddsWhatSingleAddsDo) {
+  MakeDir("sub");
+  MakeDir("locked");
+  Id3v1Tag t;
+  t.title = "Tagged";
+  t.artist = "Someone";
+  Make("a.mp3", Header(0xFFFB9000) + std::string(3000, '\0') + TagRecord(t));
+  Make("sub/b.MP3");
+  Make("sub/c.tar.mp3");
+  Make("locked/d.mp3");
+  ASSERT_EQ(chmod((dir + "/locked").c_str(), 0600), 0);
+  ASSERT_EQ(symlink((dir + "/nowhere").c_str(), (dir + "/dangling").c_str()), 0);
+  ASSERT_EQ(symlink("sub", (dir + "/sublink").c_str()), 0);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  const std::vector<std::string> some = {dir + "/a.mp3",
+                                         dir + "/sub/b.MP3",
+                                         dir + "/sub/c.tar.mp3",
+                                         "a.mp3",
+                                         "./sub/../a.mp3",
+                                         "sub/b.MP3",
+                                         dir + "/sub/none.mp3",
+                                         "sub/none.mp3",
+                                         dir + "/gone/x.mp3",
+                                         "gone/y.mp3",
+                                         dir + "/a.mp3/x.mp3",
+                                         dir + "/dangling/x.mp3",
+                                         dir + "/sublink/b.MP3",
+                                         dir + "/locked/d.mp3",
+                                         "http://host/a.mp3",
+                                         "HTTP://h/b",
+                                         "mms://x/y",
+                                         dir + "/sub/",
+                                         dir + "/sub",
+                                         "/",
+                                         "..",
+                                         "",
+                                         "#none"};
+  std::vector<std::string> names;
+  for (int round = 0; round < 40; ++round) {
+    for (const auto& n : some) names.push_back(n);
+    names.push_back(dir + "/gone" + std::to_string(round % 7) + "/deep/t" + std::to_string(round));
+  }
+  struct Counter : PlaylistEvents {
+    int added = 0;
+    void EntryAdded() override { ++added; }
+  } counter;
+  SetPlaylistEvents(&counter);
+  for (const int tags : {0, 1}) {
+    settings.readInfoOnLoad = tags;
+    PlaylistClear();
+    counter.added = 0;
+    for (const auto& n : names)
+      if (n != "#none") PlaylistAddFile(n);
+    const std::vector<PlaylistEntry> one = playlist.entries;
+    const int32_t capacity = playlist.capacity;
+    const int added = counter.added;
+    PlaylistClear();
+    counter.added = 0;
+    PlaylistAddFiles(names.size(), [&names](size_t i, std::string* name) {
+      if (names[i] == "#none") return false;
+      *name = names[i];
+      return true;
+    });
+    ASSERT_EQ(playlist.entries.size(), one.size()) << "tags " << tags;
+    for (size_t i = 0; i < one.size(); ++i) {
+      EXPECT_EQ(playlist.entries[i].file, one[i].file) << i;
+      EXPECT_EQ(playlist.entries[i].title, one[i].title) << i;
+      EXPECT_EQ(playlist.entries[i].length, one[i].length) << i;
+    }
+    EXPECT_EQ(playlist.capacity, capacity);
+    EXPECT_EQ(counter.added, added);
+  }
+  SetPlaylistEvents(nullptr);
+  // The titles themselves: the file's name where it exists, the text as passed where it does not.
+  EXPECT_EQ(playlist.entries[1].title, "b");
+  EXPECT_EQ(playlist.entries[2].title, "c.tar");
+  EXPECT_EQ(playlist.entries[7].title, "sub/none.mp3");
+  EXPECT_EQ(playlist.entries[9].title, "gone/y.mp3");
+  EXPECT_EQ(playlist.entries[10].title, dir + "/a.mp3/x.mp3");
+  EXPECT_EQ(playlist.entries[12].title, "b");
+  EXPECT_EQ(playlist.entries[14].file, "http://host/a.mp3");
+  EXPECT_EQ(playlist.entries[14].title, "http://host/a.mp3");
+  EXPECT_EQ(playlist.entries[0].title, "Someone - Tagged");
+  ASSERT_EQ(chmod((dir + "/locked").c_str(), 0700), 0);
+}
+
 // After a tag edit every entry of that file takes the new title, and only those.
 TEST_F(PlaylistAdd, TitlesOfAFileFollowItsTag) {
   settings.readInfoOnLoad = 1;
