@@ -198,14 +198,10 @@ void RequantizeSubband(float* out, const SubbandPlan& plan, const int32_t codes[
   }
 }
 
+// The filterbank reads slots 18 * half .. 18 * half + 17 of each subband in place.
 void Synthesize18(DecoderState& state, int half) {
-  for (int ch = 0; ch < state.channelCount; ++ch) {
-    for (int sb = 0; sb < 32; ++sb) {
-      std::memcpy(state.synthesisInput[sb], &state.layer2Samples[ch][sb][18 * half],
-                  18 * sizeof(float));
-    }
-    Synthesize(state, ch);
-  }
+  for (int ch = 0; ch < state.channelCount; ++ch)
+    SynthesizeSlots(state, ch, &state.layer2Samples[ch][0][18 * half], 36);
 }
 
 }  // namespace

@@ -215,28 +215,40 @@ __attribute__((always_inline)) inline V8 Reverse(V8 v) {
 // The cosine transform of this call's 18 slots, eight at a time, stored as their records; A[0]
 // of each slot also goes to row0. The loops stay loops: the code of the whole filterbank is then
 // small enough to stay in the processor's instruction caches.
-__attribute__((always_inline)) inline void Transform(const float (*input)[SLOTS],
+__attribute__((always_inline)) inline void Transform(const float* input, int stride,
                                                      SlotRecords& records, float* row0) {
 #pragma GCC unroll 1
   for (int g = 0; g < 3; ++g) {
     V8 x[32];
     for (int sb = 0; sb < 32; ++sb) {
-      const float* in = input[sb];
+      const float* in = input + sb * stride;
       x[sb] = g < 2 ? Load(in + 8 * g) : V8{in[16], in[17], 0, 0, 0, 0, 0, 0};
     }
     V8 a[32];
     Dct<32>(x, a, 1);
     Store(row0 + HISTORY_SLOTS + 8 * g, a[0]);
-    const int count = g < 2 ? 8 : SLOTS - 16;
-#pragma GCC unroll 1
-    for (int b = 0; b < 4; ++b) {
-      V8 t[8];
-      Transpose8(a + 8 * b, t);
-#pragma GCC unroll 1
-      for (int l = 0; l < count; ++l) {
-        float* record = records[HISTORY_SLOTS + 8 * g + l];
-        Store(record + 8 * b, t[l]);
-        Store(record + REVERSED + 24 - 8 * b, Reverse(t[l]));
+    float(*record)[64] = records + HISTORY_SLOTS + 8 * g;
+    if (g < 2) {
+#pragma GCC unroll 4
+      for (int b = 0; b < 4; ++b) {
+        V8 t[8];
+        Transpose8(a + 8 * b, t);
+#pragma GCC unroll 8
+        for (int l = 0; l < 8; ++l) {
+          Store(record[l] + 8 * b, t[l]);
+          Store(record[l] + REVERSED + 24 - 8 * b, Reverse(t[l]));
+        }
+      }
+    } else {
+#pragma GCC unroll 4
+      for (int b = 0; b < 4; ++b) {
+        V8 t[8];
+        Transpose8(a + 8 * b, t);
+#pragma GCC unroll 8
+        for (int l = 0; l < SLOTS - 16; ++l) {
+          Store(record[l] + 8 * b, t[l]);
+          Store(record[l] + REVERSED + 24 - 8 * b, Reverse(t[l]));
+        }
       }
     }
   }
@@ -309,7 +321,7 @@ __attribute__((always_inline)) inline void WritePcm8(int16_t* pcm, int stride, i
 
 // One build for plain x86-64 and one for AVX2 machines, chosen when the program loads.
 PLOVEX_CLONES
-void Synthesize(DecoderState& state, int ch) {
+void SynthesizeSlots(DecoderState& state, int ch, const float* input, int rowStride) {
   ch &= 1;
   if (state.latchedQuality != state.lastQuality) {
     state.lastQuality = state.latchedQuality;
@@ -322,9 +334,12 @@ void Synthesize(DecoderState& state, int ch) {
   // The last 15 records move to the front; this call's slots follow them.
   SlotRecords& records = state.synthesisHistory[ch];
   float* row0 = state.synthesisRow0[ch];
-  std::memcpy(records[0], records[SLOTS], sizeof records[0] * HISTORY_SLOTS);
+#pragma GCC unroll 1
+  for (int t = 0; t < HISTORY_SLOTS; ++t)
+#pragma GCC unroll 8
+    for (int i = 0; i < 64; i += 8) Store(records[t] + i, Load(records[SLOTS + t] + i));
   std::memcpy(row0, row0 + SLOTS, sizeof(float) * HISTORY_SLOTS);
-  Transform(state.synthesisInput, records, row0);
+  Transform(input, rowStride, records, row0);
 
   // Outputs below 16 add their taps newest slot first; above 16 the direct form does so too and
   // the folded form adds them oldest first.
@@ -354,28 +369,32 @@ void Synthesize(DecoderState& state, int ch) {
     sums[17][16] = a2[1];
   }
 
-  const int stride = state.channelCount == 2 ? 2 : 1;
-  const int channel = stride == 2 ? (ch ^ (state.options.reverseStereo & 1)) : 0;
+  const int width = state.channelCount == 2 ? 2 : 1;
+  const int channel = width == 2 ? (ch ^ (state.options.reverseStereo & 1)) : 0;
   int16_t* pcm = state.pcmGranule;
   if (!half) {
 #pragma GCC unroll 1
     for (int t = 0; t < SLOTS; ++t)
 #pragma GCC unroll 4
       for (int b = 0; b < 4; ++b)
-        WritePcm8(pcm, stride, channel, 32 * t + 8 * b, Load(sums[t] + 8 * b));
+        WritePcm8(pcm, width, channel, 32 * t + 8 * b, Load(sums[t] + 8 * b));
   } else {
     // Every second output: the even ones.
 #pragma GCC unroll 1
     for (int t = 0; t < SLOTS; ++t) {
       for (int b = 0; b < 2; ++b) {
         const V8 lo = Load(sums[t] + 16 * b), hi = Load(sums[t] + 16 * b + 8);
-        WritePcm8(pcm, stride, channel, 16 * t + 8 * b,
+        WritePcm8(pcm, width, channel, 16 * t + 8 * b,
                   __builtin_shufflevector(lo, hi, 0, 2, 4, 6, 8, 10, 12, 14));
       }
     }
   }
   state.historyIndex[ch] = (state.historyIndex[ch] - SLOTS) & 15;
   state.historyPhase[ch] ^= SLOTS & 1;
+}
+
+void Synthesize(DecoderState& state, int ch) {
+  SynthesizeSlots(state, ch, state.synthesisInput[0], SLOTS);
 }
 
 }  // namespace plovex

@@ -15,6 +15,10 @@ namespace plovex {
 // channels first.
 void Synthesize(DecoderState& state, int ch);
 
+// Synthesize with the 18 slots of subband sb read from input[sb * stride + t] instead of
+// SynthesisInput, which is left as it was.
+void SynthesizeSlots(DecoderState& state, int ch, const float* input, int stride);
+
 // 16-bit PCM from a synthesis sum: rounded to the nearest integer (ties to even), clipped.
 inline int16_t ToPcm16(float s) {
   s = s > -32768.0f ? s : -32768.0f;  // NaN ends up here too

@@ -167,6 +167,28 @@ TEST(Synthesize, HalfRateIsEverySecondFullRateSample) {
   EXPECT_EQ(0, std::memcmp(half.pcmGranule, hq.pcmGranule, 288 * sizeof(int16_t)));
 }
 
+// Slots read in place from wider rows give what the same slots copied into SynthesisInput give,
+// granule after granule, and SynthesisInput is left alone.
+TEST(Synthesize, SlotsReadInPlaceMatchTheCopiedInput) {
+  DecoderState copied, inPlace;
+  copied.channelCount = inPlace.channelCount = 2;
+  std::mt19937 rng(13);
+  std::uniform_real_distribution<float> dist(-0.3f, 0.3f);
+  float rows[32][36];
+  for (int granule = 0; granule < 3; ++granule) {
+    for (auto& row : rows)
+      for (float& x : row) x = dist(rng);
+    for (int ch = 0; ch < 2; ++ch) {
+      for (int sb = 0; sb < 32; ++sb) std::memcpy(copied.synthesisInput[sb], &rows[sb][18], 72);
+      Synthesize(copied, ch);
+      SynthesizeSlots(inPlace, ch, &rows[0][18], 36);
+    }
+    ASSERT_EQ(0, std::memcmp(copied.pcmGranule, inPlace.pcmGranule, sizeof copied.pcmGranule));
+  }
+  for (const auto& row : inPlace.synthesisInput)
+    for (float x : row) ASSERT_EQ(x, 0.0f);
+}
+
 TEST(Synthesize, QualityChangeStartsFromSilence) {
   DecoderState state;
   state.channelCount = 1;
