@@ -107,13 +107,37 @@ void PlanSubband(SubbandPlan& plan, int quantClass, const uint8_t scaleIndex[3])
   }
 }
 
-// One coded subband of one channel in the order of the bitstream.
+// One coded subband of one channel in the order of the bitstream. A grouped class's samples are
+// looked up as its codewords are read, into samples (and, from the bound on, with the other
+// channel's scale factors into second); a plain class's codes are kept for RequantizeSubband.
 struct CodedSubband {
   int32_t bits;           // codeword width
   int32_t width;          // bits of one granule: one grouped codeword or three plain ones
   const uint16_t* split;  // grouped classes, else nullptr
-  int32_t* codes;         // its 36 codes
+  int32_t* codes;         // plain classes: its 36 codes
+  const SubbandPlan* plan;
+  float* samples;
+  const SubbandPlan* secondPlan;  // nullptr below the bound
+  float* second;
 };
+
+// A grouped codeword's three samples of granule g (of 12), from its split codes.
+inline void PutGrouped(const CodedSubband& c, int g, uint32_t three) {
+  const int part = g >> 2;
+  const uint32_t k0 = three & 15, k1 = (three >> 4) & 15, k2 = three >> 8;
+  const float* values = c.plan->grouped[part];
+  float* o = c.samples + 3 * g;
+  o[0] = values[k0];
+  o[1] = values[k1];
+  o[2] = values[k2];
+  if (c.secondPlan) {
+    values = c.secondPlan->grouped[part];
+    o = c.second + 3 * g;
+    o[0] = values[k0];
+    o[1] = values[k1];
+    o[2] = values[k2];
+  }
+}
 
 inline uint64_t LoadBigEndian64(const uint8_t* p) {
   uint64_t word;
@@ -131,13 +155,10 @@ int32_t ReadSampleCodes(FrameBits bits, const CodedSubband* list, int count) {
     for (int g = 0; g < 12; ++g) {
       for (int i = 0; i < count; ++i) {
         const CodedSubband& c = list[i];
-        int32_t* k = c.codes + 3 * g;
         if (c.split) {
-          const uint32_t three = c.split[bits.Read(c.bits)];
-          k[0] = static_cast<int32_t>(three & 15);
-          k[1] = static_cast<int32_t>((three >> 4) & 15);
-          k[2] = static_cast<int32_t>(three >> 8);
+          PutGrouped(c, g, c.split[bits.Read(c.bits)]);
         } else {
+          int32_t* k = c.codes + 3 * g;
           k[0] = static_cast<int32_t>(bits.Read(c.bits));
           k[1] = static_cast<int32_t>(bits.Read(c.bits));
           k[2] = static_cast<int32_t>(bits.Read(c.bits));
@@ -150,16 +171,13 @@ int32_t ReadSampleCodes(FrameBits bits, const CodedSubband* list, int count) {
   for (int g = 0; g < 12; ++g) {
     for (int i = 0; i < count; ++i) {
       const CodedSubband& c = list[i];
-      int32_t* k = c.codes + 3 * g;
       const uint64_t word = LoadBigEndian64(bits.ring + (pos >> 3)) << (pos & 7);
       const uint64_t v = word >> (64 - c.width);  // up to three 16-bit codes
       pos += c.width;
       if (c.split) {
-        const uint32_t three = c.split[v];
-        k[0] = static_cast<int32_t>(three & 15);
-        k[1] = static_cast<int32_t>((three >> 4) & 15);
-        k[2] = static_cast<int32_t>(three >> 8);
+        PutGrouped(c, g, c.split[v]);
       } else {
+        int32_t* k = c.codes + 3 * g;
         const uint64_t mask = (uint64_t{1} << c.bits) - 1;
         k[0] = static_cast<int32_t>(v >> (2 * c.bits));
         k[1] = static_cast<int32_t>((v >> c.bits) & mask);
@@ -173,15 +191,9 @@ int32_t ReadSampleCodes(FrameBits bits, const CodedSubband* list, int count) {
 typedef float Vec4 __attribute__((vector_size(16)));
 typedef int32_t Vec4i __attribute__((vector_size(16)));
 
-// The 36 codes of one channel's subband, requantized: twelve with each part's scale factor.
+// The 36 codes of one channel's subband of a plain class, requantized: twelve with each part's
+// scale factor.
 void RequantizeSubband(float* out, const SubbandPlan& plan, const int32_t codes[36]) {
-  if (plan.split) {
-    for (int p = 0; p < 3; ++p) {
-      const float* values = plan.grouped[p];
-      for (int i = 12 * p; i < 12 * p + 12; ++i) out[i] = values[codes[i]];
-    }
-    return;
-  }
   const PlainClass c = plan.plain;
   const Vec4 step = {c.step, c.step, c.step, c.step};
   const Vec4 offset = {c.offset, c.offset, c.offset, c.offset};
@@ -199,6 +211,15 @@ void RequantizeSubband(float* out, const SubbandPlan& plan, const int32_t codes[
 }
 
 // The filterbank reads slots 18 * half .. 18 * half + 17 of each subband in place.
+// 36 zero samples: nine vector stores. (The empty asm hides that the vector is zero, so the
+// compiler does not turn the stores back into a string instruction, slow to start for so few
+// bytes.)
+inline void ClearSubband(float* samples) {
+  Vec4 zero = {};
+  __asm__("" : "+x"(zero));
+  for (int i = 0; i < 36; i += 4) std::memcpy(samples + i, &zero, sizeof zero);
+}
+
 void Synthesize18(DecoderState& state, int half) {
   for (int ch = 0; ch < state.channelCount; ++ch)
     SynthesizeSlots(state, ch, &state.layer2Samples[ch][0][18 * half], 36);
@@ -311,13 +332,14 @@ int DecodeLayer2Frame(DecoderState& state, const FrameHeader& header, int /*fram
     // both.
     const int written = sb < bound ? channels : 2;
     for (int ch = 0; ch < written; ++ch)
-      if (!plan[ch][sb].bits) std::memset(out[ch][sb], 0, sizeof out[ch][sb]);
+      if (!plan[ch][sb].bits) ClearSubband(out[ch][sb]);
   }
   for (int sb = sblimit; sb < 32; ++sb)
-    for (int ch = 0; ch < 2; ++ch) std::memset(out[ch][sb], 0, sizeof out[ch][sb]);
+    for (int ch = 0; ch < 2; ++ch) ClearSubband(out[ch][sb]);
 
-  // The codes first, in the order of the bitstream, then each subband requantized in one pass.
-  // From the bound on both channels requantize the one set of codes.
+  // The codes first, in the order of the bitstream (grouped classes requantized on the way), then
+  // each subband of a plain class requantized in one pass. From the bound on both channels
+  // requantize the one set of codes.
   int32_t codes[2][32][36];
   CodedSubband list[64];
   int count = 0;
@@ -325,13 +347,16 @@ int DecodeLayer2Frame(DecoderState& state, const FrameHeader& header, int /*fram
     const int coded = sb < bound ? channels : 1;
     for (int ch = 0; ch < coded; ++ch) {
       const SubbandPlan& p = plan[ch][sb];
-      if (p.bits) list[count++] = {p.bits, p.split ? p.bits : 3 * p.bits, p.split, codes[ch][sb]};
+      if (!p.bits) continue;
+      const bool shared = sb >= bound && channels == 2;
+      list[count++] = {p.bits,      p.split ? p.bits : 3 * p.bits,   p.split,   codes[ch][sb], &p,
+                       out[ch][sb], shared ? &plan[1][sb] : nullptr, out[1][sb]};
     }
   }
   bits.pos = ReadSampleCodes(bits, list, count);
   for (int sb = 0; sb < sblimit; ++sb)
     for (int ch = 0; ch < channels; ++ch)
-      if (plan[ch][sb].bits)
+      if (plan[ch][sb].bits && !plan[ch][sb].split)
         RequantizeSubband(out[ch][sb], plan[ch][sb], codes[sb < bound ? ch : 0][sb]);
   state.mainBitPos = bits.pos;
 
