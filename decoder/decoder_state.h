@@ -78,7 +78,7 @@ struct DecoderState {
   int32_t searchDepth = 0;  // > 0 while FindFrameHeader runs, so nested calls know they are nested
   int32_t inSync = 0;
 
-  // Main data reservoir: a 4096-byte ring, its first four bytes mirrored right after it, and
+  // Main data reservoir: a 4096-byte ring, its first eight bytes mirrored right after it, and
   // 2048 bytes for the part of an append that runs past the ring.
   uint8_t mainDataReservoir[RESERVOIR_RING + RESERVOIR_OVERRUN] = {};
   int32_t reservoirFill = 0;
