@@ -12,8 +12,11 @@ namespace {
 constexpr uint32_t RING_BITS = RESERVOIR_RING * 8;
 
 // Reads the reservoir from an unwrapped bit position through a 64-bit cache of the next bits, so
-// the next code's bits come from a register rather than a load. The cache is filled four bytes at
-// a time; the four mirrored bytes after the ring let a 32-bit load start at any byte of it.
+// the next code's bits come from a register rather than a load. A refill has no branch: it ORs
+// the eight bytes from the first one not yet counted in behind the valid bits and counts the
+// whole bytes that fit, so at least 56 bits are valid after it. Bits behind the valid ones are
+// zeros or the bits that follow, and ORing them again changes nothing. The eight mirrored bytes
+// after the ring let a 64-bit load start at any byte of it.
 struct MainBitReader {
   const uint8_t* bytes;
   uint64_t cache = 0;  // the next bits, left-aligned
@@ -21,26 +24,23 @@ struct MainBitReader {
   uint32_t next = 0;   // unwrapped byte position of the first byte not yet in the cache
 
   MainBitReader(const uint8_t* ring, uint32_t pos) : bytes(ring), next(pos >> 3) {
-    Fill();
+    Refill();
     cache <<= pos & 7;
     count -= static_cast<int32_t>(pos & 7);
   }
 
-  uint32_t Load() const {
-    uint32_t w;
-    std::memcpy(&w, bytes + (next & (RESERVOIR_RING - 1)), 4);
-    return __builtin_bswap32(w);
+  uint64_t Load() const {
+    uint64_t w;
+    std::memcpy(&w, bytes + (next & (RESERVOIR_RING - 1)), 8);
+    return __builtin_bswap64(w);
   }
-  void Fill() {
-    cache |= static_cast<uint64_t>(Load()) << (32 - count);
-    count += 32;
-    next += 4;
-  }
-  // At least 32 valid bits afterwards.
+  // At least 56 valid bits afterwards.
   void Refill() {
-    if (count < 32) Fill();
+    cache |= Load() >> count;
+    const uint32_t whole = static_cast<uint32_t>(63 - count) >> 3;
+    next += whole;
+    count += static_cast<int32_t>(whole * 8);
   }
-  // The next 32 bits; as many of them are valid as count says.
   uint32_t Peek() const { return static_cast<uint32_t>(cache >> 32); }
   void Skip(uint32_t n) {
     cache <<= n;
@@ -57,49 +57,108 @@ inline int32_t ApplySign(int32_t v, MainBitReader& r) {
   return (v ^ -negative) + negative;
 }
 
-// Decodes the pairs of lines [begin, end) with one table. The reader is a local copy, so its
-// cache stays in registers while the values are stored.
+// Decodes one pair into q[0], q[1]. Needs at least 21 valid bits, the longest code with its
+// signs; an escape refills for its linbits and leaves at least 42.
+__attribute__((always_inline)) inline void DecodePair(MainBitReader& r, const HuffmanTable& table,
+                                                      int32_t* q) {
+  const uint32_t w = r.Peek();
+  // Most pairs: the code and its signs (at most 21 bits) in one lookup.
+  const uint32_t s = LookupSignedCode(table, w);
+  const uint32_t signedLength = s >> 10;
+  if (signedLength != 0) [[likely]] {
+    r.Skip(signedLength);
+    q[0] = static_cast<int32_t>(s << 22) >> 27;
+    q[1] = static_cast<int32_t>(s << 27) >> 27;
+    return;
+  }
+  // An escaped 15: its linbits come before its sign.
+  const int linbits = table.linbits;
+  const uint32_t e = LookupHuffmanCode(table, w);
+  r.Skip((e >> 8) & 31);
+  int32_t x = static_cast<int32_t>((e >> 4) & 15);
+  int32_t y = static_cast<int32_t>(e & 15);
+  r.Refill();
+  if (x == 15) {
+    x += static_cast<int32_t>(r.Peek() >> (32 - linbits));
+    r.Skip(static_cast<uint32_t>(linbits));
+  }
+  x = ApplySign(x, r);
+  r.Refill();
+  if (y == 15) {
+    y += static_cast<int32_t>(r.Peek() >> (32 - linbits));
+    r.Skip(static_cast<uint32_t>(linbits));
+  }
+  y = ApplySign(y, r);
+  q[0] = x;
+  q[1] = y;
+}
+
+// Decodes the pairs of lines [begin, end) with one table, two pairs per refill (the first leaves
+// at least 35 bits). The reader is a local copy, so its cache stays in registers while the
+// values are stored.
 inline MainBitReader DecodePairs(MainBitReader r, const HuffmanTable& table, int32_t* q, int begin,
                                  int end) {
-  const int linbits = table.linbits;
   if (table.codes[0] == 0 && table.count == 1) {  // table 0: no bits, all zeros
     for (int i = begin; i < end; ++i) q[i] = 0;
     return r;
   }
-  for (int i = begin; i < end; i += 2) {
+  int i = begin;
+  while (i < end) {
     r.Refill();
-    const uint32_t w = r.Peek();
-    // Most pairs: the code and its signs (at most 21 bits) in one lookup.
-    const uint32_t s = LookupSignedCode(table, w);
-    const uint32_t signedLength = s >> 10;
-    if (signedLength != 0) [[likely]] {
-      r.Skip(signedLength);
-      q[i] = static_cast<int32_t>(s << 22) >> 27;
-      q[i + 1] = static_cast<int32_t>(s << 27) >> 27;
-      continue;
-    }
-    // An escaped 15: its linbits come before its sign.
-    const uint32_t e = LookupHuffmanCode(table, w);
-    r.Skip((e >> 8) & 31);
-    int32_t x = static_cast<int32_t>((e >> 4) & 15);
-    int32_t y = static_cast<int32_t>(e & 15);
-    r.Refill();
-    if (x == 15) {
-      x += static_cast<int32_t>(r.Peek() >> (32 - linbits));
-      r.Skip(static_cast<uint32_t>(linbits));
-    }
-    x = ApplySign(x, r);
-    r.Refill();
-    if (y == 15) {
-      y += static_cast<int32_t>(r.Peek() >> (32 - linbits));
-      r.Skip(static_cast<uint32_t>(linbits));
-    }
-    y = ApplySign(y, r);
-    q[i] = x;
-    q[i + 1] = y;
+    DecodePair(r, table, q + i);
+    i += 2;
+    if (i >= end) break;
+    DecodePair(r, table, q + i);
+    i += 2;
   }
   return r;
 }
+
+// Up to three quadruples in one lookup: the next QUAD_BITS bits index a table of the quadruples
+// whose codes and signs lie wholly within them. An entry holds their total length in bits 0-4,
+// their count in bits 5-6 and their values (signed v w x y two bits each, as the quadruple
+// leaves hold them) in bytes 1, 2 and 3, zero for the unused ones.
+constexpr int QUAD_BITS = 11;
+struct QuadRun {
+  uint32_t entries[1 << QUAD_BITS];
+};
+constexpr QuadRun MakeQuadRun(const uint16_t* signedTree, int firstBits) {
+  QuadRun run{};
+  for (uint32_t i = 0; i < (1u << QUAD_BITS); ++i) {
+    uint32_t word = i << (32 - QUAD_BITS);
+    uint32_t used = 0;
+    uint32_t entry = 0;
+    for (int n = 0; n < 3; ++n) {
+      const uint32_t leaf = signedTree[word >> (32 - firstBits)];  // every leaf is on level one
+      const uint32_t length = (leaf >> 8) & 15;
+      if (used + length > QUAD_BITS) break;
+      entry |= (leaf & 0xFFu) << (8 * (n + 1));
+      entry += 1u << 5;
+      used += length;
+      word <<= length;
+    }
+    run.entries[i] = entry | used;
+  }
+  return run;
+}
+constexpr QuadRun QUAD_RUNS[2] = {MakeQuadRun(HUFFMAN_SIGNED_TREE_32, 10),
+                                  MakeQuadRun(HUFFMAN_SIGNED_TREE_33, 8)};
+
+// The four values of a quadruple's value byte.
+struct QuadValues {
+  int32_t values[256][4];
+};
+constexpr QuadValues MakeQuadValues() {
+  QuadValues q{};
+  for (int b = 0; b < 256; ++b) {
+    for (int k = 0; k < 4; ++k) {
+      const int field = (b >> (6 - 2 * k)) & 3;
+      q.values[b][k] = field >= 2 ? field - 4 : field;
+    }
+  }
+  return q;
+}
+constexpr QuadValues QUAD_VALUES = MakeQuadValues();
 
 }  // namespace
 
@@ -143,16 +202,40 @@ void DecodeHuffman(DecoderState& state, int gr, int ch, int part2Bits) {
 
   // Quadruples until the granule's bits are used; the last one may pass the limit and stays.
   const HuffmanTable& quad = HUFFMAN_TABLES[32 + si.count1table_select[gr][ch]];
+  // While the limit is at least QUAD_BITS away and 12 lines are left, every quadruple of a run
+  // starts before the limit, so a run is taken whole; four runs (at most 44 bits) per refill.
+  const uint32_t* runs = QUAD_RUNS[si.count1table_select[gr][ch]].entries;
   int line = bigEnd;
-  while (line < 576 && static_cast<int>(r.Position() - first) < huffmanBits) {
+  for (;;) {
     r.Refill();
-    const uint32_t e = LookupSignedCode(quad, r.Peek());  // the code and its signs
-    r.Skip((e >> 8) & 15);
-    q[line] = static_cast<int32_t>(e << 24) >> 30;
-    q[line + 1] = static_cast<int32_t>(e << 26) >> 30;
-    q[line + 2] = static_cast<int32_t>(e << 28) >> 30;
-    q[line + 3] = static_cast<int32_t>(e << 30) >> 30;
-    line += 4;
+    const int left = huffmanBits - static_cast<int>(r.Position() - first);
+    if (left < 4 * QUAD_BITS || line > 576 - 48) break;
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+      const uint32_t e = runs[r.Peek() >> (32 - QUAD_BITS)];
+      r.Skip(e & 31);
+      std::memcpy(q + line, QUAD_VALUES.values[(e >> 8) & 0xFF], 16);
+      std::memcpy(q + line + 4, QUAD_VALUES.values[(e >> 16) & 0xFF], 16);
+      std::memcpy(q + line + 8, QUAD_VALUES.values[e >> 24], 16);
+      line += 4 * static_cast<int>((e >> 5) & 3);
+    }
+  }
+  // The rest one quadruple at a time.
+  for (;;) {
+    r.Refill();
+    bool more = true;
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+      if (line >= 576 || static_cast<int>(r.Position() - first) >= huffmanBits) {
+        more = false;
+        break;
+      }
+      const uint32_t e = LookupSignedCode(quad, r.Peek());  // the code and its signs
+      r.Skip((e >> 8) & 15);
+      std::memcpy(q + line, QUAD_VALUES.values[e & 0xFF], 16);
+      line += 4;
+    }
+    if (!more) break;
   }
 
   // Forwards over stuffing bits, or back after an overrun, to the start of the next channel.

@@ -14,16 +14,16 @@ int AppendMainData(DecoderState& state, int count) {
   std::memcpy(ring + fill, in.readPos, count);
   in.readPos += count;
   if (fill + count < RESERVOIR_RING) {
-    // Refreshed whenever the append wrote any of the first four bytes, not only from byte 0: after
-    // a wrap that left the fill index at 1..3 the next append rewrites mirrored bytes.
-    if (fill < 4) std::memcpy(ring + RESERVOIR_RING, ring, 4);
+    // Refreshed whenever the append wrote any of the first eight bytes, not only from byte 0:
+    // after a wrap that left the fill index at 1..7 the next append rewrites mirrored bytes.
+    if (fill < 8) std::memcpy(ring + RESERVOIR_RING, ring, 8);
     state.reservoirFill = fill + count;
   } else {
     const int32_t over = fill + count - RESERVOIR_RING;
     std::memmove(ring, ring + RESERVOIR_RING, over);
-    // The four bytes after the ring repeat its first four, so a 32-bit read near the end
-    // continues at the start; with over >= 4 they already agree.
-    if (over < 4) std::memcpy(ring + RESERVOIR_RING, ring, 4);
+    // The eight bytes after the ring repeat its first eight, so a 32- or 64-bit read near the
+    // end continues at the start; with over >= 8 they already agree.
+    if (over < 8) std::memcpy(ring + RESERVOIR_RING, ring, 8);
     state.reservoirFill = over;
   }
   return 0;

@@ -182,7 +182,7 @@ class HuffmanGranule : public ::testing::Test {
   }
   SideInfo& si() { return state->sideInfo; }
   void Mirror() {
-    std::memcpy(state->mainDataReservoir + RESERVOIR_RING, state->mainDataReservoir, 4);
+    std::memcpy(state->mainDataReservoir + RESERVOIR_RING, state->mainDataReservoir, 8);
   }
 
   std::unique_ptr<DecoderState> state;

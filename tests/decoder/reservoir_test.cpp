@@ -22,7 +22,7 @@ struct Fixture {
   }
   const uint8_t* ring() const { return state.mainDataReservoir; }
   void ExpectMirror() const {
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(ring()[RESERVOIR_RING + i], ring()[i]) << i;
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(ring()[RESERVOIR_RING + i], ring()[i]) << i;
   }
 };
 
@@ -32,15 +32,17 @@ TEST(AppendMainData, WrapCases) {
   } cases[] = {
       {4000, 96, 0},                     // ends exactly at the end of the ring
       {4094, 3, 1},                      // two bytes at the end, one at the start
-      {4095, 2, 1},      {4090, 10, 4},  // the mirror already agrees
+      {4095, 2, 1},      {4090, 10, 4},  // the mirror's last bytes from the lap before
+      {4090, 14, 8},                     // the mirror already agrees
       {3000, 2048, 952},                 // the largest append
       {0, 10, 10},       {2, 100, 102},  // rewrites mirrored bytes without wrapping
+      {6, 20, 26},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.fill << "+" << c.count);
     Fixture f;
     // A previous lap filled the ring.
-    for (int i = 0; i < RESERVOIR_RING + 4; ++i) f.state.mainDataReservoir[i] = 0xEE;
+    for (int i = 0; i < RESERVOIR_RING + 8; ++i) f.state.mainDataReservoir[i] = 0xEE;
     f.state.reservoirFill = c.fill;
     const uint8_t* src = f.window.readPos;
     ASSERT_EQ(AppendMainData(f.state, c.count), 0);
