@@ -61,11 +61,18 @@ inline int32_t ApplySign(int32_t v, MainBitReader& r) {
 // signs; an escape refills for its linbits and leaves at least 42.
 __attribute__((always_inline)) inline void DecodePair(MainBitReader& r, const HuffmanTable& table,
                                                       int32_t* q) {
+  // Most pairs: the code and its signs (at most 21 bits) in one lookup, straight from the cache.
+  const uint32_t leaf = table.signedTree[r.cache >> (64 - table.signedFirstBits)];
+  if ((leaf & 0x8000u) == 0 && (leaf >> 10) != 0) [[likely]] {
+    r.Skip(leaf >> 10);
+    q[0] = static_cast<int32_t>(leaf << 22) >> 27;
+    q[1] = static_cast<int32_t>(leaf << 27) >> 27;
+    return;
+  }
   const uint32_t w = r.Peek();
-  // Most pairs: the code and its signs (at most 21 bits) in one lookup.
   const uint32_t s = LookupSignedCode(table, w);
   const uint32_t signedLength = s >> 10;
-  if (signedLength != 0) [[likely]] {
+  if (signedLength != 0) {
     r.Skip(signedLength);
     q[0] = static_cast<int32_t>(s << 22) >> 27;
     q[1] = static_cast<int32_t>(s << 27) >> 27;
