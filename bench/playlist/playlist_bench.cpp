@@ -124,6 +124,33 @@ BENCHMARK(BM_LoadM3u)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// The saved list of bench/ui/window_start.sh: 100,000 names of files that are not on this machine,
+// spread over 700 folders that are not there either.
+void BM_LoadM3uOfMissingFiles(benchmark::State& state) {
+  settings = DefaultSettings();
+  settings.readInfoOnLoad = 0;
+  const int n = static_cast<int>(state.range(0));
+  const std::string list = "/tmp/plovex-bench-" + std::to_string(getpid()) + "-missing.m3u";
+  {
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+      text += "/music/Artist " + std::to_string(i % 100) + "/Album " + std::to_string(i % 7) + "/" +
+              std::to_string(i) + " Some Track Title.mp3\r\n";
+    }
+    std::ofstream(list, std::ios::binary) << text;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    PlaylistClear();
+    state.ResumeTiming();
+    PlaylistLoadM3u(list, PLAYLIST_APPEND);
+  }
+  if (PlaylistCount() != n) state.SkipWithError("wrong count");
+  PlaylistClear();
+  unlink(list.c_str());
+}
+BENCHMARK(BM_LoadM3uOfMissingFiles)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void FillLarge() {
   PlaylistClear();
   SeedRand(7);
