@@ -118,30 +118,47 @@ uint32_t AudioDeviceIdVolume(int id) {
   return 0xFFFFFFFFu;
 }
 
+namespace {
+
+// v * g / 65535 truncated toward zero, as 64-bit arithmetic gives it, for a sample v of at most 16
+// bits and a gain g of at most 65535: the product fits in 32 bits, and for a magnitude a below
+// 2^31 floor(a / 65535) is (a + (a >> 16) + 1) >> 16 (checked for every sample and gain). No
+// division, so the loops below run at memory speed on every 16-bit sample the device plays.
+inline int32_t ScaleSample(int32_t v, uint32_t g) {
+  const int32_t x = v * static_cast<int32_t>(g);
+  const uint32_t sign = x < 0 ? ~0u : 0u;
+  const uint32_t a = (static_cast<uint32_t>(x) ^ sign) - sign;
+  const uint32_t q = (a + (a >> 16) + 1) >> 16;
+  return static_cast<int32_t>((q ^ sign) - sign);
+}
+
+}  // namespace
+
 void ApplyDeviceVolume(uint8_t* bytes, uint32_t count, const AudioFormat& format, uint32_t volume) {
   if (volume == 0xFFFFFFFFu) return;
   uint32_t gain[2] = {volume & 0xFFFF, volume >> 16};
   // A single channel plays on both speakers: it keeps the louder side's gain, so turning the
   // balance to one side never silences a mono track.
   if (format.channels == 1) gain[0] = std::max(gain[0], gain[1]);
+  const uint32_t left = gain[0];
+  const uint32_t right = gain[1];
   if (format.bits == 16) {
     const uint32_t frames = count / 2 / format.channels;
     int16_t* s = reinterpret_cast<int16_t*>(bytes);
-    for (uint32_t i = 0; i < frames; ++i) {
-      for (int c = 0; c < format.channels; ++c) {
-        const uint32_t g = gain[c];
-        int16_t& v = s[i * format.channels + c];
-        v = static_cast<int16_t>((static_cast<int64_t>(v) * g) / 65535);
+    if (format.channels == 2) {
+      for (uint32_t i = 0; i < frames; ++i) {
+        s[2 * i] = static_cast<int16_t>(ScaleSample(s[2 * i], left));
+        s[2 * i + 1] = static_cast<int16_t>(ScaleSample(s[2 * i + 1], right));
       }
+    } else {
+      for (uint32_t i = 0; i < frames; ++i) s[i] = static_cast<int16_t>(ScaleSample(s[i], left));
     }
   } else {
     const uint32_t frames = count / format.channels;
     for (uint32_t i = 0; i < frames; ++i) {
       for (int c = 0; c < format.channels; ++c) {
-        const uint32_t g = gain[c];
         uint8_t& v = bytes[i * format.channels + c];
-        v = static_cast<uint8_t>(128 + ((static_cast<int32_t>(v) - 128) * static_cast<int64_t>(g)) /
-                                           65535);
+        v = static_cast<uint8_t>(128 + ScaleSample(static_cast<int32_t>(v) - 128, gain[c]));
       }
     }
   }

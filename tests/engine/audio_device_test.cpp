@@ -107,6 +107,58 @@ TEST(DeviceVolume, GainsApplyPerChannel) {
   EXPECT_EQ(u[1], 128);
 }
 
+// The scaled sample is v * g / 65535 truncated toward zero, exactly as 64-bit arithmetic gives it,
+// for the extremes of both and the values around every multiple of 65535 where a rounding slip
+// would show; mono, stereo and 8-bit samples all go through it.
+TEST(DeviceVolume, ScalingMatchesTheTruncatedQuotient) {
+  const std::vector<int32_t> samples = {-32768, -32767, -32766, -16384, -2000, -255, -129, -128,
+                                        -127,   -2,     -1,     0,      1,     2,    127,  128,
+                                        255,    2000,   16383,  16384,  32766, 32767};
+  const std::vector<uint32_t> gains = {0,     1,     2,     255,   256,   257,   32767, 32768,
+                                       32769, 57825, 60000, 65278, 65533, 65534, 65535};
+  auto expected = [](int32_t v, uint32_t g) {
+    return static_cast<int32_t>((static_cast<int64_t>(v) * g) / 65535);
+  };
+  for (const uint32_t g : gains) {
+    for (const uint32_t other : {0u, 65535u}) {
+      std::vector<int16_t> stereo;
+      for (const int32_t v : samples) {
+        stereo.push_back(static_cast<int16_t>(v));
+        stereo.push_back(static_cast<int16_t>(v));
+      }
+      ApplyDeviceVolume(reinterpret_cast<uint8_t*>(stereo.data()),
+                        static_cast<uint32_t>(stereo.size() * 2), {44100, 2, 16},
+                        g | (other << 16));
+      std::vector<int16_t> mono(samples.begin(), samples.end());
+      ApplyDeviceVolume(reinterpret_cast<uint8_t*>(mono.data()),
+                        static_cast<uint32_t>(mono.size() * 2), {44100, 1, 16}, g);
+      for (size_t i = 0; i < samples.size(); ++i) {
+        const int32_t v = samples[i];
+        EXPECT_EQ(stereo[2 * i], expected(v, g)) << v << " at " << g;
+        EXPECT_EQ(stereo[2 * i + 1], expected(v, other)) << v << " at " << other;
+        EXPECT_EQ(mono[i], expected(v, g)) << v << " at " << g;
+      }
+    }
+    for (int u = 0; u < 256; u += 1) {
+      uint8_t b[2] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u)};
+      ApplyDeviceVolume(b, 2, {44100, 2, 8}, g | (65535u << 16));
+      EXPECT_EQ(b[0], static_cast<uint8_t>(128 + expected(u - 128, g))) << u << " at " << g;
+      EXPECT_EQ(b[1], u);
+    }
+  }
+  // Random samples and gains against the same quotient.
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (int round = 0; round < 2000; ++round) {
+    const uint32_t g = next() >> 16;
+    int16_t s[2] = {static_cast<int16_t>(next() >> 16), static_cast<int16_t>(next() >> 16)};
+    const int16_t before[2] = {s[0], s[1]};
+    ApplyDeviceVolume(reinterpret_cast<uint8_t*>(s), 4, {44100, 2, 16}, g | (g << 16));
+    EXPECT_EQ(s[0], expected(before[0], g));
+    EXPECT_EQ(s[1], expected(before[1], g));
+  }
+}
+
 int NullDeviceId() {
   SetAudioBackend(&AlsaAudioBackend());
   return AlsaDeviceIndex("null");
