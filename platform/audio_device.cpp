@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <mutex>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace plovex {
 
 namespace {
@@ -132,6 +136,43 @@ inline int32_t ScaleSample(int32_t v, uint32_t g) {
   return static_cast<int32_t>((q ^ sign) - sign);
 }
 
+// Scales n 16-bit samples in place, sample i by gains[i % 2]; returns how many it did (the rest,
+// fewer than 8, is left to ScaleSample). Eight samples at a time with the same arithmetic: the
+// 32-bit product from its low and (unsigned, then corrected for a negative sample) high halves.
+uint32_t ScaleSamples8(int16_t* s, uint32_t n, const uint32_t gains[2]) {
+#ifdef __SSE2__
+  const __m128i g = _mm_set_epi16(static_cast<int16_t>(gains[1]), static_cast<int16_t>(gains[0]),
+                                  static_cast<int16_t>(gains[1]), static_cast<int16_t>(gains[0]),
+                                  static_cast<int16_t>(gains[1]), static_cast<int16_t>(gains[0]),
+                                  static_cast<int16_t>(gains[1]), static_cast<int16_t>(gains[0]));
+  const __m128i one = _mm_set1_epi32(1);
+  auto quotient = [&](__m128i x) {
+    const __m128i sign = _mm_srai_epi32(x, 31);
+    const __m128i a = _mm_sub_epi32(_mm_xor_si128(x, sign), sign);
+    const __m128i q =
+        _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(a, _mm_srli_epi32(a, 16)), one), 16);
+    return _mm_sub_epi32(_mm_xor_si128(q, sign), sign);
+  };
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m128i* p = reinterpret_cast<__m128i*>(s + i);
+    const __m128i v = _mm_loadu_si128(p);
+    const __m128i lo = _mm_mullo_epi16(v, g);
+    const __m128i hi =
+        _mm_sub_epi16(_mm_mulhi_epu16(v, g), _mm_and_si128(_mm_srai_epi16(v, 15), g));
+    const __m128i x0 = quotient(_mm_unpacklo_epi16(lo, hi));
+    const __m128i x1 = quotient(_mm_unpackhi_epi16(lo, hi));
+    _mm_storeu_si128(p, _mm_packs_epi32(x0, x1));
+  }
+  return i;
+#else
+  (void)s;
+  (void)n;
+  (void)gains;
+  return 0;
+#endif
+}
+
 }  // namespace
 
 void ApplyDeviceVolume(uint8_t* bytes, uint32_t count, const AudioFormat& format, uint32_t volume) {
@@ -145,13 +186,10 @@ void ApplyDeviceVolume(uint8_t* bytes, uint32_t count, const AudioFormat& format
   if (format.bits == 16) {
     const uint32_t frames = count / 2 / format.channels;
     int16_t* s = reinterpret_cast<int16_t*>(bytes);
-    if (format.channels == 2) {
-      for (uint32_t i = 0; i < frames; ++i) {
-        s[2 * i] = static_cast<int16_t>(ScaleSample(s[2 * i], left));
-        s[2 * i + 1] = static_cast<int16_t>(ScaleSample(s[2 * i + 1], right));
-      }
-    } else {
-      for (uint32_t i = 0; i < frames; ++i) s[i] = static_cast<int16_t>(ScaleSample(s[i], left));
+    const uint32_t n = frames * format.channels;
+    const uint32_t pair[2] = {left, format.channels == 2 ? right : left};
+    for (uint32_t i = ScaleSamples8(s, n, pair); i < n; ++i) {
+      s[i] = static_cast<int16_t>(ScaleSample(s[i], pair[i % 2]));
     }
   } else {
     const uint32_t frames = count / format.channels;

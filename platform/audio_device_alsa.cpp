@@ -1,15 +1,18 @@
 // ALSA playback behind the device calls. Device -1 is ALSA's "default"; devices 0.. are the
 // playback PCMs of ALSA's name hints. Each open device has one thread that moves queued bytes to
-// the PCM one period at a time (a bounded wait on the PCM, then a non-blocking write) and turns
-// the PCM's delay into the played position. Only that thread calls ALSA on the handle between open
-// and close: the other calls change the shared queue and requests under the device's lock and the
-// thread carries them out.
+// the PCM one period at a time (it sleeps in poll on the PCM's descriptors until the PCM has room
+// for a period, then writes without blocking) and turns the PCM's delay into the played position.
+// Only that thread calls ALSA on the handle between open and close: the other calls change the
+// shared queue and requests under the device's lock, wake the thread through an eventfd when it
+// must act (a reset, a pause, close, or a buffer while it has run dry), and it carries them out.
 #include <alsa/asoundlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -80,31 +83,51 @@ int MapOpenError(int err) {
   }
 }
 
+// The longest the device thread waits on a PCM that has stopped asking for data before it tries
+// the PCM again (a safety net: a working PCM wakes it every period, and requests wake it at once).
+constexpr int PCM_STUCK_MS = 1000;
+
 struct AlsaDevice : AudioDevice {
   snd_pcm_t* pcm = nullptr;
   AudioFormat format;
   uint32_t frameBytes = 4;
   bool canPause = false;
   snd_pcm_uframes_t periodFrames = 1024;
+  int periodMs = 100;
 
   // Shared with the calling threads, under the lock. Only the device thread calls ALSA on the
-  // handle (from open to close), so a blocking write never meets another call on it.
+  // handle (from open to close), so a write never meets another call on it.
   std::mutex lock;
-  std::condition_variable wake;
   AudioQueue queue;
   bool paused = false;     // what the callers asked for
   bool pcmPaused = false;  // what the device thread has done
   bool resetPending = false;
   bool closing = false;
   uint32_t volume = 0xFFFFFFFFu;
+  // The device thread sleeps in poll on the PCM's descriptors and wakeFd (an eventfd): `sleeping`
+  // says a request must write wakeFd, `wantsData` that a new buffer must too (the thread has
+  // nothing left to write). While it writes, neither is set and nobody wakes it.
+  int wakeFd = -1;
+  bool sleeping = false;
+  bool wantsData = false;
+  // The played position between the device thread's measurements (it measures once per period):
+  // from `clockBytes` heard at `clockAt` the position moves on at the true rate while the PCM
+  // runs, up to `clockLimit` (the data handed to the PCM); `reported` keeps it from going back.
+  bool clockRunning = false;
+  uint64_t clockBytes = 0;
+  uint64_t clockLimit = 0;
+  std::chrono::steady_clock::time_point clockAt;
+  uint64_t reported = 0;
 
   // The device thread's own.
+  std::vector<pollfd> pollFds;   // the PCM's descriptors, then wakeFd
   uint64_t committedFrames = 0;  // frames handed to ALSA since the last reset
   // Silence written after the data ran out, so the device plays out the last partial period (some
   // servers hold it back until more comes), and the real frames written after that silence.
   uint64_t padFrames = 0;
   uint64_t framesAfterPad = 0;
   std::vector<uint8_t> scratch;  // frames taken from the queue and not yet all written
+  std::vector<uint8_t> silence;  // one period of it
   uint32_t pendingFrames = 0;
   uint32_t pendingOff = 0;
   std::thread thread;
@@ -112,6 +135,31 @@ struct AlsaDevice : AudioDevice {
 
 AlsaDevice* Alsa(AudioDevice* d) {
   return static_cast<AlsaDevice*>(d);
+}
+
+// Under the lock: ends the device thread's sleep (once; the eventfd stays readable until the
+// thread reads it, so a wake written before it reaches poll is not lost).
+void WakeDevice(AlsaDevice* a) {
+  if (!a->sleeping) return;
+  a->sleeping = false;
+  a->wantsData = false;
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = write(a->wakeFd, &one, sizeof one);
+}
+
+// Under the lock: the position the callers see, moved on from the last measurement at the rate.
+uint64_t PositionNow(AlsaDevice* a) {
+  uint64_t at = a->queue.played;
+  if (a->clockRunning) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now() - a->clockAt)
+                        .count();
+    const uint64_t frames =
+        static_cast<uint64_t>(std::max<int64_t>(ns, 0)) * a->format.rate / 1000000000u;
+    at = std::max(at, std::min(a->clockBytes + frames * a->frameBytes, a->clockLimit));
+  }
+  a->reported = std::max(a->reported, at);
+  return a->reported;
 }
 
 // Device thread: how many frames of what was handed over have been heard.
@@ -129,9 +177,49 @@ uint64_t PlayedFrames(AlsaDevice* a) {
   return a->committedFrames > d ? a->committedFrames - d : 0;
 }
 
+// Device thread, under the lock: measures the position, reports finished buffers and restarts
+// the callers' clock from the measurement.
+void MeasurePosition(AlsaDevice* a) {
+  const uint64_t before = a->queue.played;
+  AudioQueuePlayed(a->queue, PlayedFrames(a) * a->frameBytes);
+  // Only a PCM seen to move is taken to go on moving (a server may take a while to start).
+  a->clockRunning = a->queue.played > before && snd_pcm_state(a->pcm) == SND_PCM_STATE_RUNNING;
+  a->clockBytes = a->queue.played;
+  a->clockLimit = std::min<uint64_t>(a->committedFrames * a->frameBytes, a->queue.taken);
+  a->clockAt = std::chrono::steady_clock::now();
+}
+
+// Device thread: sleeps with the lock released until wakeFd is written, until the PCM can take a
+// period (withPcm) or for at most timeoutMs (-1: no limit). Returns the PCM's events.
+unsigned short WaitForWork(AlsaDevice* a, std::unique_lock<std::mutex>& lock, bool withPcm,
+                           bool wantsData, int timeoutMs) {
+  a->sleeping = true;
+  a->wantsData = wantsData;
+  lock.unlock();
+  const size_t pcmCount = a->pollFds.size() - 1;
+  pollfd* fds = withPcm ? a->pollFds.data() : &a->pollFds.back();
+  const nfds_t count = static_cast<nfds_t>(withPcm ? a->pollFds.size() : 1);
+  for (nfds_t i = 0; i < count; ++i) fds[i].revents = 0;
+  const int n = poll(fds, count, timeoutMs);
+  unsigned short events = 0;
+  if (n > 0 && a->pollFds.back().revents != 0) {
+    uint64_t value = 0;
+    [[maybe_unused]] const ssize_t r = read(a->wakeFd, &value, sizeof value);
+  }
+  if (withPcm && n > 0) {
+    snd_pcm_poll_descriptors_revents(a->pcm, a->pollFds.data(), static_cast<unsigned>(pcmCount),
+                                     &events);
+  }
+  if (withPcm && n == 0) events = POLLOUT;  // the safety net: try the PCM again
+  lock.lock();
+  a->sleeping = false;
+  a->wantsData = false;
+  return events;
+}
+
 // Device thread, not under the lock: one period of silence after the last data.
-void WritePad(AlsaDevice* a, std::vector<uint8_t>& silence) {
-  const snd_pcm_sframes_t w = snd_pcm_writei(a->pcm, silence.data(), a->periodFrames);
+void WritePad(AlsaDevice* a) {
+  const snd_pcm_sframes_t w = snd_pcm_writei(a->pcm, a->silence.data(), a->periodFrames);
   if (w > 0) a->padFrames += static_cast<uint64_t>(w);
 }
 
@@ -157,6 +245,7 @@ void ApplyRequests(AlsaDevice* a) {
       a->committedFrames = heard;
     }
     a->pcmPaused = true;
+    a->clockRunning = false;
   } else if (!a->paused && a->pcmPaused) {
     if (snd_pcm_state(a->pcm) == SND_PCM_STATE_PAUSED && snd_pcm_pause(a->pcm, 0) < 0) {
       snd_pcm_prepare(a->pcm);
@@ -165,13 +254,27 @@ void ApplyRequests(AlsaDevice* a) {
   }
 }
 
+// Device thread, under the lock, with data taken but none left in the queue: how long until the
+// oldest buffer has been heard, so it is reported done then (at most a period; -1: no buffer).
+int MsUntilNextDone(AlsaDevice* a) {
+  const AudioBuffer* head = a->queue.head;
+  if (!head) return -1;
+  if (head->deviceEnd == UINT64_MAX || head->deviceEnd <= a->queue.played) return a->periodMs;
+  const uint64_t bytes = head->deviceEnd - a->queue.played;
+  const uint64_t ms = bytes * 1000 / (static_cast<uint64_t>(a->format.rate) * a->frameBytes);
+  return static_cast<int>(std::clamp<uint64_t>(ms + 5, 10, static_cast<uint64_t>(a->periodMs)));
+}
+
+// Moves queued bytes to the PCM a period at a time: each pass takes a period from the queue
+// (or what there is), waits until the PCM has room for it, writes it, and measures the position,
+// so a running device wakes the thread once per period and the callers never do.
 void DeviceThread(AlsaDevice* a) {
   SetCurrentThreadName("plovex-device");
   std::unique_lock<std::mutex> lock(a->lock);
   while (!a->closing) {
     ApplyRequests(a);
     if (a->pcmPaused) {
-      a->wake.wait_for(lock, std::chrono::milliseconds(50));
+      WaitForWork(a, lock, false, false, -1);  // until a restart, a reset or close
       continue;
     }
     if (a->pendingFrames == 0) {
@@ -186,12 +289,13 @@ void DeviceThread(AlsaDevice* a) {
       }
     }
     if (a->pendingFrames > 0) {
+      // Waiting on the PCM's own descriptors lets plug-ins (PulseAudio's) move their pointers.
+      const unsigned short events = WaitForWork(a, lock, true, false, PCM_STUCK_MS);
+      if (a->closing || a->resetPending || a->paused != a->pcmPaused) continue;
+      if (!(events & (POLLOUT | POLLERR))) continue;
       const uint32_t off = a->pendingOff;
       const uint32_t left = a->pendingFrames - off;
       lock.unlock();
-      // Waiting on the PCM's own descriptors lets plug-ins (PulseAudio's) move their pointers;
-      // the bounded wait and the non-blocking write keep a stuck device from holding up close.
-      snd_pcm_wait(a->pcm, 50);
       snd_pcm_sframes_t w = snd_pcm_writei(a->pcm, a->scratch.data() + off * a->frameBytes, left);
       if (w < 0 && w != -EAGAIN) {
         snd_pcm_recover(a->pcm, static_cast<int>(w), 1);
@@ -214,18 +318,20 @@ void DeviceThread(AlsaDevice* a) {
       // Data ran out with frames still held: push them out with a period of silence.
       if (!AudioQueueEmpty(a->queue) && a->padFrames == 0 && PlayedFrames(a) < a->committedFrames &&
           !a->resetPending) {
-        std::vector<uint8_t> silence(a->periodFrames * a->frameBytes,
-                                     a->format.bits == 8 ? 0x80 : 0);
         lock.unlock();
-        WritePad(a, silence);
+        WritePad(a);
         lock.lock();
         if (a->resetPending) a->padFrames = 0;
       }
-      a->wake.wait_for(lock, std::chrono::milliseconds(AudioQueueEmpty(a->queue) ? 50 : 5));
+      if (!a->resetPending && !a->paused) MeasurePosition(a);
+      // Until a buffer comes, or the oldest one still queued has been heard.
+      if (!a->closing && !a->resetPending && a->paused == a->pcmPaused &&
+          !AudioQueueHasData(a->queue)) {
+        WaitForWork(a, lock, false, true, MsUntilNextDone(a));
+      }
+      continue;
     }
-    if (!a->resetPending && !a->paused) {
-      AudioQueuePlayed(a->queue, PlayedFrames(a) * a->frameBytes);
-    }
+    if (!a->resetPending && !a->paused) MeasurePosition(a);
   }
 }
 
@@ -265,6 +371,7 @@ int SetupHw(AlsaDevice* a) {
   snd_pcm_hw_params_get_buffer_size(hw, &buffer);
   if (period == 0) period = 1024;
   a->periodFrames = period;
+  a->periodMs = std::max(1, static_cast<int>(period * 1000 / a->format.rate));
 
   snd_pcm_sw_params_t* sw = nullptr;
   snd_pcm_sw_params_alloca(&sw);
@@ -275,6 +382,14 @@ int SetupHw(AlsaDevice* a) {
   }
   const size_t scratchFrames = std::max<snd_pcm_uframes_t>(buffer, period);
   a->scratch.assign(std::min<size_t>(scratchFrames, 16384) * a->frameBytes, 0);
+  a->silence.assign(period * a->frameBytes, a->format.bits == 8 ? 0x80 : 0);
+  const int count = snd_pcm_poll_descriptors_count(a->pcm);
+  if (count <= 0) return AUDIO_ERROR;
+  a->pollFds.assign(static_cast<size_t>(count) + 1, pollfd{});
+  if (snd_pcm_poll_descriptors(a->pcm, a->pollFds.data(), static_cast<unsigned>(count)) != count)
+    return AUDIO_ERROR;
+  a->pollFds.back().fd = a->wakeFd;
+  a->pollFds.back().events = POLLIN;
   return AUDIO_OK;
 }
 
@@ -292,14 +407,21 @@ int AlsaOpen(AudioDevice** out, int id, const AudioFormat& format) {
   if (!a) return AUDIO_NO_MEMORY;
   a->format = format;
   a->frameBytes = static_cast<uint32_t>(format.channels * format.bits / 8);
+  a->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (a->wakeFd < 0) {
+    delete a;
+    return AUDIO_NO_MEMORY;
+  }
   int err = snd_pcm_open(&a->pcm, pcmName.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
   if (err < 0) {
+    close(a->wakeFd);
     delete a;
     return MapOpenError(err);
   }
   const int r = SetupHw(a);
   if (r != AUDIO_OK) {
     snd_pcm_close(a->pcm);
+    close(a->wakeFd);
     delete a;
     return r;
   }
@@ -316,11 +438,12 @@ int AlsaClose(AudioDevice* d) {
     std::lock_guard<std::mutex> lock(a->lock);
     if (!AudioQueueEmpty(a->queue)) return AUDIO_STILL_PLAYING;
     a->closing = true;
+    WakeDevice(a);
   }
-  a->wake.notify_all();
   a->thread.join();
   snd_pcm_drop(a->pcm);
   snd_pcm_close(a->pcm);
+  close(a->wakeFd);
   delete a;
   return AUDIO_OK;
 }
@@ -331,8 +454,8 @@ int AlsaWrite(AudioDevice* d, AudioBuffer* buffer) {
   {
     std::lock_guard<std::mutex> lock(a->lock);
     r = AudioQueueAdd(a->queue, buffer);
+    if (a->wantsData) WakeDevice(a);
   }
-  a->wake.notify_all();
   return r;
 }
 
@@ -343,8 +466,10 @@ int AlsaReset(AudioDevice* d) {
     // Every buffer comes back now; the device thread drops what ALSA still holds.
     AudioQueueReset(a->queue);
     a->resetPending = true;
+    a->clockRunning = false;
+    a->reported = 0;
+    WakeDevice(a);
   }
-  a->wake.notify_all();
   return AUDIO_OK;
 }
 
@@ -352,9 +477,12 @@ int AlsaPause(AudioDevice* d) {
   AlsaDevice* a = Alsa(d);
   {
     std::lock_guard<std::mutex> lock(a->lock);
+    // The clock stops where it stands now, not where the device thread next measures it.
+    PositionNow(a);
+    a->clockRunning = false;
     a->paused = true;
+    WakeDevice(a);
   }
-  a->wake.notify_all();
   return AUDIO_OK;
 }
 
@@ -363,8 +491,8 @@ int AlsaRestart(AudioDevice* d) {
   {
     std::lock_guard<std::mutex> lock(a->lock);
     a->paused = false;
+    WakeDevice(a);
   }
-  a->wake.notify_all();
   return AUDIO_OK;
 }
 
@@ -372,7 +500,7 @@ int AlsaGetPosition(AudioDevice* d, AudioPosition* position) {
   AlsaDevice* a = Alsa(d);
   std::lock_guard<std::mutex> lock(a->lock);
   position->unit = AUDIO_TIME_BYTES;
-  position->value = a->queue.played;
+  position->value = PositionNow(a);
   return AUDIO_OK;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -146,16 +147,22 @@ TEST(DeviceVolume, ScalingMatchesTheTruncatedQuotient) {
       EXPECT_EQ(b[1], u);
     }
   }
-  // Random samples and gains against the same quotient.
+  // Random samples and gains against the same quotient, in blocks of every length up to 40.
   uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
   for (int round = 0; round < 2000; ++round) {
-    const uint32_t g = next() >> 16;
-    int16_t s[2] = {static_cast<int16_t>(next() >> 16), static_cast<int16_t>(next() >> 16)};
-    const int16_t before[2] = {s[0], s[1]};
-    ApplyDeviceVolume(reinterpret_cast<uint8_t*>(s), 4, {44100, 2, 16}, g | (g << 16));
-    EXPECT_EQ(s[0], expected(before[0], g));
-    EXPECT_EQ(s[1], expected(before[1], g));
+    const uint32_t g[2] = {next() >> 16, next() >> 16};
+    const int channels = round % 2 + 1;
+    std::vector<int16_t> s(static_cast<size_t>(round % 41));
+    for (int16_t& v : s) v = static_cast<int16_t>(next() >> 16);
+    const std::vector<int16_t> before = s;
+    ApplyDeviceVolume(reinterpret_cast<uint8_t*>(s.data()), static_cast<uint32_t>(s.size() * 2),
+                      {44100, channels, 16}, g[0] | (g[1] << 16));
+    const size_t whole = s.size() / channels * channels;
+    for (size_t i = 0; i < s.size(); ++i) {
+      const uint32_t gain = channels == 1 ? std::max(g[0], g[1]) : g[i % 2];
+      EXPECT_EQ(s[i], i < whole ? expected(before[i], gain) : before[i]) << i << " of " << s.size();
+    }
   }
 }
 
