@@ -210,5 +210,74 @@ TEST(AlsaAudioDevice, NullDeviceOpensAtEveryRateAndFormatAndPlays) {
   }
 }
 
+// The device thread measures the position once per period (66 to 100 ms); between measurements
+// the clock moves on at the rate, so a display reading it often sees it move smoothly, never go
+// back, stand while paused and restart at 0 after a reset. Needs a real-time default device
+// (PulseAudio's null sink on a machine without sound hardware).
+TEST(AlsaAudioDevice, DefaultDeviceClockMovesBetweenPeriodsAndStandsWhilePaused) {
+  SetAudioBackend(&AlsaAudioBackend());
+  AudioDevice* d = nullptr;
+  if (AudioOpen(&d, -1, {44100, 2, 16}) != AUDIO_OK) GTEST_SKIP() << "no default device";
+  constexpr uint64_t BYTES_PER_SECOND = 44100 * 4;
+  std::vector<uint8_t> data(BYTES_PER_SECOND * 8, 0);
+  AudioBuffer b;
+  b.data = data.data();
+  b.length = static_cast<uint32_t>(data.size());
+  AudioPrepare(d, &b);
+  ASSERT_EQ(AudioWrite(d, &b), AUDIO_OK);
+  auto position = [d] {
+    AudioPosition p;
+    AudioGetPosition(d, &p);
+    return p.value;
+  };
+  using Clock = std::chrono::steady_clock;
+  // Some servers take a moment to start a stream and then catch up (PulseAudio's null sink takes
+  // about two seconds and reports the position in steps until it has caught up).
+  const auto opened = Clock::now();
+  while (position() < BYTES_PER_SECOND * 6 / 5 &&
+         Clock::now() - opened < std::chrono::seconds(30)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (position() < BYTES_PER_SECOND * 6 / 5 || Clock::now() - opened < std::chrono::seconds(1)) {
+    AudioReset(d);
+    AudioClose(d);
+    GTEST_SKIP() << "the default device has no clock";
+  }
+  std::vector<uint64_t> seen;
+  const auto start = Clock::now();
+  const uint64_t first = position();
+  while (Clock::now() - start < std::chrono::seconds(1)) {
+    seen.push_back(position());
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  const uint64_t last = position();
+  size_t distinct = 1;
+  for (size_t i = 1; i < seen.size(); ++i) {
+    EXPECT_GE(seen[i], seen[i - 1]) << "the clock never goes back";
+    if (seen[i] != seen[i - 1]) ++distinct;
+  }
+  EXPECT_GT(distinct, 30u) << "of " << seen.size() << " readings in a second";
+  EXPECT_NEAR(static_cast<double>(last - first) / BYTES_PER_SECOND, wall, 0.15);
+
+  AudioPause(d);
+  const uint64_t paused = position();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_NEAR(static_cast<double>(position()), static_cast<double>(paused), 0.03 * BYTES_PER_SECOND)
+      << "the clock stands while paused";
+  AudioRestart(d);
+  const auto restarted = Clock::now();
+  while (position() < paused + BYTES_PER_SECOND / 10 &&
+         Clock::now() - restarted < std::chrono::seconds(5)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_GE(position(), paused + BYTES_PER_SECOND / 10) << "and moves again after a restart";
+  AudioReset(d);
+  EXPECT_TRUE(b.flags & AUDIO_BUFFER_DONE);
+  EXPECT_EQ(position(), 0u);
+  EXPECT_EQ(AudioUnprepare(d, &b), AUDIO_OK);
+  EXPECT_EQ(AudioClose(d), AUDIO_OK);
+}
+
 }  // namespace
 }  // namespace plovex
