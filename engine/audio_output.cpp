@@ -218,6 +218,8 @@ void AppendTail(OutputNode*& list, OutputNode* node) {
 
 // The longest the writer sleeps without being woken: a safety net only.
 constexpr int WRITER_IDLE_MS = 500;
+// Buffers the device must hold for a newly filled buffer to wait for the writer's next wake.
+constexpr int WRITER_LOW_BUFFERS = 2;
 
 // The device calls this (on its own thread) whenever it has finished buffers.
 void OnBuffersDone(void* context) {
@@ -404,7 +406,10 @@ int WriteBuffered(AudioOutput& o, const int16_t* pcm, int bytes, int wait) {
       o.freeList = head->next;
       AppendTail(o.readyList, head);
       o.fill = 0;
-      o.writerWake.Set();
+      // While the device holds enough, the buffer waits for the writer's next wake (the device's
+      // next finished buffer), so the writer wakes once per buffer rather than twice.
+      if (o.prebuffering.load() || CountList(o.playingList) < WRITER_LOW_BUFFERS)
+        o.writerWake.Set();
     }
     o.totalBytes += static_cast<uint64_t>(take);
     in += take;

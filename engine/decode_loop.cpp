@@ -56,8 +56,9 @@ int64_t SeekOffset(const PlaybackState& track, int frame) {
 namespace {
 
 // The longest a decode thread with a full output sleeps: it is woken when a buffer comes back,
-// by a seek and by a stop, so this bounds only how often a paused player looks at its flags.
-constexpr int IDLE_WAIT_MS = 200;
+// by a seek and by a stop (a pause draws its own indicator), so this is a safety net only. It is
+// well above a buffer's length, or the thread would wake twice per buffer.
+constexpr int IDLE_WAIT_MS = 1000;
 
 // Maps the file again at its new size, keeping the read position's offset. The window still
 // starts after the leading tags; a file cut back into them leaves an empty window.
