@@ -297,11 +297,17 @@ void DeviceThread(AlsaDevice* a) {
       const uint32_t left = a->pendingFrames - off;
       lock.unlock();
       snd_pcm_sframes_t w = snd_pcm_writei(a->pcm, a->scratch.data() + off * a->frameBytes, left);
-      if (w < 0 && w != -EAGAIN) {
-        snd_pcm_recover(a->pcm, static_cast<int>(w), 1);
+      const bool refused = w == -EAGAIN;
+      if (w < 0) {
+        if (!refused) snd_pcm_recover(a->pcm, static_cast<int>(w), 1);
         w = 0;
       }
       lock.lock();
+      if (refused && !a->closing && !a->resetPending && a->paused == a->pcmPaused) {
+        // The PCM said it had room and then took nothing (a plug-in whose descriptors and
+        // pointer disagree): a short sleep keeps that from becoming a busy loop.
+        WaitForWork(a, lock, false, false, std::max(5, a->periodMs / 4));
+      }
       if (a->resetPending) {
         a->pendingFrames = 0;  // frames written across a reset belong to the time before it
       } else if (w > 0) {
