@@ -254,10 +254,11 @@ __attribute__((always_inline)) inline void Transform(const float* input, int str
   }
 }
 
-// Outputs 8b..8b+7 of slots t0..t0+5: sixteen taps each, newest slot first or (DESCENDING)
+// Outputs 8b..8b+7 of slots t0..t0+8: sixteen taps each, newest slot first or (DESCENDING)
 // oldest first, every lane in the order of its output's sum. Taps go in pairs, one even and one
-// odd.
-constexpr int WINDOW_SLOTS = 6;
+// odd. Nine slots at a time keep nine sums in registers (with AVX2) and load each tap's constants
+// once for nine slots.
+constexpr int WINDOW_SLOTS = 9;
 
 template <bool DESCENDING>
 __attribute__((always_inline)) inline void WindowBlock(const SlotRecords& records, int b, int t0,
