@@ -19,51 +19,66 @@ void InitPowerTable(DecoderState& state) {
   }
 }
 
-void RequantizeLinesPlain(const float* power, const int32_t* q, float gain, float* xr, int begin,
-                          int end) {
+namespace {
+
+inline void RequantizeLinesPlain(const float* power, const int32_t* q, float gain, float* xr,
+                                 int begin, int end) {
   for (int i = begin; i < end; ++i) {
     const int32_t v = q[i];
     const int32_t s = v >> 31;
     const float m = power[(v ^ s) - s] * gain;
     // The sign goes straight into the float's sign bit: no branch on random signs.
-    xr[i] = std::bit_cast<float>(std::bit_cast<uint32_t>(m) ^
-                                 (static_cast<uint32_t>(v) & 0x80000000u));
+    xr[i] =
+        std::bit_cast<float>(std::bit_cast<uint32_t>(m) ^ (static_cast<uint32_t>(v) & 0x80000000u));
+  }
+}
+
+}  // namespace
+
+void RequantizeRunsPlain(const float* power, const int32_t* q, const GainRun* runs, int count,
+                         float* xr) {
+  for (int r = 0; r < count; ++r) {
+    RequantizeLinesPlain(power, q, runs[r].gain, xr, runs[r].begin, runs[r].end);
   }
 }
 
 #ifdef PLOVEX_REQUANTIZE_AVX2
 // Built for AVX2 machines and chosen when the program loads. Eight lines whose magnitudes are all
 // below 16 find their powers by two in-register table lookups; others go the plain way. Either
-// way each line is the same product with the same sign.
+// way each line is the same product with the same sign. A band's last eight lines may reach into
+// the next band: the next band writes those lines again with its own gain.
 namespace {
 
-__attribute__((target("avx2"))) void RequantizeLinesAvx2(const float* power, const int32_t* q,
-                                                         float gain, float* xr, int begin,
-                                                         int end) {
+__attribute__((target("avx2"))) void RequantizeRunsAvx2(const float* power, const int32_t* q,
+                                                        const GainRun* runs, int count, float* xr) {
   const __m256 low = _mm256_loadu_ps(power);
   const __m256 high = _mm256_loadu_ps(power + 8);
-  const __m256 g = _mm256_set1_ps(gain);
   const __m256i signBit = _mm256_set1_epi32(static_cast<int>(0x80000000u));
   const __m256i fifteen = _mm256_set1_epi32(15);
   const __m256i eight = _mm256_set1_epi32(8);
-  int i = begin;
-  for (; i + 8 <= end; i += 8) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + i));
-    const __m256i a = _mm256_abs_epi32(v);
-    const __m256i large = _mm256_cmpgt_epi32(a, fifteen);
-    if (!_mm256_testz_si256(large, large)) {
-      RequantizeLinesPlain(power, q, gain, xr, i, i + 8);
-      continue;
+  for (int r = 0; r < count; ++r) {
+    const float gain = runs[r].gain;
+    const int end = runs[r].end;
+    const __m256 g = _mm256_set1_ps(gain);
+    int i = runs[r].begin;
+    for (; i < end && i <= 576 - 8; i += 8) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + i));
+      const __m256i a = _mm256_abs_epi32(v);
+      const __m256i large = _mm256_cmpgt_epi32(a, fifteen);
+      if (!_mm256_testz_si256(large, large)) {
+        RequantizeLinesPlain(power, q, gain, xr, i, i + 8);
+        continue;
+      }
+      const __m256 fromLow = _mm256_permutevar8x32_ps(low, a);
+      const __m256 fromHigh = _mm256_permutevar8x32_ps(high, a);
+      const __m256 isLow = _mm256_castsi256_ps(_mm256_cmpgt_epi32(eight, a));
+      const __m256 p = _mm256_blendv_ps(fromHigh, fromLow, isLow);
+      const __m256 m = _mm256_mul_ps(p, g);
+      const __m256 sign = _mm256_castsi256_ps(_mm256_and_si256(v, signBit));
+      _mm256_storeu_ps(xr + i, _mm256_xor_ps(m, sign));
     }
-    const __m256 fromLow = _mm256_permutevar8x32_ps(low, a);
-    const __m256 fromHigh = _mm256_permutevar8x32_ps(high, a);
-    const __m256 isLow = _mm256_castsi256_ps(_mm256_cmpgt_epi32(eight, a));
-    const __m256 p = _mm256_blendv_ps(fromHigh, fromLow, isLow);
-    const __m256 m = _mm256_mul_ps(p, g);
-    const __m256 sign = _mm256_castsi256_ps(_mm256_and_si256(v, signBit));
-    _mm256_storeu_ps(xr + i, _mm256_xor_ps(m, sign));
+    RequantizeLinesPlain(power, q, gain, xr, i, end);
   }
-  RequantizeLinesPlain(power, q, gain, xr, i, end);
 }
 
 // Read once at start-up; a decoder that runs before (it is false until then) takes the plain way.
@@ -75,12 +90,12 @@ const bool HAVE_AVX2 = [] {
 }  // namespace
 #endif
 
-void RequantizeLines(const float* power, const int32_t* q, float gain, float* xr, int begin,
-                     int end) {
+void RequantizeRuns(const float* power, const int32_t* q, const GainRun* runs, int count,
+                    float* xr) {
 #ifdef PLOVEX_REQUANTIZE_AVX2
-  if (HAVE_AVX2) return RequantizeLinesAvx2(power, q, gain, xr, begin, end);
+  if (HAVE_AVX2) return RequantizeRunsAvx2(power, q, runs, count, xr);
 #endif
-  RequantizeLinesPlain(power, q, gain, xr, begin, end);
+  RequantizeRunsPlain(power, q, runs, count, xr);
 }
 
 }  // namespace plovex

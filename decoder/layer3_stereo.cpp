@@ -82,13 +82,9 @@ void BuildLayout(const DecoderState& state, int gr, int ch, Layout& out) {
   auto addLong = [&](int band, int begin, int end) {
     int e = global - (sfl[band] << shift);
     if (si.preflag[gr][ch]) e -= PRETAB[band] << shift;
-    out.spans[out.count++] = Span{static_cast<int16_t>(begin),
-                                  static_cast<int16_t>(end),
-                                  static_cast<int16_t>(band),
-                                  -1,
-                                  0,
-                                  static_cast<int16_t>(band),
-                                  BandGain(e)};
+    out.spans[out.count++] = Span{
+        static_cast<int16_t>(begin), static_cast<int16_t>(end), static_cast<int16_t>(band), -1, 0,
+        static_cast<int16_t>(band),  LookUpBandGain(e)};
   };
 
   if (!out.shortPart) {
@@ -125,23 +121,24 @@ void BuildLayout(const DecoderState& state, int gr, int ch, Layout& out) {
                                     static_cast<int16_t>(w),
                                     static_cast<int16_t>(first),
                                     static_cast<int16_t>(6 + b),
-                                    BandGain(e)};
+                                    LookUpBandGain(e)};
       index += width;
     }
   }
 }
 
 // Requantizes the values of a channel into xr (decoded order), whole bands up to the decoded
-// count, zeros after.
+// count, zeros after, in one pass over the bands.
 void RequantizeValues(const DecoderState& state, int ch, const Layout& layout, float* xr) {
   const int n = state.decodedLines[ch];
-  int done = 0;
+  GainRun runs[8 + 13 * 3] = {};
+  int count = 0;
   for (int s = 0; s < layout.count && layout.spans[s].begin < n; ++s) {
     const Span& span = layout.spans[s];
-    RequantizeLines(state.powerTable, state.quantized[ch], span.gain, xr, span.begin, span.end);
-    done = span.end;
+    runs[count++] = GainRun{span.begin, span.end, span.gain};
   }
-  for (int i = done; i < 576; ++i) xr[i] = 0.0f;
+  RequantizeRuns(state.powerTable, state.quantized[ch], runs, count, xr);
+  for (int i = count > 0 ? runs[count - 1].end : 0; i < 576; ++i) xr[i] = 0.0f;
 }
 
 // Writes the decoded-order values of a short or mixed block into the subband order: line f of

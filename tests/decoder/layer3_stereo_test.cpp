@@ -2,6 +2,7 @@
 // the short-block order, on hand-set quantized values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <memory>
@@ -296,13 +297,15 @@ TEST(Layer3Requantize, GainsAndPowersFollowTheirDefinitions) {
   EXPECT_FLOAT_EQ(Requantize(*state, -8206, 4), -2.0f * state->powerTable[8206]);
 }
 
-TEST(Layer3Requantize, TheDecodersLinesMatchThePlainFormBitForBit) {
+TEST(Layer3Requantize, TheDecodersRunsMatchThePlainFormBitForBit) {
   // The decoder's form takes eight lines at a time on some machines, with its own way for runs of
-  // small magnitudes; every run length, start and mix of magnitudes must give the plain values.
+  // small magnitudes, and lets a band's last eight lines reach into the next; every band width,
+  // start and mix of magnitudes must give the plain values, and nothing before the first band or
+  // more than seven lines after the last may change.
   auto state = std::make_unique<DecoderState>();
   InitLayer3Tables(*state);
   std::mt19937 rng(7);
-  int32_t q[576];
+  int32_t q[578];
   float plain[576];
   float fast[576];
   const int limits[] = {1, 2, 15, 16, 17, 8206};
@@ -312,15 +315,36 @@ TEST(Layer3Requantize, TheDecodersLinesMatchThePlainFormBitForBit) {
     for (int32_t& v : q) v = rng() % 5 == 0 ? 0 : value(rng);
     if (round % 7 == 0) q[rng() % 576] = 8206;  // one large value in a run of small ones
     const int begin = static_cast<int>(rng() % 576);
-    const int end = begin + static_cast<int>(rng() % (577 - begin));
-    const float gain = BandGain(static_cast<int>(rng() % 180) - 140);
-    for (int i = 0; i < 576; ++i) plain[i] = fast[i] = -1.0f;
-    RequantizeLinesPlain(state->powerTable, q, gain, plain, begin, end);
-    RequantizeLines(state->powerTable, q, gain, fast, begin, end);
-    for (int i = 0; i < 576; ++i) {
-      ASSERT_EQ(std::bit_cast<uint32_t>(fast[i]), std::bit_cast<uint32_t>(plain[i]))
-          << "round " << round << " line " << i << " of " << begin << ".." << end;
+    GainRun runs[64];
+    int count = 0;
+    int end = begin;
+    for (int stop = begin + static_cast<int>(rng() % (577 - begin)); end < stop && count < 64;) {
+      const int width = std::min(stop - end, 1 + static_cast<int>(rng() % (round % 2 ? 40 : 6)));
+      runs[count++] = GainRun{end, end + width, BandGain(static_cast<int>(rng() % 180) - 140)};
+      end += width;
     }
+    for (int i = 0; i < 576; ++i) plain[i] = fast[i] = -1.0f;
+    RequantizeRunsPlain(state->powerTable, q, runs, count, plain);
+    RequantizeRuns(state->powerTable, q, runs, count, fast);
+    for (int i = 0; i < 576; ++i) {
+      SCOPED_TRACE(testing::Message()
+                   << "round " << round << " line " << i << " of " << begin << ".." << end);
+      if (i >= begin && i < end) {
+        ASSERT_EQ(std::bit_cast<uint32_t>(fast[i]), std::bit_cast<uint32_t>(plain[i]));
+      } else {
+        ASSERT_EQ(plain[i], -1.0f);
+        if (i < begin || i >= end + 7) {
+          ASSERT_EQ(fast[i], -1.0f);
+        }
+      }
+    }
+  }
+}
+
+TEST(Layer3Requantize, TheGainTableHoldsBandGainOfEveryExponent) {
+  for (int e = -400; e <= 45; ++e) {
+    ASSERT_EQ(std::bit_cast<uint32_t>(LookUpBandGain(e)), std::bit_cast<uint32_t>(BandGain(e)))
+        << e;
   }
 }
 
