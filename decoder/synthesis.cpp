@@ -189,22 +189,31 @@ __attribute__((always_inline)) inline V8i ToPcmLanes(V8 x) {
   return __builtin_convertvector(x, V8i);
 }
 
-// Eight vectors turned around: lane l of out[r] is lane r of in[l].
-__attribute__((always_inline)) inline void Transpose8(const V8 in[8], V8 out[8]) {
-  V8 t[8], u[8];
-  for (int i = 0; i < 8; i += 2) {
-    t[i] = __builtin_shufflevector(in[i], in[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-    t[i + 1] = __builtin_shufflevector(in[i], in[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-  }
-  for (int i = 0; i < 8; i += 4) {
-    u[i] = __builtin_shufflevector(t[i], t[i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-    u[i + 1] = __builtin_shufflevector(t[i], t[i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-    u[i + 2] = __builtin_shufflevector(t[i + 1], t[i + 3], 0, 1, 8, 9, 4, 5, 12, 13);
-    u[i + 3] = __builtin_shufflevector(t[i + 1], t[i + 3], 2, 3, 10, 11, 6, 7, 14, 15);
-  }
-  for (int i = 0; i < 4; ++i) {
-    out[i] = __builtin_shufflevector(u[i], u[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-    out[i + 4] = __builtin_shufflevector(u[i], u[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+typedef float V4 __attribute__((vector_size(16)));
+
+inline V4 Load4(const float* p) {
+  V4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Eight rows of eight floats turned around: lane l of out[r] is in[l][r]. Each vector is first
+// put together from two half rows (an insertion that takes its half straight from memory), which
+// leaves 16 shuffles instead of 24.
+__attribute__((always_inline)) inline void TransposeRows(const float (*in)[8], V8 out[8]) {
+  for (int h = 0; h < 2; ++h) {
+    V8 r[4];
+    for (int i = 0; i < 4; ++i)
+      r[i] = __builtin_shufflevector(Load4(in[i] + 4 * h), Load4(in[i + 4] + 4 * h), 0, 1, 2, 3,
+                                     4, 5, 6, 7);
+    const V8 t0 = __builtin_shufflevector(r[0], r[1], 0, 8, 1, 9, 4, 12, 5, 13);
+    const V8 t1 = __builtin_shufflevector(r[0], r[1], 2, 10, 3, 11, 6, 14, 7, 15);
+    const V8 t2 = __builtin_shufflevector(r[2], r[3], 0, 8, 1, 9, 4, 12, 5, 13);
+    const V8 t3 = __builtin_shufflevector(r[2], r[3], 2, 10, 3, 11, 6, 14, 7, 15);
+    out[4 * h] = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+    out[4 * h + 1] = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+    out[4 * h + 2] = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+    out[4 * h + 3] = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
   }
 }
 
@@ -227,12 +236,14 @@ __attribute__((always_inline)) inline void Transform(const float* input, int str
     V8 a[32];
     Dct<32>(x, a, 1);
     Store(row0 + HISTORY_SLOTS + 8 * g, a[0]);
+    alignas(32) float rows[32][8];
+    for (int m = 0; m < 32; ++m) Store(rows[m], a[m]);
     float(*record)[64] = records + HISTORY_SLOTS + 8 * g;
     if (g < 2) {
 #pragma GCC unroll 4
       for (int b = 0; b < 4; ++b) {
         V8 t[8];
-        Transpose8(a + 8 * b, t);
+        TransposeRows(rows + 8 * b, t);
 #pragma GCC unroll 8
         for (int l = 0; l < 8; ++l) {
           Store(record[l] + 8 * b, t[l]);
@@ -243,7 +254,7 @@ __attribute__((always_inline)) inline void Transform(const float* input, int str
 #pragma GCC unroll 4
       for (int b = 0; b < 4; ++b) {
         V8 t[8];
-        Transpose8(a + 8 * b, t);
+        TransposeRows(rows + 8 * b, t);
 #pragma GCC unroll 8
         for (int l = 0; l < SLOTS - 16; ++l) {
           Store(record[l] + 8 * b, t[l]);
