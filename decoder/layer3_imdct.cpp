@@ -133,10 +133,12 @@ __attribute__((always_inline)) inline void LongSums(const DecoderState& state, c
     const Vec4 c2 = Load4(column + 16);
 #pragma GCC unroll 4
     for (int j = 0; j < N; ++j) {
-      const float xk = x[18 * j + k];
+      // One broadcast of the input serves all three: its low half is the four-lane one.
+      const float xv = x[18 * j + k];
+      const Vec8 xk = Vec8{xv, xv, xv, xv, xv, xv, xv, xv};
       a[j] += xk * c0;
       b[j] += xk * c1;
-      c[j] += xk * c2;
+      c[j] += __builtin_shufflevector(xk, xk, 0, 1, 2, 3) * c2;
     }
   }
 }
