@@ -17,7 +17,7 @@ bits 0-12.
 
 A second tree per table reads each codeword together with the sign bits of its non-zero values,
 so most pairs and every quadruple come out of one lookup with their signs (see the leaves in the
-header's HuffmanTable).
+header's HuffmanTable); its first level is indexed by up to SIGNED_FIRST_BITS input bits.
 """
 import sys
 
@@ -53,6 +53,7 @@ def entry(bits, value):
 
 
 FIRST_BITS = 10
+SIGNED_FIRST_BITS = 12  # most codes of the larger tables with their signs in one lookup
 SUB_BITS = 4
 
 
@@ -77,9 +78,9 @@ def build_tree(codes, width, out):
     return base
 
 
-def tree_of(leaves):
+def tree_of(leaves, first_bits=FIRST_BITS):
     """The lookup tree of (bits, leaf entry) codes; returns (first-level width, entries)."""
-    width = min(max(len(b) for b, _ in leaves), FIRST_BITS)
+    width = min(max(len(b) for b, _ in leaves), first_bits)
     out = []
     build_tree(leaves, width, out)
     if any(e is None for e in out):
@@ -124,7 +125,7 @@ def signed_tree(codes, quad, escapes):
     """The lookup tree of the codes with their sign bits: see the header's comment."""
     if not codes:
         return 1, [0, 0]
-    return tree_of(with_signs(codes, quad, escapes))
+    return tree_of(with_signs(codes, quad, escapes), SIGNED_FIRST_BITS)
 
 
 def main():
