@@ -190,7 +190,8 @@ struct DirectoryId {
 };
 
 std::atomic<bool> stopAdding{false};
-int treeWalks = 0;  // tree walks in progress on this thread (a playlist may name a folder)
+std::atomic<int> addsInProgress{0};  // nested adds on the UI thread; read by signal handlers
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 // Every real folder is walked once, however many links lead to it, so a tree whose folders link
 // twice to the next level is not walked exponentially; file systems of the kernel's own (/proc,
@@ -412,19 +413,29 @@ int PlaylistRefreshTitlesOf(std::string_view file) {
   return found;
 }
 
+AddingScope::AddingScope() {
+  // A stop asked for before this add began is not this add's.
+  if (addsInProgress.fetch_add(1) == 0) stopAdding.store(false, std::memory_order_relaxed);
+}
+
+AddingScope::~AddingScope() {
+  addsInProgress.fetch_sub(1);
+}
+
 void PlaylistAddDirectory(std::string_view directory) {
   WaitCursorScope wait;
   std::string dir(directory);
   if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  // A stop asked for before this add began is not this add's.
-  if (treeWalks++ == 0) stopAdding.store(false, std::memory_order_relaxed);
   std::set<DirectoryId> walked;
   AddDirectoryTree(dir, walked);
-  --treeWalks;
 }
 
 void PlaylistStopAdding() {
-  stopAdding.store(true, std::memory_order_relaxed);
+  if (addsInProgress.load() > 0) stopAdding.store(true, std::memory_order_relaxed);
+}
+
+bool PlaylistAddStopped() {
+  return stopAdding.load(std::memory_order_relaxed);
 }
 
 void PlaylistAddSelection(std::string_view buffer) {
@@ -440,7 +451,7 @@ void PlaylistAddSelection(std::string_view buffer) {
   }
   if (parts.empty()) return;
   const std::string_view dir = parts[0];
-  for (size_t i = 1; i < parts.size(); ++i) {
+  for (size_t i = 1; i < parts.size() && !PlaylistAddStopped(); ++i) {
     const std::string path = dir.empty() ? std::string(parts[i]) : JoinPath(dir, parts[i]);
     const std::string_view ext = CompareExtension(parts[i]);
     if (EqualsNoCase(ext, "m3u")) {
@@ -454,6 +465,7 @@ void PlaylistAddSelection(std::string_view buffer) {
 }
 
 void PlaylistAddAny(std::string_view name, int mode, bool resolveShortcuts) {
+  AddingScope adding;
   std::string target(name);
   if (resolveShortcuts && EqualsNoCase(CompareExtension(name), "lnk")) {
     std::string resolved;

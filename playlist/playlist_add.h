@@ -49,9 +49,24 @@ int PlaylistRefreshTitlesOf(std::string_view file);
 // (by device and inode) is walked once, however many links lead to it; the kernel's pseudo file
 // systems (/proc, /sys, ...) are not entered. PlaylistStopAdding ends the walk early.
 void PlaylistAddDirectory(std::string_view directory);
-// Ends the directory walk in progress, keeping what it added so far (Stop and exit ask for it while
-// a long add runs). Safe from a signal handler.
+// Ends the add in progress, keeping what it added so far: its directory walk, and every walk and
+// selection it goes on to (Stop and exit ask for it while a long add runs). With no add in
+// progress it does nothing. Safe from a signal handler.
 void PlaylistStopAdding();
+// True when PlaylistStopAdding ended the add in progress, or else the last one; a caller adding
+// several names stops at the one that was stopped and leaves out what would have followed.
+bool PlaylistAddStopped();
+
+// One add for as long as it lives: the outermost of nested ones forgets the stop of an earlier add.
+// PlaylistAddAny, PlaylistAddDirectory and PlaylistAddSelection open one; so does every wait
+// cursor (a playlist file that names folders is one add).
+class AddingScope {
+ public:
+  AddingScope();
+  ~AddingScope();
+  AddingScope(const AddingScope&) = delete;
+  AddingScope& operator=(const AddingScope&) = delete;
+};
 // The buffer of a multi-selection: a directory, then names, each ended by '\0', ended by an empty
 // name. ".m3u" and ".pls" names are appended as playlists.
 void PlaylistAddSelection(std::string_view buffer);

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "playlist/playlist_add.h"
+
 namespace plovex {
 
 class PlaylistEvents {
@@ -43,13 +45,17 @@ PlaylistEvents& CurrentPlaylistEvents();
 void SetPlaylistDownloader(PlaylistDownloader* downloader);
 PlaylistDownloader& CurrentPlaylistDownloader();
 
-// The wait cursor for as long as it lives: on while a list is added or loaded.
+// The wait cursor for as long as it lives: on while a list is added or loaded, which is one add
+// (the add begins before the cursor comes on, so a front end may stop it from there).
 class WaitCursorScope {
  public:
   WaitCursorScope() { CurrentPlaylistEvents().WaitCursor(true); }
   ~WaitCursorScope() { CurrentPlaylistEvents().WaitCursor(false); }
   WaitCursorScope(const WaitCursorScope&) = delete;
   WaitCursorScope& operator=(const WaitCursorScope&) = delete;
+
+ private:
+  AddingScope adding;
 };
 
 }  // namespace plovex
