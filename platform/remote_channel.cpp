@@ -474,6 +474,37 @@ int RemoteServerOpen(RemoteServer* server, const std::string& socketPath) {
   return 0;
 }
 
+namespace {
+
+// Answers the first waiting request that accept lets through (any, without one); false when none
+// is waiting.
+bool AnswerNext(RemoteServer* server, const RemoteHandler& handler,
+                const std::function<bool(const RemoteRequest&)>* accept) {
+  std::shared_ptr<RemotePending> item;
+  {
+    std::lock_guard<std::mutex> hold(server->lock);
+    auto it = server->pending.begin();
+    if (accept) {
+      it = std::find_if(it, server->pending.end(),
+                        [accept](const auto& p) { return (*accept)(p->request); });
+    }
+    if (it == server->pending.end()) return false;
+    item = std::move(*it);
+    server->pending.erase(it);
+    item->taken = true;
+  }
+  int32_t result = handler(item->request);
+  {
+    std::lock_guard<std::mutex> hold(server->lock);
+    item->result = result;
+    item->done = true;
+  }
+  Signal(server->answerFd);
+  return true;
+}
+
+}  // namespace
+
 int RemoteServerDrain(RemoteServer* server, const RemoteHandler& handler) {
   int answeredCount = 0;
   {
@@ -481,24 +512,14 @@ int RemoteServerDrain(RemoteServer* server, const RemoteHandler& handler) {
     ssize_t ignored = read(server->wakeFd, &count, sizeof count);
     (void)ignored;
   }
-  for (;;) {
-    std::shared_ptr<RemotePending> item;
-    {
-      std::lock_guard<std::mutex> hold(server->lock);
-      if (server->pending.empty()) break;
-      item = std::move(server->pending.front());
-      server->pending.pop_front();
-      item->taken = true;
-    }
-    int32_t result = handler(item->request);
-    {
-      std::lock_guard<std::mutex> hold(server->lock);
-      item->result = result;
-      item->done = true;
-    }
-    Signal(server->answerFd);
-    ++answeredCount;
-  }
+  while (AnswerNext(server, handler, nullptr)) ++answeredCount;
+  return answeredCount;
+}
+
+int RemoteServerDrainMatching(RemoteServer* server, const RemoteHandler& handler,
+                              const std::function<bool(const RemoteRequest&)>& accept) {
+  int answeredCount = 0;
+  while (AnswerNext(server, handler, &accept)) ++answeredCount;
   return answeredCount;
 }
 

@@ -106,6 +106,11 @@ int RemoteServerOpen(RemoteServer* server, const std::string& socketPath = std::
 // On the UI thread: answers every waiting request with the handler. Returns how many it answered.
 // Safe to call again from inside a handler (a modal dialog's nested loop).
 int RemoteServerDrain(RemoteServer* server, const RemoteHandler& handler);
+// The same for the waiting requests that `accept` lets through only, in their order; the others
+// keep waiting, and the wake descriptor stays readable for the full drain that answers them later
+// (a long add answers Stop and exit this way). Returns how many it answered.
+int RemoteServerDrainMatching(RemoteServer* server, const RemoteHandler& handler,
+                              const std::function<bool(const RemoteRequest&)>& accept);
 // Stops listening, removes the socket, ends the channel thread and closes every connection;
 // waiting senders get no answer (their connection closes). Call it from the UI thread after the
 // message loop, never from inside a handler.
