@@ -175,6 +175,11 @@ void PlayDirectory() {
   Player().SetCurrent(0);
   if (settings.shuffle) Player().ShuffleStep(SHUFFLE_RESTART);
   Player().GetCurrent();
+  // A folder whose add was stopped keeps what was found, and stays stopped.
+  if (Player().AddingStopped()) {
+    Player().Stop();
+    return;
+  }
   Player().Play();
 }
 
@@ -201,6 +206,8 @@ CommandWindow& CurrentCommandWindow() {
 int DispatchCommand(int id) {
   switch (id) {
     case CMD_EXIT:
+      // A long add in progress ends first; the window exits once it has returned.
+      Player().StopAdding();
       Window().DestroyWindow();
       break;
     case CMD_PREFERENCES:
@@ -265,7 +272,8 @@ int DispatchCommand(int id) {
       }
       break;
     case CMD_STOP:
-      // A stream still connecting is given up as well.
+      // A long add in progress ends with what it found; a stream still connecting is given up.
+      Player().StopAdding();
       if (Player().Playing() || Player().Starting()) Player().Stop();
       break;
     case CMD_NEXT:
@@ -378,7 +386,12 @@ void HandleDroppedFiles(const std::vector<std::string>& names, bool shift) {
     Player().Clear();
     Player().ShuffleStep(0);
   }
-  for (const std::string& n : names) Player().AddAny(n, 1, 1);
+  // A stopped add ends the drop there: the names after it are left out and nothing starts.
+  bool stopped = false;
+  for (const std::string& n : names) {
+    Player().AddAny(n, 1, 1);
+    if ((stopped = Player().AddingStopped())) break;
+  }
   if (replace) {
     if (settings.shuffle)
       Player().ShuffleStep(SHUFFLE_RESTART);
@@ -387,7 +400,11 @@ void HandleDroppedFiles(const std::vector<std::string>& names, bool shift) {
     Player().GetCurrent();
   }
   Player().RefillEditor();
-  if (replace) Player().Play();
+  if (!replace) return;
+  if (stopped)
+    Player().Stop();  // the stopped displays of the new first entry
+  else
+    Player().Play();
 }
 
 }  // namespace plovex

@@ -66,6 +66,12 @@ class PlayerControl {
   virtual void AddFile(const std::string& /*name*/) {}
   virtual void LoadM3u(const std::string& /*name*/, int /*mode*/) {}
   virtual void LoadPls(const std::string& /*name*/, int /*mode*/) {}
+  // Stop and exit while an add runs (a folder tree, a selection, a playlist file): the add ends
+  // with what it found so far. Without an add in progress, nothing.
+  virtual void StopAdding() {}
+  // True when StopAdding ended the last add (AddDirectory, AddAny): a caller adding several names
+  // leaves out the rest, and what the add was to start (playing the first entry) does not start.
+  virtual bool AddingStopped() { return false; }
   // The playlist editor lists the entries again.
   virtual void RefillEditor() {}
 

@@ -96,6 +96,12 @@ void EnginePlayer::AddAny(const std::string& name, int mode, int resolveShortcut
 void EnginePlayer::AddFile(const std::string& name) {
   PlaylistAddFile(name);
 }
+void EnginePlayer::StopAdding() {
+  PlaylistStopAdding();
+}
+bool EnginePlayer::AddingStopped() {
+  return PlaylistAddStopped();
+}
 void EnginePlayer::LoadM3u(const std::string& name, int mode) {
   PlaylistLoadM3u(name, mode);
 }

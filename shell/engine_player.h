@@ -37,6 +37,8 @@ class EnginePlayer : public PlayerControl {
   void AddFile(const std::string& name) override;
   void LoadM3u(const std::string& name, int mode) override;
   void LoadPls(const std::string& name, int mode) override;
+  void StopAdding() override;
+  bool AddingStopped() override;
   bool Next() override;
   bool Previous() override;
   bool AdvanceAtEnd() override;

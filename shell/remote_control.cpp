@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "commands/command_table.h"
 #include "commands/player_control.h"
 #include "engine/engine_shell.h"
 #include "platform/paths.h"
@@ -190,6 +191,11 @@ int32_t HandleRemoteRequest(const RemoteRequest& request) {
     return RemoteCopyData(request.dwData, request.data);
   }
   return CurrentRemoteFrontEnd().SendToMain(request.message, request.wParam, request.lParam);
+}
+
+bool RemoteRequestEndsAdd(const RemoteRequest& request) {
+  const auto id = static_cast<int>(request.wParam & 0xFFFF);
+  return request.message == WM_COMMAND && (id == CMD_STOP || id == CMD_EXIT);
 }
 
 }  // namespace plovex

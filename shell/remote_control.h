@@ -55,5 +55,7 @@ int32_t RemoteUserRequest(uint64_t wParam, int64_t lParam);
 int32_t RemoteCopyData(uint64_t dwData, std::string_view data);
 // Any request from the channel, by its message.
 int32_t HandleRemoteRequest(const RemoteRequest& request);
+// The requests answered while a long add runs: the Stop and Exit commands.
+bool RemoteRequestEndsAdd(const RemoteRequest& request);
 
 }  // namespace plovex

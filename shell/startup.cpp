@@ -96,8 +96,10 @@ int StartupOpenRemote(std::string* failure) {
 }
 
 void OpenCommandLine(const std::string& text) {
-  for (const std::string& name : SplitCommandLine(text))
+  for (const std::string& name : SplitCommandLine(text)) {
     PlaylistAddAny(name, PLAYLIST_REPLACE_PLAY, false);
+    if (PlaylistAddStopped()) break;  // Stop or exit during the add: the rest is left out
+  }
 }
 
 void StartupOpenCommandLine(const std::function<void()>& refreshEditor,
@@ -114,7 +116,7 @@ void StartupOpenCommandLine(const std::function<void()>& refreshEditor,
   if (refreshEditor) refreshEditor();
   if (settings.shuffle) PlaylistShuffleStep(SHUFFLE_RESTART);
   PlaylistGetCurrent(&texts.currentFile, &texts.currentTitle);
-  if (playFirst) playFirst();
+  if (playFirst && !PlaylistAddStopped()) playFirst();
   if (settings.currentDirectory[0] != 0 && chdir(settings.currentDirectory) != 0) {
     // A directory that is gone: stay where the program was started.
   }

@@ -48,12 +48,14 @@ void StartupLoadSettings(const std::function<void()>& firstRun);
 int StartupOpenRemote(std::string* failure = nullptr);
 
 // The command line's names (after a leading "/ADD") are added here; then, with names,
-// `playFirst` runs (the play-first request to the main window) and the directory of the settings becomes
-// current again. Without names only the shuffle order and the current entry are set.
+// `playFirst` runs (the play-first request to the main window; not after a stopped add) and the
+// directory of the settings becomes current again. Without names only the shuffle order and the
+// current entry are set.
 void StartupOpenCommandLine(const std::function<void()>& refreshEditor,
                             const std::function<void()>& playFirst);
 
-// Adds each name of the text here with PlaylistAddAny in mode 0, without resolving shortcuts.
+// Adds each name of the text here with PlaylistAddAny in mode 0, without resolving shortcuts; a
+// stopped add leaves out the names after it.
 void OpenCommandLine(const std::string& text);
 
 // The general-purpose plug-ins, then the start-up lock is let go.

@@ -38,6 +38,7 @@
 #include "shell/startup.h"
 #include "shell/wiring.h"
 #include "ui/editor_link.h"
+#include "ui/long_add.h"
 #include "ui/main_controls.h"
 #include "ui/main_window.h"
 #include "ui/secondary_windows.h"
@@ -108,12 +109,16 @@ class WindowPlayer : public EnginePlayer {
 };
 
 // The playlist's events, with the editor's playing-time line following a changed length and a
-// long add counting its entries in the editor.
+// long add counting its entries in the editor; its passes also answer the remote channel's Stop
+// and Exit (other requests wait for the add to end, as they would change the list meanwhile).
 class WindowPlaylistEvents : public FrontEndPlaylistEvents {
  public:
   void LengthChanged() override { EditorRecomputeTime(); }
   void WaitCursor(bool on) override { LongAddWaitCursor(on); }
-  void EntryAdded() override { LongAddProgress(); }
+  void EntryAdded() override {
+    if (LongAddProgress() && startup.serverOpen)
+      RemoteServerDrainMatching(&startup.server, HandleRemoteRequest, RemoteRequestEndsAdd);
+  }
 };
 
 // The media controls on the real engine, acting through the main window.

@@ -5,15 +5,11 @@
 #include "commands/command_table.h"
 #include "commands/player_control.h"
 #include "commands/window_registry.h"
-#include "playlist/playlist.h"
 #include "playlist/playlist_editor_window.h"
 #include "settings/settings.h"
 #include "shell/tag_edits.h"
 #include "tags/tag_editor_dialog.h"
 #include "ui/main_window.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 namespace plovex {
 
@@ -46,29 +42,7 @@ class EditorOnMainWindow : public EditorHost {
   }
 };
 
-int longAddDepth = 0;
-QElapsedTimer sinceShown;
-constexpr int PROGRESS_MS = 200;
-
 }  // namespace
-
-void LongAddWaitCursor(bool on) {
-  WaitCursor(on ? 1 : 0);
-  if (on) {
-    if (longAddDepth++ == 0) sinceShown.start();
-  } else if (longAddDepth > 0 && --longAddDepth == 0) {
-    EditorRecomputeTime();
-  }
-}
-
-void LongAddProgress() {
-  if (longAddDepth == 0 || sinceShown.elapsed() < PROGRESS_MS) return;
-  EditorShowAddProgress(PlaylistCount());
-  // Paint and timers, not clicks or keys: nothing can start another add meanwhile.
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                  QEventLoop::ExcludeSocketNotifiers);
-  sinceShown.restart();
-}
 
 EditorHost& MainWindowEditorHost() {
   static EditorOnMainWindow host;

@@ -25,6 +25,9 @@ extern MainMouse mainMouse;
 
 // action: 0 move, 1 press, -1 release; keys: MK_ flags.
 void HandleMainMouse(int x, int y, int action, int keys);
+// The same while a long add runs: only the Stop button (Stop, whatever keys are held) and the close
+// button answer; the rest of the window ignores the mouse until the add is done.
+void HandleMainMouseDuringAdd(int x, int y, int action, int keys);
 void ShowPlayTime(int seconds, int pressed);
 // The title with its length (lengthSeconds while playing, else the entry's).
 void RedrawSongTitle();

@@ -66,6 +66,37 @@ bool ButtonRule(bool inside, int& pressed, Draw draw, Act act) {
   return inside;
 }
 
+// The transport buttons (previous, play, pause, stop, next) by the right edge of each; in the
+// shade's strip the eject button follows them.
+constexpr int TRANSPORT_EDGES[5] = {37, 59, 83, 106, 130};
+constexpr int SHADE_TRANSPORT_EDGES[6] = {175, 185, 194, 203, 214, 224};
+constexpr int STOP_INDEX = CMD_STOP - CMD_PREVIOUS;
+bool InTransport() {
+  return In(15, 130, 87, 106);
+}
+int TransportIndex() {
+  int index = 0;
+  while (index < 4 && M.x > TRANSPORT_EDGES[index]) ++index;
+  return index;
+}
+bool InShadeTransport() {
+  return In(168, 224, 2, 11);
+}
+int ShadeTransportIndex() {
+  int index = 0;
+  while (M.x > SHADE_TRANSPORT_EDGES[index]) ++index;
+  return index;
+}
+bool InCloseButton() {
+  return In(264, 272, 3, 12);
+}
+void DrawCloseButton(int pressed) {
+  DrawTitleButtons(-1, -1, pressed, -1);
+}
+void CloseWindow() {
+  MainWindowProc(WM_DESTROY, 0, 0);
+}
+
 int ShiftCtrlCommand(int base) {
   if (M.keys & MK_SHIFT) return base + 100;
   if (M.keys & MK_CONTROL) return base + 110;
@@ -275,10 +306,8 @@ bool TimeVisShade() {
     SetVis(settings.visMode == 0 ? 1 : 0);
     return true;
   }
-  if (In(168, 224, 2, 11)) {
-    static constexpr int EDGES[6] = {175, 185, 194, 203, 214, 224};
-    int index = 0;
-    while (M.x > EDGES[index]) ++index;
+  if (InShadeTransport()) {
+    const int index = ShadeTransportIndex();
     SendMainCommand(index == 5 ? EjectCommand() : ShiftCtrlCommand(CMD_PREVIOUS + index));
     return true;
   }
@@ -313,9 +342,7 @@ bool TitleButtons() {
       In(244, 253, 3, 12), M.minimizePressed, [](int p) { DrawTitleButtons(-1, p, -1, -1); },
       [] { MinimizeMainWindow(); });
   if (handled) return true;
-  simple(
-      In(264, 272, 3, 12), M.closePressed, [](int p) { DrawTitleButtons(-1, -1, p, -1); },
-      [] { MainWindowProc(WM_DESTROY, 0, 0); });
+  simple(InCloseButton(), M.closePressed, DrawCloseButton, CloseWindow);
   if (handled) return true;
   if (In(5, 17, 3, 13)) {
     if (Held() && !M.menuPressed) {
@@ -407,12 +434,9 @@ void HandleMainMouse(int x, int y, int action, int keys) {
     inArea |= ButtonRule(
         In(210, 239, 90, 102), M.repeatPressed, [](int p) { DrawRepeatButton(settings.repeat, p); },
         [] { SendMainCommand(CMD_REPEAT); });
-    static constexpr int EDGES[5] = {37, 59, 83, 106, 130};
-    int index = 0;
-    while (index < 4 && x > EDGES[index]) ++index;
+    const int index = TransportIndex();
     inArea |= ButtonRule(
-        In(15, 130, 87, 106), M.transportPressed,
-        [index](int p) { DrawTransportButtons(p ? index : -1); },
+        InTransport(), M.transportPressed, [index](int p) { DrawTransportButtons(p ? index : -1); },
         [index] { SendMainCommand(ShiftCtrlCommand(CMD_PREVIOUS + index)); });
     inArea |= ButtonRule(
         In(136, 158, 89, 105), M.ejectPressed, [](int p) { DrawEjectButton(p); },
@@ -452,6 +476,23 @@ void HandleMainMouse(int x, int y, int action, int keys) {
     WindowMove();
   }
   if (Press() && In(199, 211, 43, 49)) SendMainCommand(CMD_EXTRA_HIGH_QUALITY);
+}
+
+void HandleMainMouseDuringAdd(int x, int y, int action, int keys) {
+  M.x = x;
+  M.y = y;
+  M.action = action;
+  M.keys = keys;
+  auto stop = [] { SendMainCommand(CMD_STOP); };
+  if (Shade()) {
+    // The shade's strip acts on the press, as it does otherwise.
+    if (Press() && InShadeTransport() && ShadeTransportIndex() == STOP_INDEX) stop();
+  } else {
+    ButtonRule(
+        InTransport() && TransportIndex() == STOP_INDEX, M.transportPressed,
+        [](int p) { DrawTransportButtons(p ? STOP_INDEX : -1); }, stop);
+  }
+  ButtonRule(InCloseButton(), M.closePressed, DrawCloseButton, CloseWindow);
 }
 
 void ShowPlayTime(int s, int pressed) {

@@ -16,6 +16,7 @@
 #include "plugins/dsp_plugin_host.h"
 #include "plugins/vis_plugin_host.h"
 #include "settings/settings.h"
+#include "ui/long_add.h"
 #include "ui/main_controls.h"
 #include "ui/main_vis.h"
 #include "ui/skin/skin.h"
@@ -197,11 +198,13 @@ class MainWidget : public QWidget {
     if (e->key() == Qt::Key_Escape) W.escapePressed = true;
     int vk = VirtualKey(e);
     if (!vk && e->key() >= 0x20 && e->key() < 0x7F) vk = e->key();
+    int id = FindAccelerator(ACCELERATORS_MAIN, 50, vk, AccelModifiers(e));
+    // While a long add runs, the Stop key is the one key that acts.
+    if (LongAddRunning() && id != CMD_STOP) return;
     if (vk && TitleKeyPressed(vk)) {
       SyncSkinInputs();
       DrawTitleBar(1, settings.windowShade, titleKeys.altTitleBar);
     }
-    int id = FindAccelerator(ACCELERATORS_MAIN, 50, vk, AccelModifiers(e));
     if (id) {
       SendMainCommand(id);
       e->accept();
@@ -422,6 +425,9 @@ void OnCreate() {
 
 void OnDestroy() {
   if (W.destroyed) return;
+  // Every way out (the close button, Exit, the window manager's close, a remote exit) waits for a
+  // long add in progress to stop and return first.
+  if (LongAddDefersExit()) return;
   W.destroyed = true;
   SetVisTimer(0);
   StopVisPlugin();
@@ -557,14 +563,19 @@ intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
       mainMouse.windowY = wy;
       int x = settings.doubleSize ? wx / 2 : wx, y = settings.doubleSize ? wy / 2 : wy;
       int action = message == WM_MOUSEMOVE ? 0 : message == WM_LBUTTONDOWN ? 1 : -1;
-      HandleMainMouse(x, y, action, static_cast<int>(wParam));
+      if (LongAddRunning())
+        HandleMainMouseDuringAdd(x, y, action, static_cast<int>(wParam));
+      else
+        HandleMainMouse(x, y, action, static_cast<int>(wParam));
       return 0;
     }
     case WM_LBUTTONDBLCLK:
+      if (LongAddRunning()) return 0;
       DoubleClickAction(static_cast<int16_t>(lParam & 0xFFFF),
                         static_cast<int16_t>((lParam >> 16) & 0xFFFF), static_cast<int>(wParam));
       return 0;
     case WM_RBUTTONUP:
+      if (LongAddRunning()) return 0;
       RightButtonMenu(static_cast<int16_t>(lParam & 0xFFFF),
                       static_cast<int16_t>((lParam >> 16) & 0xFFFF), static_cast<int>(wParam));
       return 0;

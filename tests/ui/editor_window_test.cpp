@@ -4,6 +4,7 @@
 #include "playlist/playlist_editor_window.h"
 #include "settings/settings.h"
 #include "ui/editor_link.h"
+#include "ui/long_add.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
