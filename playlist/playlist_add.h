@@ -59,7 +59,7 @@ bool PlaylistAddStopped();
 
 // One add for as long as it lives: the outermost of nested ones forgets the stop of an earlier add.
 // PlaylistAddAny, PlaylistAddDirectory and PlaylistAddSelection open one; so does every wait
-// cursor (a playlist file that names folders is one add).
+// cursor (a playlist file loaded is one add).
 class AddingScope {
  public:
   AddingScope();

@@ -7,10 +7,12 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "platform/directory.h"
 #include "playlist/playlist.h"
+#include "playlist/playlist_events.h"
 #include "playlist/playlist_files.h"
 #include "settings/settings.h"
 #include "tags/id3v1.h"
@@ -413,6 +415,51 @@ TEST_F(PlaylistAdd, EachFolderIsWalkedOnce) {
   PlaylistClear();
   PlaylistAddDirectory("/proc/self");
   EXPECT_EQ(PlaylistCount(), 0);
+}
+
+// A stop ends the whole add it falls in: a tree and a selection of files stop at the entry where
+// it came, the folder after it is not walked, and PlaylistAddStopped says so until the next add
+// begins.
+TEST_F(PlaylistAdd, AStopEndsTheWholeAddItFallsIn) {
+  settings.readInfoOnLoad = 0;
+  struct StopAt : PlaylistEvents {
+    int added = 0, at = 0;
+    void EntryAdded() override {
+      if (++added == at) PlaylistStopAdding();
+    }
+  } events;
+  SetPlaylistEvents(&events);
+  for (const char* d : {"one", "two"}) {
+    MakeDir(d);
+    for (const char* f : {"/a.mp3", "/b.mp3", "/c.mp3"}) Make(std::string(d) + f);
+  }
+  struct Case {
+    const char* what;
+    std::function<void()> add;
+    std::vector<std::string> kept;
+  } cases[] = {
+      {"a tree of two folders", [&] { PlaylistAddAny(dir, 1); }, {"one/a.mp3", "one/b.mp3"}},
+      {"a selection",
+       [&] {
+         static constexpr char names[] = "\0one/a.mp3\0one/b.mp3\0one/c.mp3\0";
+         PlaylistAddSelection(dir + std::string(names, sizeof names));
+       },
+       {"one/a.mp3", "one/b.mp3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlaylistClear();
+    events.added = 0;
+    events.at = 2;
+    c.add();
+    EXPECT_EQ(Files(), c.kept);
+    EXPECT_TRUE(PlaylistAddStopped());
+    events.at = 0;
+    PlaylistAddDirectory(dir + "/two");
+    EXPECT_FALSE(PlaylistAddStopped()) << "the next add is its own";
+    EXPECT_EQ(PlaylistCount(), 5);
+  }
+  SetPlaylistEvents(nullptr);
 }
 
 TEST_F(PlaylistAdd, SelectionAndAny) {

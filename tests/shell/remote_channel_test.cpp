@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/instance_lock.h"
 #include "tests/shell/test_runtime_dir.h"
@@ -165,6 +166,55 @@ TEST(RemoteChannel, ManyClientsOneThreadAndRefused) {
   EXPECT_TRUE(ClosedWithin(held[0].fd, 30000)) << "the oldest idle connection made room";
   for (auto& c : held) RemoteDisconnect(&c);
   RemoteDisconnect(&late);
+}
+
+// While a long add runs only the requests it lets through are answered, whoever sent them first;
+// the others keep waiting in their order, and the wake stays up for the drain that answers them.
+TEST(RemoteChannel, MatchingDrainAnswersOnlyWhatItLetsThrough) {
+  TestRuntimeDir runtime;
+  RemoteServer server;
+  ASSERT_EQ(RemoteServerOpen(&server), 0);
+  ServerCloser closer{&server};
+  constexpr uint32_t LET_THROUGH = 273;
+  std::vector<int64_t> answered;
+  auto handler = [&](const RemoteRequest& r) {
+    answered.push_back(r.lParam);
+    return static_cast<int32_t>(r.lParam);
+  };
+  std::vector<std::thread> senders;
+  std::atomic<int> replies{0};
+  const uint32_t messages[] = {1024, LET_THROUGH, 1024, LET_THROUGH};
+  for (int i = 0; i < 4; ++i) {
+    senders.emplace_back([&, i] {
+      RemoteConnection c;
+      if (RemoteConnect(server.socketPath, &c) != 0) return;
+      RemoteRequest r;
+      r.message = messages[i];
+      r.lParam = i;
+      int32_t result = -1;
+      if (RemoteSend(&c, r, &result) == 0 && result == i) ++replies;
+      RemoteDisconnect(&c);
+    });
+    // One at a time, so the order they wait in is known.
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         std::chrono::steady_clock::now() < until;) {
+      {
+        std::lock_guard<std::mutex> hold(server.lock);
+        if (server.pending.size() == static_cast<size_t>(i + 1)) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  const int first = RemoteServerDrainMatching(
+      &server, handler, [](const RemoteRequest& r) { return r.message == LET_THROUGH; });
+  EXPECT_EQ(first, 2);
+  EXPECT_EQ(answered, (std::vector<int64_t>{1, 3}));
+  pollfd wake{server.wakeFd, POLLIN, 0};
+  EXPECT_EQ(poll(&wake, 1, 0), 1) << "the rest still wake the UI thread";
+  EXPECT_EQ(RemoteServerDrain(&server, handler), 2);
+  EXPECT_EQ(answered, (std::vector<int64_t>{1, 3, 0, 2}));
+  for (auto& t : senders) t.join();
+  EXPECT_EQ(replies, 4);
 }
 
 TEST(RemoteChannel, IdleConnectionTimesOut) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "commands/command_table.h"
 #include "commands/player_control.h"
 #include "platform/protocol.h"
 #include "playlist/playlist.h"
@@ -204,6 +205,23 @@ TEST_F(RemoteControlTest, CommandsGoToTheMainWindow) {
   r.message = WM_COPYDATA;  // a copy-data message without a record does nothing
   EXPECT_EQ(HandleRemoteRequest(r), 0);
   EXPECT_EQ(engine.forwarded, (std::vector<uint32_t>{40046, WM_SYSCOMMAND}));
+}
+
+// A long add answers the Stop and Exit commands only; everything else waits for it to end.
+TEST(RemoteDuringAnAdd, OnlyStopAndExitEndAnAdd) {
+  struct Case {
+    uint32_t message;
+    uint64_t wParam;
+    bool ends;
+  } cases[] = {{WM_COMMAND, CMD_STOP, true},     {WM_COMMAND, CMD_EXIT, true},
+               {WM_COMMAND, CMD_PLAY, false},    {WM_COMMAND, CMD_STOP_FADEOUT, false},
+               {WM_SYSCOMMAND, CMD_EXIT, false}, {WM_USER, CMD_STOP, false}};
+  for (const Case& c : cases) {
+    RemoteRequest r;
+    r.message = c.message;
+    r.wParam = c.wParam;
+    EXPECT_EQ(RemoteRequestEndsAdd(r), c.ends) << c.message << " " << c.wParam;
+  }
 }
 
 }  // namespace
