@@ -159,7 +159,7 @@ bool AllUnder(const std::string& root) {
 
 // Stop by the button (in both window modes) or by its key: the add ends with what it found, the
 // second dropped tree is left out, nothing plays, and the other input sent meanwhile (a click on
-// Play, keys, the editor's keys, drops) was ignored, not kept for later.
+// Play, keys, the editor's keys, drops, a queued command) was ignored, not kept for later.
 TEST_F(LongAddInTheWindow, StopEndsTheAddWithTheEntriesFoundAndIgnoresOtherInput) {
   const std::string first = MakeTree("first"), second = MakeTree("second"),
                     third = MakeTree("third");
@@ -188,6 +188,7 @@ TEST_F(LongAddInTheWindow, StopEndsTheAddWithTheEntriesFoundAndIgnoresOtherInput
       QTest::keyClick(EditorWindow()->windowHandle(), Qt::Key_Delete,
                       Qt::ControlModifier | Qt::ShiftModifier);
       PostDrop(EditorWindow(), third);
+      PostMainMessage(WM_COMMAND, CMD_SHUFFLE, 0);  // a command queued by a timer or a sender
       PostDrop(MainWindowWidget(), third);
       c.stop();
     };
