@@ -275,7 +275,10 @@ class EditorWindowWidget : public QMainWindow {
     for (const QUrl& u : e->mimeData()->urls())
       names.push_back((u.isLocalFile() ? u.toLocalFile() : u.toString()).toStdString());
     e->acceptProposedAction();
-    for (const std::string& n : names) PlaylistAddAny(n, 1, true);
+    for (const std::string& n : names) {
+      PlaylistAddAny(n, 1, true);
+      if (PlaylistAddStopped()) break;  // stopped: the names after it are left out
+    }
     model.InsertNew();
     EditorRecomputeTime();
   }

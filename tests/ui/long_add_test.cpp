@@ -220,6 +220,25 @@ TEST_F(LongAddInTheWindow, StopEndsTheAddWithTheEntriesFoundAndIgnoresOtherInput
   }
 }
 
+// Trees dropped on the editor: a Stop during the first keeps what it found and leaves out the
+// second; the editor lists what was kept.
+TEST_F(LongAddInTheWindow, AStopDuringADropOnTheEditorLeavesOutTheNamesAfterIt) {
+  const std::string first = MakeTree("editor1"), second = MakeTree("editor2");
+  events.act = [] { Click(STOP_X, TRANSPORT_Y); };
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(first)),
+                QUrl::fromLocalFile(QString::fromStdString(second))});
+  const QPoint at = EditorWindow()->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(EditorWindow(), &enter);
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(EditorWindow(), &drop);
+  EXPECT_GE(PlaylistCount(), ACT_AT);
+  EXPECT_LT(PlaylistCount(), TREE_FILES);
+  EXPECT_TRUE(AllUnder(first));
+  EXPECT_EQ(EditorTimeText().rfind("Adding files", 0), std::string::npos) << EditorTimeText();
+}
+
 // A Stop with no add running does not cut the next add short, nor keep it from going on to the
 // next dropped name.
 TEST_F(LongAddInTheWindow, AStopBeforeTheAddIsNotTheAddsStop) {
