@@ -8,6 +8,7 @@
 #include "playlist/playlist_editor_window.h"
 #include "ui/main_window.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -23,12 +24,11 @@ bool exitAsked = false;
 QElapsedTimer sinceShown;
 constexpr int PROGRESS_MS = 200;
 
-// Whether the object is the main window, or one of its widgets.
-bool OfMainWindow(QObject* object) {
-  QWidget* main = MainWindowWidget();
-  if (!main) return false;
-  if (auto* widget = qobject_cast<QWidget*>(object)) return widget->window() == main;
-  if (auto* window = qobject_cast<QWindow*>(object)) return window == main->windowHandle();
+// Whether the object is the top-level window, or one of its widgets.
+bool OfWindow(QObject* object, QWidget* top) {
+  if (!top) return false;
+  if (auto* widget = qobject_cast<QWidget*>(object)) return widget->window() == top;
+  if (auto* window = qobject_cast<QWindow*>(object)) return window == top->windowHandle();
   return false;
 }
 
@@ -36,10 +36,12 @@ bool OfMainWindow(QObject* object) {
 // presses, to which it answers with Stop and the close button only (MainWindowProc); every other
 // user input to any window (other buttons and keys, wheels, menus, drops) is dropped, so nothing
 // starts another add or changes the list meanwhile. Closing a window (the window manager's close,
-// Alt+F4) is not user input and passes: on the main window it is the exit.
+// Alt+F4) is not user input and passes: on the main window it is the exit. A modal dialog that
+// the add itself opened (a message) takes its input, as modality keeps every other window out.
 class LongAddInput : public QObject {
  protected:
   bool eventFilter(QObject* object, QEvent* event) override {
+    if (OfWindow(object, QApplication::activeModalWidget())) return false;
     switch (event->type()) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
@@ -47,7 +49,7 @@ class LongAddInput : public QObject {
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
       case QEvent::ShortcutOverride:
-        return !OfMainWindow(object);
+        return !OfWindow(object, MainWindowWidget());
       case QEvent::MouseButtonDblClick:
       case QEvent::Wheel:
       case QEvent::Shortcut:

@@ -10,8 +10,10 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -237,6 +239,24 @@ TEST_F(LongAddInTheWindow, AStopDuringADropOnTheEditorLeavesOutTheNamesAfterIt) 
   EXPECT_LT(PlaylistCount(), TREE_FILES);
   EXPECT_TRUE(AllUnder(first));
   EXPECT_EQ(EditorTimeText().rfind("Adding files", 0), std::string::npos) << EditorTimeText();
+}
+
+// A message the add itself shows takes its clicks (the other windows stay closed to input).
+TEST_F(LongAddInTheWindow, AMessageShownDuringTheAddTakesItsInput) {
+  const std::string tree = MakeTree("message");
+  bool answered = false;
+  events.act = [&] {
+    QMessageBox box(QMessageBox::Warning, "Error", "Something to confirm", QMessageBox::Ok);
+    QTimer::singleShot(0, [&] {
+      QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+      answered = !box.isVisible();
+    });
+    QTimer::singleShot(30000, &box, [&] { box.done(0); });  // the safety net
+    box.exec();
+  };
+  Drop({tree}, true);
+  EXPECT_TRUE(answered) << "the click reached the message";
+  EXPECT_EQ(PlaylistCount(), TREE_FILES);
 }
 
 // A Stop with no add running does not cut the next add short, nor keep it from going on to the
