@@ -131,7 +131,8 @@ void BuildLayout(const DecoderState& state, int gr, int ch, Layout& out) {
 // count, zeros after, in one pass over the bands.
 void RequantizeValues(const DecoderState& state, int ch, const Layout& layout, float* xr) {
   const int n = state.decodedLines[ch];
-  GainRun runs[8 + 13 * 3] = {};
+  GainRun runs[8 + 13 * 3];
+  runs[0] = GainRun{0, 0, 0.0f};  // the runs are set as far as count says
   int count = 0;
   for (int s = 0; s < layout.count && layout.spans[s].begin < n; ++s) {
     const Span& span = layout.spans[s];
