@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StreamWalk walk;
     if (OpenStreamWalk(*state, walk, data, static_cast<int32_t>(size)) == WALK_OPENED) {
       WalkSettings settings;
-      settings.channelMode.Set(flags % 3);
-      settings.halfRate.Set((flags >> 5) & 1);
+      settings.channelMode = flags % 3;
+      settings.halfRate = (flags >> 5) & 1;
       ApplyWalkSettings(*state, walk, settings);
       Configure(*state, sink, flags);
       state->options.outChannels = WalkOutputChannels(*state);
