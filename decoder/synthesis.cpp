@@ -82,15 +82,14 @@ __attribute__((always_inline)) inline void Dct(const V8* x, V8* out, int stride)
     out[0] = x[0] + x[1];
     out[stride] = (x[0] - x[1]) * f;
   } else {
+    // The even half first, then the odd one from the inputs again: fewer values live at once.
     V8 e[H], o[H], O[H];
 #pragma GCC unroll 16
-    for (int k = 0; k < H; ++k) {
-      const V8 a = x[k], b = x[N - 1 - k];
-      e[k] = a + b;
-      o[k] = (a - b) * c[k];
-    }
+    for (int k = 0; k < H; ++k) e[k] = x[k] + x[N - 1 - k];
     // The even outputs go straight to their places; the odd ones are sums of neighbours.
     Dct<H>(e, out, 2 * stride);
+#pragma GCC unroll 16
+    for (int k = 0; k < H; ++k) o[k] = (x[k] - x[N - 1 - k]) * c[k];
     Dct<H>(o, O, 1);
 #pragma GCC unroll 16
     for (int r = 0; r < H; ++r) out[(2 * r + 1) * stride] = r + 1 < H ? O[r] + O[r + 1] : O[r];
@@ -204,8 +203,8 @@ __attribute__((always_inline)) inline void TransposeRows(const float (*in)[8], V
   for (int h = 0; h < 2; ++h) {
     V8 r[4];
     for (int i = 0; i < 4; ++i)
-      r[i] = __builtin_shufflevector(Load4(in[i] + 4 * h), Load4(in[i + 4] + 4 * h), 0, 1, 2, 3,
-                                     4, 5, 6, 7);
+      r[i] = __builtin_shufflevector(Load4(in[i] + 4 * h), Load4(in[i + 4] + 4 * h), 0, 1, 2, 3, 4,
+                                     5, 6, 7);
     const V8 t0 = __builtin_shufflevector(r[0], r[1], 0, 8, 1, 9, 4, 12, 5, 13);
     const V8 t1 = __builtin_shufflevector(r[0], r[1], 2, 10, 3, 11, 6, 14, 7, 15);
     const V8 t2 = __builtin_shufflevector(r[2], r[3], 0, 8, 1, 9, 4, 12, 5, 13);
@@ -236,8 +235,7 @@ __attribute__((always_inline)) inline void Transform(const float* input, int str
     V8 a[32];
     Dct<32>(x, a, 1);
     Store(row0 + HISTORY_SLOTS + 8 * g, a[0]);
-    alignas(32) float rows[32][8];
-    for (int m = 0; m < 32; ++m) Store(rows[m], a[m]);
+    const float(*rows)[8] = reinterpret_cast<const float(*)[8]>(a);
     float(*record)[64] = records + HISTORY_SLOTS + 8 * g;
     if (g < 2) {
 #pragma GCC unroll 4
@@ -305,27 +303,58 @@ __attribute__((always_inline)) inline void WindowBlocks(const SlotRecords& recor
 }
 
 typedef int16_t V8s __attribute__((vector_size(16)));
-typedef uint32_t V8u __attribute__((vector_size(32)));
 
-// Eight sums to PCM frames first..first+7, in channel `channel` of two (stride 2) or alone; with
-// two channels the other channel's halves of the frames are kept.
-__attribute__((always_inline)) inline void WritePcm8(int16_t* pcm, int stride, int channel,
-                                                     int first, V8 sums) {
-  const V8i n = ToPcmLanes(sums);
+typedef int16_t V16s __attribute__((vector_size(32)));
+
+// Eight sums to PCM frames first..first+7: alone (CHANNEL -1) or in channel CHANNEL of two, where
+// the other channel's halves of the frames are kept.
+template <int CHANNEL>
+__attribute__((always_inline)) inline void WritePcm8(int16_t* pcm, int first, V8 sums) {
+  V8i n = ToPcmLanes(sums);
   if constexpr (std::endian::native == std::endian::little) {
-    if (stride == 1) {
+    if constexpr (CHANNEL < 0) {
       const V8s v = __builtin_convertvector(n, V8s);
       std::memcpy(pcm + first, &v, sizeof v);
     } else {
-      // A frame is one 32-bit word: the first channel in its low half.
-      const V8u keep = channel ? V8u{} + 0x0000FFFFu : V8u{} + 0xFFFF0000u;
-      V8u words;
+      // A frame is one 32-bit word, the first channel in its low half: the new samples go to
+      // their halves and the words' other halves are blended back in.
+      if constexpr (CHANNEL == 1) n <<= 16;
+      V16s fresh, words;
+      std::memcpy(&fresh, &n, sizeof fresh);
       std::memcpy(&words, pcm + 2 * first, sizeof words);
-      words = (words & keep) | ((reinterpret_cast<const V8u&>(n) & 0xFFFFu) << (16 * channel));
+      if constexpr (CHANNEL == 0) {
+        words = __builtin_shufflevector(words, fresh, 16, 1, 18, 3, 20, 5, 22, 7, 24, 9, 26, 11, 28,
+                                        13, 30, 15);
+      } else {
+        words = __builtin_shufflevector(words, fresh, 0, 17, 2, 19, 4, 21, 6, 23, 8, 25, 10, 27, 12,
+                                        29, 14, 31);
+      }
       std::memcpy(pcm + 2 * first, &words, sizeof words);
     }
   } else {
+    const int stride = CHANNEL < 0 ? 1 : 2, channel = CHANNEL < 0 ? 0 : CHANNEL;
     for (int i = 0; i < 8; ++i) pcm[(first + i) * stride + channel] = static_cast<int16_t>(n[i]);
+  }
+}
+
+// The PCM of a call from its sums: every output, or (half) the even ones.
+template <int CHANNEL>
+__attribute__((always_inline)) inline void WritePcm(int16_t* pcm, bool half,
+                                                    const float (*sums)[32]) {
+  if (!half) {
+#pragma GCC unroll 1
+    for (int t = 0; t < SLOTS; ++t)
+#pragma GCC unroll 4
+      for (int b = 0; b < 4; ++b) WritePcm8<CHANNEL>(pcm, 32 * t + 8 * b, Load(sums[t] + 8 * b));
+  } else {
+#pragma GCC unroll 1
+    for (int t = 0; t < SLOTS; ++t) {
+      for (int b = 0; b < 2; ++b) {
+        const V8 lo = Load(sums[t] + 16 * b), hi = Load(sums[t] + 16 * b + 8);
+        WritePcm8<CHANNEL>(pcm, 16 * t + 8 * b,
+                           __builtin_shufflevector(lo, hi, 0, 2, 4, 6, 8, 10, 12, 14));
+      }
+    }
   }
 }
 
@@ -381,26 +410,12 @@ void SynthesizeSlots(DecoderState& state, int ch, const float* input, int rowStr
     sums[17][16] = a2[1];
   }
 
-  const int width = state.channelCount == 2 ? 2 : 1;
-  const int channel = width == 2 ? (ch ^ (state.options.reverseStereo & 1)) : 0;
-  int16_t* pcm = state.pcmGranule;
-  if (!half) {
-#pragma GCC unroll 1
-    for (int t = 0; t < SLOTS; ++t)
-#pragma GCC unroll 4
-      for (int b = 0; b < 4; ++b)
-        WritePcm8(pcm, width, channel, 32 * t + 8 * b, Load(sums[t] + 8 * b));
-  } else {
-    // Every second output: the even ones.
-#pragma GCC unroll 1
-    for (int t = 0; t < SLOTS; ++t) {
-      for (int b = 0; b < 2; ++b) {
-        const V8 lo = Load(sums[t] + 16 * b), hi = Load(sums[t] + 16 * b + 8);
-        WritePcm8(pcm, width, channel, 16 * t + 8 * b,
-                  __builtin_shufflevector(lo, hi, 0, 2, 4, 6, 8, 10, 12, 14));
-      }
-    }
-  }
+  if (state.channelCount != 2)
+    WritePcm<-1>(state.pcmGranule, half, sums);
+  else if ((ch ^ (state.options.reverseStereo & 1)) == 0)
+    WritePcm<0>(state.pcmGranule, half, sums);
+  else
+    WritePcm<1>(state.pcmGranule, half, sums);
   state.historyIndex[ch] = (state.historyIndex[ch] - SLOTS) & 15;
   state.historyPhase[ch] ^= SLOTS & 1;
 }
