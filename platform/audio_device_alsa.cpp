@@ -189,28 +189,37 @@ void MeasurePosition(AlsaDevice* a) {
   a->clockAt = std::chrono::steady_clock::now();
 }
 
-// Device thread: sleeps with the lock released until wakeFd is written, until the PCM can take a
-// period (withPcm) or for at most timeoutMs (-1: no limit). Returns the PCM's events.
-unsigned short WaitForWork(AlsaDevice* a, std::unique_lock<std::mutex>& lock, bool withPcm,
-                           bool wantsData, int timeoutMs) {
+// Device thread: sleeps with the lock released until wakeFd is written, until the PCM has room
+// for pcmFrames (0: the PCM is not waited on) or for at most timeoutMs (-1: no limit). Returns the
+// PCM's events. A PCM that has the room already is not polled (as snd_pcm_wait does): a plug-in's
+// descriptors need not report room that is there (PulseAudio's, after a reset, was seen to stay
+// quiet for the whole safety-net second, holding up the sound of a seek).
+unsigned short WaitForWork(AlsaDevice* a, std::unique_lock<std::mutex>& lock,
+                           snd_pcm_uframes_t pcmFrames, bool wantsData, int timeoutMs) {
+  const bool withPcm = pcmFrames > 0;
   a->sleeping = true;
   a->wantsData = wantsData;
   lock.unlock();
-  const size_t pcmCount = a->pollFds.size() - 1;
-  pollfd* fds = withPcm ? a->pollFds.data() : &a->pollFds.back();
-  const nfds_t count = static_cast<nfds_t>(withPcm ? a->pollFds.size() : 1);
-  for (nfds_t i = 0; i < count; ++i) fds[i].revents = 0;
-  const int n = poll(fds, count, timeoutMs);
   unsigned short events = 0;
-  if (n > 0 && a->pollFds.back().revents != 0) {
-    uint64_t value = 0;
-    [[maybe_unused]] const ssize_t r = read(a->wakeFd, &value, sizeof value);
+  const snd_pcm_sframes_t avail = withPcm ? snd_pcm_avail_update(a->pcm) : 0;
+  if (withPcm && (avail < 0 || static_cast<snd_pcm_uframes_t>(avail) >= pcmFrames)) {
+    events = avail < 0 ? POLLERR : POLLOUT;
+  } else {
+    const size_t pcmCount = a->pollFds.size() - 1;
+    pollfd* fds = withPcm ? a->pollFds.data() : &a->pollFds.back();
+    const nfds_t count = static_cast<nfds_t>(withPcm ? a->pollFds.size() : 1);
+    for (nfds_t i = 0; i < count; ++i) fds[i].revents = 0;
+    const int n = poll(fds, count, timeoutMs);
+    if (n > 0 && a->pollFds.back().revents != 0) {
+      uint64_t value = 0;
+      [[maybe_unused]] const ssize_t r = read(a->wakeFd, &value, sizeof value);
+    }
+    if (withPcm && n > 0) {
+      snd_pcm_poll_descriptors_revents(a->pcm, a->pollFds.data(), static_cast<unsigned>(pcmCount),
+                                       &events);
+    }
+    if (withPcm && n == 0) events = POLLOUT;  // the safety net: try the PCM again
   }
-  if (withPcm && n > 0) {
-    snd_pcm_poll_descriptors_revents(a->pcm, a->pollFds.data(), static_cast<unsigned>(pcmCount),
-                                     &events);
-  }
-  if (withPcm && n == 0) events = POLLOUT;  // the safety net: try the PCM again
   lock.lock();
   a->sleeping = false;
   a->wantsData = false;
@@ -274,7 +283,7 @@ void DeviceThread(AlsaDevice* a) {
   while (!a->closing) {
     ApplyRequests(a);
     if (a->pcmPaused) {
-      WaitForWork(a, lock, false, false, -1);  // until a restart, a reset or close
+      WaitForWork(a, lock, 0, false, -1);  // until a restart, a reset or close
       continue;
     }
     if (a->pendingFrames == 0) {
@@ -290,7 +299,9 @@ void DeviceThread(AlsaDevice* a) {
     }
     if (a->pendingFrames > 0) {
       // Waiting on the PCM's own descriptors lets plug-ins (PulseAudio's) move their pointers.
-      const unsigned short events = WaitForWork(a, lock, true, false, PCM_STUCK_MS);
+      const snd_pcm_uframes_t need =
+          std::min<snd_pcm_uframes_t>(a->pendingFrames - a->pendingOff, a->periodFrames);
+      const unsigned short events = WaitForWork(a, lock, need, false, PCM_STUCK_MS);
       if (a->closing || a->resetPending || a->paused != a->pcmPaused) continue;
       if (!(events & (POLLOUT | POLLERR))) continue;
       const uint32_t off = a->pendingOff;
@@ -306,7 +317,7 @@ void DeviceThread(AlsaDevice* a) {
       if (refused && !a->closing && !a->resetPending && a->paused == a->pcmPaused) {
         // The PCM said it had room and then took nothing (a plug-in whose descriptors and
         // pointer disagree): a short sleep keeps that from becoming a busy loop.
-        WaitForWork(a, lock, false, false, std::max(5, a->periodMs / 4));
+        WaitForWork(a, lock, 0, false, std::max(5, a->periodMs / 4));
       }
       if (a->resetPending) {
         a->pendingFrames = 0;  // frames written across a reset belong to the time before it
@@ -333,7 +344,7 @@ void DeviceThread(AlsaDevice* a) {
       // Until a buffer comes, or the oldest one still queued has been heard.
       if (!a->closing && !a->resetPending && a->paused == a->pcmPaused &&
           !AudioQueueHasData(a->queue)) {
-        WaitForWork(a, lock, false, true, MsUntilNextDone(a));
+        WaitForWork(a, lock, 0, true, MsUntilNextDone(a));
       }
       continue;
     }

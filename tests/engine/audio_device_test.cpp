@@ -275,6 +275,19 @@ TEST(AlsaAudioDevice, DefaultDeviceClockMovesBetweenPeriodsAndStandsWhilePaused)
   AudioReset(d);
   EXPECT_TRUE(b.flags & AUDIO_BUFFER_DONE);
   EXPECT_EQ(position(), 0u);
+  // After a reset (a seek) the next buffer plays at once: the device's thread must not wait for
+  // the emptied PCM to say it has room (PulseAudio's plug-in says nothing until it has started,
+  // which held a seek's sound for over a second).
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(AudioWrite(d, &b), AUDIO_OK);
+  const auto rewritten = Clock::now();
+  while (position() < BYTES_PER_SECOND * 3 / 10 &&
+         Clock::now() - rewritten < std::chrono::seconds(5)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_LT(Clock::now() - rewritten, std::chrono::milliseconds(900))
+      << "0.3 s of sound after a reset took over 0.9 s to play";
+  AudioReset(d);
   EXPECT_EQ(AudioUnprepare(d, &b), AUDIO_OK);
   EXPECT_EQ(AudioClose(d), AUDIO_OK);
 }
