@@ -3,8 +3,9 @@
 #include <bit>
 #include <cmath>
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && \
-    !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#include "decoder/instruction_sets.h"
+
+#ifdef PLOVEX_AVX2_FORMS
 #include <immintrin.h>
 #define PLOVEX_REQUANTIZE_AVX2 1
 #endif
