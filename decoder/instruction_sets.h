@@ -15,3 +15,14 @@
 #else
 #define PLOVEX_CLONES
 #endif
+
+#ifdef PLOVEX_AVX2_FORMS
+namespace plovex {
+// True on AVX2 machines, read once when the program loads (false for code that runs before, which
+// then takes the plain form): the choice for hand-written pairs of plain and AVX2 bodies.
+inline const bool CPU_HAS_AVX2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+}  // namespace plovex
+#endif

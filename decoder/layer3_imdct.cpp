@@ -116,29 +116,54 @@ namespace {
 
 // The long transform's sums of N neighbouring subbands side by side: each subband's sums take
 // the same products in the same order as alone, and the N independent chains of additions keep
-// the processor busy while each waits on its previous sum.
-template <int N>
+// the processor busy while each waits on its previous sum. WIDE is the AVX2 form: eight lanes a
+// register, 16 of them, room for four subbands' sums. The plain x86-64 form has 16 registers of
+// four lanes: it keeps each subband's sums in five of them, two subbands at a time, and
+// broadcasts each input to four lanes only (a broadcast to eight goes through memory there).
+template <bool WIDE, int N>
 __attribute__((always_inline)) inline void LongSums(const DecoderState& state, const float* x,
                                                     Vec8* a, Vec8* b, Vec4* c) {
-#pragma GCC unroll 4
-  for (int j = 0; j < N; ++j) {
-    a[j] = Vec8{};
-    b[j] = Vec8{};
-    c[j] = Vec4{};
-  }
-  for (int k = 0; k < 18; ++k) {
-    const float* column = state.imdctLongCos[k];
-    const Vec8 c0 = Load8(column);
-    const Vec8 c1 = Load8(column + 8);
-    const Vec4 c2 = Load4(column + 16);
+  if constexpr (WIDE) {
 #pragma GCC unroll 4
     for (int j = 0; j < N; ++j) {
-      // One broadcast of the input serves all three: its low half is the four-lane one.
-      const float xv = x[18 * j + k];
-      const Vec8 xk = Vec8{xv, xv, xv, xv, xv, xv, xv, xv};
-      a[j] += xk * c0;
-      b[j] += xk * c1;
-      c[j] += __builtin_shufflevector(xk, xk, 0, 1, 2, 3) * c2;
+      a[j] = Vec8{};
+      b[j] = Vec8{};
+      c[j] = Vec4{};
+    }
+    for (int k = 0; k < 18; ++k) {
+      const float* column = state.imdctLongCos[k];
+      const Vec8 c0 = Load8(column);
+      const Vec8 c1 = Load8(column + 8);
+      const Vec4 c2 = Load4(column + 16);
+#pragma GCC unroll 4
+      for (int j = 0; j < N; ++j) {
+        // One broadcast of the input serves all three: its low half is the four-lane one.
+        const float xv = x[18 * j + k];
+        const Vec8 xk = Vec8{xv, xv, xv, xv, xv, xv, xv, xv};
+        a[j] += xk * c0;
+        b[j] += xk * c1;
+        c[j] += __builtin_shufflevector(xk, xk, 0, 1, 2, 3) * c2;
+      }
+    }
+  } else {
+    Vec4 s[N][5];
+#pragma GCC unroll 4
+    for (int j = 0; j < N; ++j) {
+      for (int q = 0; q < 5; ++q) s[j][q] = Vec4{};
+    }
+    for (int k = 0; k < 18; ++k) {
+      const float* column = state.imdctLongCos[k];
+#pragma GCC unroll 4
+      for (int j = 0; j < N; ++j) {
+        const Vec4 xk = Splat(x[18 * j + k]);
+        for (int q = 0; q < 5; ++q) s[j][q] += xk * Load4(column + 4 * q);
+      }
+    }
+#pragma GCC unroll 4
+    for (int j = 0; j < N; ++j) {
+      a[j] = __builtin_shufflevector(s[j][0], s[j][1], 0, 1, 2, 3, 4, 5, 6, 7);
+      b[j] = __builtin_shufflevector(s[j][2], s[j][3], 0, 1, 2, 3, 4, 5, 6, 7);
+      c[j] = s[j][4];
     }
   }
 }
@@ -171,6 +196,7 @@ __attribute__((always_inline)) inline void WindowLong(DecoderState& state, int b
   overlap[17] = next17;
 }
 
+template <bool WIDE>
 __attribute__((always_inline)) inline void TransformSubband(DecoderState& state, int blockType,
                                                             int sb, int ch) {
   if (blockType != 2) {
@@ -178,7 +204,7 @@ __attribute__((always_inline)) inline void TransformSubband(DecoderState& state,
     // at a time: a = t[1..8], b = t[10..17], c = t[0], t[9].
     Vec8 a, b;
     Vec4 c;
-    LongSums<1>(state, state.spectrum[ch] + 18 * sb, &a, &b, &c);
+    LongSums<WIDE, 1>(state, state.spectrum[ch] + 18 * sb, &a, &b, &c);
     WindowLong(state, blockType, sb, ch, a, b, c);
     return;
   }
@@ -216,19 +242,20 @@ __attribute__((always_inline)) inline void TransformSubband(DecoderState& state,
   }
 }
 
-// Long subbands [begin, end) of one block type, LONG_GROUP at a time.
-constexpr int LONG_GROUP = 4;
+// Long subbands [begin, end) of one block type, GROUP at a time.
+template <bool WIDE>
 __attribute__((always_inline)) inline void TransformLongRun(DecoderState& state, int blockType,
                                                             int begin, int end, int ch) {
+  constexpr int GROUP = WIDE ? 4 : 2;
   int sb = begin;
-  for (; sb + LONG_GROUP <= end; sb += LONG_GROUP) {
-    Vec8 a[LONG_GROUP], b[LONG_GROUP];
-    Vec4 c[LONG_GROUP];
-    LongSums<LONG_GROUP>(state, state.spectrum[ch] + 18 * sb, a, b, c);
+  for (; sb + GROUP <= end; sb += GROUP) {
+    Vec8 a[GROUP], b[GROUP];
+    Vec4 c[GROUP];
+    LongSums<WIDE, GROUP>(state, state.spectrum[ch] + 18 * sb, a, b, c);
 #pragma GCC unroll 4
-    for (int j = 0; j < LONG_GROUP; ++j) WindowLong(state, blockType, sb + j, ch, a[j], b[j], c[j]);
+    for (int j = 0; j < GROUP; ++j) WindowLong(state, blockType, sb + j, ch, a[j], b[j], c[j]);
   }
-  for (; sb < end; ++sb) TransformSubband(state, blockType, sb, ch);
+  for (; sb < end; ++sb) TransformSubband<WIDE>(state, blockType, sb, ch);
 }
 
 __attribute__((always_inline)) inline void PassSubband(DecoderState& state, int sb, int ch) {
@@ -247,31 +274,47 @@ __attribute__((always_inline)) inline void PassSubband(DecoderState& state, int 
   overlap[17] = 0.0f;
 }
 
+template <bool WIDE>
+__attribute__((always_inline)) inline void TransformChannel(DecoderState& state, int lowType,
+                                                            int blockType, int transformed,
+                                                            int ch) {
+  if (lowType == blockType && blockType != 2) {
+    TransformLongRun<WIDE>(state, blockType, 0, transformed < 2 ? 2 : transformed, ch);
+  } else {
+    TransformSubband<WIDE>(state, lowType, 0, ch);
+    TransformSubband<WIDE>(state, lowType, 1, ch);
+    if (blockType != 2) {
+      TransformLongRun<WIDE>(state, blockType, 2, transformed, ch);
+    } else {
+      for (int sb = 2; sb < transformed; ++sb) TransformSubband<WIDE>(state, blockType, sb, ch);
+    }
+  }
+  for (int sb = transformed < 2 ? 2 : transformed; sb < 32; ++sb) PassSubband(state, sb, ch);
+}
+
+#ifdef PLOVEX_AVX2_FORMS
+__attribute__((target("avx2"))) void TransformChannelAvx2(DecoderState& state, int lowType,
+                                                          int blockType, int transformed, int ch) {
+  TransformChannel<true>(state, lowType, blockType, transformed, ch);
+}
+#endif
+
 }  // namespace
 
 void ImdctSubband(DecoderState& state, int blockType, int sb, int ch) {
-  TransformSubband(state, blockType, sb, ch);
+  TransformSubband<false>(state, blockType, sb, ch);
 }
 
 void PassOverlap(DecoderState& state, int sb, int ch) {
   PassSubband(state, sb, ch);
 }
 
-// One build for plain x86-64 and one for AVX2 machines, chosen when the program loads.
-PLOVEX_CLONES
+// The AVX2 form on AVX2 machines, the plain one elsewhere.
 void ImdctChannel(DecoderState& state, int lowType, int blockType, int transformed, int ch) {
-  if (lowType == blockType && blockType != 2) {
-    TransformLongRun(state, blockType, 0, transformed < 2 ? 2 : transformed, ch);
-  } else {
-    TransformSubband(state, lowType, 0, ch);
-    TransformSubband(state, lowType, 1, ch);
-    if (blockType != 2) {
-      TransformLongRun(state, blockType, 2, transformed, ch);
-    } else {
-      for (int sb = 2; sb < transformed; ++sb) TransformSubband(state, blockType, sb, ch);
-    }
-  }
-  for (int sb = transformed < 2 ? 2 : transformed; sb < 32; ++sb) PassSubband(state, sb, ch);
+#ifdef PLOVEX_AVX2_FORMS
+  if (CPU_HAS_AVX2) return TransformChannelAvx2(state, lowType, blockType, transformed, ch);
+#endif
+  TransformChannel<false>(state, lowType, blockType, transformed, ch);
 }
 
 }  // namespace plovex

@@ -82,19 +82,13 @@ __attribute__((target("avx2"))) void RequantizeRunsAvx2(const float* power, cons
   }
 }
 
-// Read once at start-up; a decoder that runs before (it is false until then) takes the plain way.
-const bool HAVE_AVX2 = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-}();
-
 }  // namespace
 #endif
 
 void RequantizeRuns(const float* power, const int32_t* q, const GainRun* runs, int count,
                     float* xr) {
 #ifdef PLOVEX_REQUANTIZE_AVX2
-  if (HAVE_AVX2) return RequantizeRunsAvx2(power, q, runs, count, xr);
+  if (CPU_HAS_AVX2) return RequantizeRunsAvx2(power, q, runs, count, xr);
 #endif
   RequantizeRunsPlain(power, q, runs, count, xr);
 }
