@@ -149,6 +149,7 @@ __attribute__((always_inline)) inline void LongSums(const DecoderState& state, c
     Vec4 s[N][5];
 #pragma GCC unroll 4
     for (int j = 0; j < N; ++j) {
+#pragma GCC unroll 5
       for (int q = 0; q < 5; ++q) s[j][q] = Vec4{};
     }
     for (int k = 0; k < 18; ++k) {
@@ -156,6 +157,7 @@ __attribute__((always_inline)) inline void LongSums(const DecoderState& state, c
 #pragma GCC unroll 4
       for (int j = 0; j < N; ++j) {
         const Vec4 xk = Splat(x[18 * j + k]);
+#pragma GCC unroll 5
         for (int q = 0; q < 5; ++q) s[j][q] += xk * Load4(column + 4 * q);
       }
     }
