@@ -192,8 +192,7 @@ void MeasurePosition(AlsaDevice* a) {
 // Device thread: sleeps with the lock released until wakeFd is written, until the PCM has room
 // for pcmFrames (0: the PCM is not waited on) or for at most timeoutMs (-1: no limit). Returns the
 // PCM's events. A PCM that has the room already is not polled (as snd_pcm_wait does): a plug-in's
-// descriptors need not report room that is there (PulseAudio's, after a reset, was seen to stay
-// quiet for the whole safety-net second, holding up the sound of a seek).
+// descriptors need not report room that is there already.
 unsigned short WaitForWork(AlsaDevice* a, std::unique_lock<std::mutex>& lock,
                            snd_pcm_uframes_t pcmFrames, bool wantsData, int timeoutMs) {
   const bool withPcm = pcmFrames > 0;
