@@ -356,34 +356,79 @@ bool ProcessDownmix(DecoderState& state, int gr) {
   return true;
 }
 
-// One build for plain x86-64 and one for AVX2 machines, chosen when the program loads.
-PLOVEX_CLONES
-void ReduceAliasing(DecoderState& state, int gr, int ch) {
+namespace {
+
+// The eight butterflies of a boundary side by side: lane i pairs b[-1 - i] (up) with b[i]
+// (down), each new value the same two products and one sum as written out singly. WIDE is the
+// AVX2 form, the eight lanes in one register; the plain x86-64 form keeps them in two halves, so
+// that reversing the eight values below a boundary swaps the halves and reverses each.
+template <bool WIDE>
+__attribute__((always_inline)) inline void ReduceAliasingBody(DecoderState& state, int gr, int ch) {
   const SideInfo& si = state.sideInfo;
   int boundaries = 31;
   if (IsShort(si, gr, ch)) {
     if (!si.mixed_block_flag[gr][ch]) return;
     boundaries = 1;  // between the two long subbands of a mixed block
   }
-  // The eight butterflies of a boundary side by side: lane i pairs b[-1 - i] (up) with b[i]
-  // (down), each new value the same two products and one sum as written out singly.
-  typedef float V8 __attribute__((vector_size(32)));
-  V8 cs, ca;
-  std::memcpy(&cs, ALIAS_CS, sizeof cs);
-  std::memcpy(&ca, ALIAS_CA, sizeof ca);
   float* x = state.spectrum[ch];
-  for (int sb = 1; sb <= boundaries; ++sb) {
-    float* b = x + 18 * sb;
-    V8 down, below;
-    std::memcpy(&down, b, sizeof down);
-    std::memcpy(&below, b - 8, sizeof below);
-    const V8 up = __builtin_shufflevector(below, below, 7, 6, 5, 4, 3, 2, 1, 0);
-    const V8 newUp = up * cs - down * ca;
-    const V8 newDown = down * cs + up * ca;
-    below = __builtin_shufflevector(newUp, newUp, 7, 6, 5, 4, 3, 2, 1, 0);
-    std::memcpy(b - 8, &below, sizeof below);
-    std::memcpy(b, &newDown, sizeof newDown);
+  if constexpr (WIDE) {
+    typedef float V8 __attribute__((vector_size(32)));
+    V8 cs, ca;
+    std::memcpy(&cs, ALIAS_CS, sizeof cs);
+    std::memcpy(&ca, ALIAS_CA, sizeof ca);
+    for (int sb = 1; sb <= boundaries; ++sb) {
+      float* b = x + 18 * sb;
+      V8 down, below;
+      std::memcpy(&down, b, sizeof down);
+      std::memcpy(&below, b - 8, sizeof below);
+      const V8 up = __builtin_shufflevector(below, below, 7, 6, 5, 4, 3, 2, 1, 0);
+      const V8 newUp = up * cs - down * ca;
+      const V8 newDown = down * cs + up * ca;
+      below = __builtin_shufflevector(newUp, newUp, 7, 6, 5, 4, 3, 2, 1, 0);
+      std::memcpy(b - 8, &below, sizeof below);
+      std::memcpy(b, &newDown, sizeof newDown);
+    }
+  } else {
+    typedef float V4 __attribute__((vector_size(16)));
+    auto load = [](const float* p) {
+      V4 v;
+      std::memcpy(&v, p, sizeof v);
+      return v;
+    };
+    auto reverse = [](V4 v) { return __builtin_shufflevector(v, v, 3, 2, 1, 0); };
+    const V4 cs0 = load(ALIAS_CS), cs1 = load(ALIAS_CS + 4);
+    const V4 ca0 = load(ALIAS_CA), ca1 = load(ALIAS_CA + 4);
+    for (int sb = 1; sb <= boundaries; ++sb) {
+      float* b = x + 18 * sb;
+      const V4 down0 = load(b), down1 = load(b + 4);
+      const V4 up0 = reverse(load(b - 4)), up1 = reverse(load(b - 8));
+      const V4 newUp0 = up0 * cs0 - down0 * ca0;
+      const V4 newUp1 = up1 * cs1 - down1 * ca1;
+      const V4 newDown0 = down0 * cs0 + up0 * ca0;
+      const V4 newDown1 = down1 * cs1 + up1 * ca1;
+      const V4 below0 = reverse(newUp1), below1 = reverse(newUp0);
+      std::memcpy(b - 8, &below0, sizeof below0);
+      std::memcpy(b - 4, &below1, sizeof below1);
+      std::memcpy(b, &newDown0, sizeof newDown0);
+      std::memcpy(b + 4, &newDown1, sizeof newDown1);
+    }
   }
+}
+
+#ifdef PLOVEX_AVX2_FORMS
+__attribute__((target("avx2"))) void ReduceAliasingAvx2(DecoderState& state, int gr, int ch) {
+  ReduceAliasingBody<true>(state, gr, ch);
+}
+#endif
+
+}  // namespace
+
+// The AVX2 form on AVX2 machines, the plain one elsewhere.
+void ReduceAliasing(DecoderState& state, int gr, int ch) {
+#ifdef PLOVEX_AVX2_FORMS
+  if (CPU_HAS_AVX2) return ReduceAliasingAvx2(state, gr, ch);
+#endif
+  ReduceAliasingBody<false>(state, gr, ch);
 }
 
 }  // namespace plovex
