@@ -50,31 +50,45 @@ constexpr const float* DctFactors() {
   return DCT_FACTORS_2;
 }
 
-// The compiler's portable vectors: eight floats, lowered to whatever the target has (two SSE
-// registers on plain x86-64). Every lane is computed in the same order whatever the width, so
-// the samples do not depend on the instruction set.
+// The compiler's portable vectors: eight or four floats, lowered to whatever the target has (an
+// eight-float vector is two SSE registers on plain x86-64). The AVX2 form works on eight lanes
+// and the plain form on four, where eight would not fit the sixteen SSE registers; every lane is
+// computed in the same order whatever the width, so the samples do not depend on the form.
 typedef float V8 __attribute__((vector_size(32)));
 typedef int32_t V8i __attribute__((vector_size(32)));
+typedef float V4 __attribute__((vector_size(16)));
 
-inline V8 Load(const float* p) {
-  V8 v;
+template <int W>
+struct LanesOf;
+template <>
+struct LanesOf<8> {
+  using V = V8;
+};
+template <>
+struct LanesOf<4> {
+  using V = V4;
+};
+template <int W>
+using Lanes = typename LanesOf<W>::V;
+
+template <class V = V8>
+inline V Load(const float* p) {
+  V v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-inline void Store(float* p, V8 v) {
+template <class V>
+inline void Store(float* p, V v) {
   std::memcpy(p, &v, sizeof v);
 }
-inline V8 Splat(float x) {
-  return V8{x, x, x, x, x, x, x, x};
-}
 
-// out[m] = sum over k of x[k] cos(m (2k + 1) pi / 2N), for eight slots at once (one vector per
-// k). Lee's recursion: the even outputs are the half-size transform of x[k] + x[N-1-k], the odd
+// out[m] = sum over k of x[k] cos(m (2k + 1) pi / 2N), for a vector of slots at once (one vector
+// per k). Lee's recursion: the even outputs are the half-size transform of x[k] + x[N-1-k], the odd
 // ones sums of neighbours of the half-size transform of (x[k] - x[N-1-k]) / (2 cos((2k + 1) pi /
-// 2N)). The 18 slots of a call go through it as three groups of eight lanes, one group at a
-// time, which keeps more of a group's values in registers.
-template <int N>
-__attribute__((always_inline)) inline void Dct(const V8* x, V8* out, int stride) {
+// 2N)). The 18 slots of a call go through it a group of lanes at a time, which keeps more of a
+// group's values in registers.
+template <int N, class V>
+__attribute__((always_inline)) inline void Dct(const V* x, V* out, int stride) {
   constexpr int H = N / 2;
   const float* c = DctFactors<N>();
   if constexpr (N == 2) {
@@ -83,7 +97,7 @@ __attribute__((always_inline)) inline void Dct(const V8* x, V8* out, int stride)
     out[stride] = (x[0] - x[1]) * f;
   } else {
     // The even half first, then the odd one from the inputs again: fewer values live at once.
-    V8 e[H], o[H], O[H];
+    V e[H], o[H], O[H];
 #pragma GCC unroll 16
     for (int k = 0; k < H; ++k) e[k] = x[k] + x[N - 1 - k];
     // The even outputs go straight to their places; the odd ones are sums of neighbours.
@@ -179,32 +193,28 @@ constexpr BlockTable MakeBlockTable() {
 
 constexpr BlockTable BLOCKS = MakeBlockTable();
 
-// Rounds (ties to even), clips and converts eight sums.
-__attribute__((always_inline)) inline V8i ToPcmLanes(V8 x) {
-  const V8 lo = Splat(-32768.0f), hi = Splat(32767.0f), magic = Splat(12582912.0f);
+typedef int32_t V4i __attribute__((vector_size(16)));
+
+// Rounds (ties to even), clips and converts a vector of sums.
+template <class V, class Vi>
+__attribute__((always_inline)) inline Vi ToPcmLanes(V x) {
+  constexpr V lo = V{} - 32768.0f, hi = V{} + 32767.0f, magic = V{} + 12582912.0f;
   x = x > lo ? x : lo;  // NaN ends up at the low end
   x = x < hi ? x : hi;
   x = (x + magic) - magic;
-  return __builtin_convertvector(x, V8i);
-}
-
-typedef float V4 __attribute__((vector_size(16)));
-
-inline V4 Load4(const float* p) {
-  V4 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
+  return __builtin_convertvector(x, Vi);
 }
 
 // Eight rows of eight floats turned around: lane l of out[r] is in[l][r]. Each vector is first
 // put together from two half rows (an insertion that takes its half straight from memory), which
 // leaves 16 shuffles instead of 24.
-__attribute__((always_inline)) inline void TransposeRows(const float (*in)[8], V8 out[8]) {
+[[maybe_unused]] __attribute__((always_inline)) inline void TransposeRows(const float (*in)[8],
+                                                                          V8 out[8]) {
   for (int h = 0; h < 2; ++h) {
     V8 r[4];
     for (int i = 0; i < 4; ++i)
-      r[i] = __builtin_shufflevector(Load4(in[i] + 4 * h), Load4(in[i + 4] + 4 * h), 0, 1, 2, 3, 4,
-                                     5, 6, 7);
+      r[i] = __builtin_shufflevector(Load<V4>(in[i] + 4 * h), Load<V4>(in[i + 4] + 4 * h), 0, 1, 2,
+                                     3, 4, 5, 6, 7);
     const V8 t0 = __builtin_shufflevector(r[0], r[1], 0, 8, 1, 9, 4, 12, 5, 13);
     const V8 t1 = __builtin_shufflevector(r[0], r[1], 2, 10, 3, 11, 6, 14, 7, 15);
     const V8 t2 = __builtin_shufflevector(r[2], r[3], 0, 8, 1, 9, 4, 12, 5, 13);
@@ -216,101 +226,156 @@ __attribute__((always_inline)) inline void TransposeRows(const float (*in)[8], V
   }
 }
 
-__attribute__((always_inline)) inline V8 Reverse(V8 v) {
-  return __builtin_shufflevector(v, v, 7, 6, 5, 4, 3, 2, 1, 0);
+// The same for four rows of four.
+__attribute__((always_inline)) inline void TransposeRows(const float (*in)[4], V4 out[4]) {
+  const V4 r0 = Load<V4>(in[0]), r1 = Load<V4>(in[1]), r2 = Load<V4>(in[2]), r3 = Load<V4>(in[3]);
+  const V4 t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);
+  const V4 t1 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
+  const V4 t2 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
+  const V4 t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+  out[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  out[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  out[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  out[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
-// The cosine transform of this call's 18 slots, eight at a time, stored as their records; A[0]
-// of each slot also goes to row0. The loops stay loops: the code of the whole filterbank is then
-// small enough to stay in the processor's instruction caches.
-__attribute__((always_inline)) inline void Transform(const float* input, int stride,
-                                                     SlotRecords& records, float* row0) {
-#pragma GCC unroll 1
-  for (int g = 0; g < 3; ++g) {
-    V8 x[32];
-    for (int sb = 0; sb < 32; ++sb) {
-      const float* in = input + sb * stride;
-      x[sb] = g < 2 ? Load(in + 8 * g) : V8{in[16], in[17], 0, 0, 0, 0, 0, 0};
-    }
-    V8 a[32];
-    Dct<32>(x, a, 1);
-    Store(row0 + HISTORY_SLOTS + 8 * g, a[0]);
-    const float(*rows)[8] = reinterpret_cast<const float(*)[8]>(a);
-    float(*record)[64] = records + HISTORY_SLOTS + 8 * g;
-    if (g < 2) {
-#pragma GCC unroll 4
-      for (int b = 0; b < 4; ++b) {
-        V8 t[8];
-        TransposeRows(rows + 8 * b, t);
+[[maybe_unused]] __attribute__((always_inline)) inline V8 Reverse(V8 v) {
+  return __builtin_shufflevector(v, v, 7, 6, 5, 4, 3, 2, 1, 0);
+}
+__attribute__((always_inline)) inline V4 Reverse(V4 v) {
+  return __builtin_shufflevector(v, v, 3, 2, 1, 0);
+}
+
+// The records of COUNT slots from their transform, W slots to a vector: record[l] gets lane l of
+// every row, forwards and then reversed.
+template <int W, int COUNT>
+__attribute__((always_inline)) inline void StoreRecords(const Lanes<W>* a, float (*record)[64]) {
+  const float(*rows)[W] = reinterpret_cast<const float(*)[W]>(a);
 #pragma GCC unroll 8
-        for (int l = 0; l < 8; ++l) {
-          Store(record[l] + 8 * b, t[l]);
-          Store(record[l] + REVERSED + 24 - 8 * b, Reverse(t[l]));
-        }
-      }
-    } else {
-#pragma GCC unroll 4
-      for (int b = 0; b < 4; ++b) {
-        V8 t[8];
-        TransposeRows(rows + 8 * b, t);
+  for (int b = 0; b < 32 / W; ++b) {
+    Lanes<W> t[W];
+    TransposeRows(rows + W * b, t);
 #pragma GCC unroll 8
-        for (int l = 0; l < SLOTS - 16; ++l) {
-          Store(record[l] + 8 * b, t[l]);
-          Store(record[l] + REVERSED + 24 - 8 * b, Reverse(t[l]));
-        }
-      }
+    for (int l = 0; l < COUNT; ++l) {
+      Store(record[l] + W * b, t[l]);
+      Store(record[l] + REVERSED + 32 - W - W * b, Reverse(t[l]));
     }
   }
 }
 
-// Outputs 8b..8b+7 of slots t0..t0+8: sixteen taps each, newest slot first or (DESCENDING)
+// The last two slots of a call in lanes 0 and 1, the other lanes 0.
+__attribute__((always_inline)) inline V4 LastTwo(const float* in, V4) {
+  return V4{in[0], in[1], 0, 0};
+}
+[[maybe_unused]] __attribute__((always_inline)) inline V8 LastTwo(const float* in, V8) {
+  return __builtin_shufflevector(LastTwo(in, V4{}), V4{}, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// The cosine transform of this call's 18 slots, W at a time, stored as their records; A[0] of each
+// slot also goes to row0. The loops stay loops: the code of the whole filterbank is then small
+// enough to stay in the processor's instruction caches.
+template <int W>
+__attribute__((always_inline)) inline void Transform(const float* input, int stride,
+                                                     SlotRecords& records, float* row0) {
+  using V = Lanes<W>;
+  constexpr int GROUPS = (SLOTS + W - 1) / W;
+  static_assert(SLOTS - W * (GROUPS - 1) == 2, "the last group holds two slots");
+#pragma GCC unroll 1
+  for (int g = 0; g < GROUPS; ++g) {
+    V x[32];
+    for (int sb = 0; sb < 32; ++sb) {
+      const float* in = input + sb * stride;
+      x[sb] = g < GROUPS - 1 ? Load<V>(in + W * g) : LastTwo(in + SLOTS - 2, V{});
+    }
+    V a[32];
+    Dct<32>(x, a, 1);
+    Store(row0 + HISTORY_SLOTS + W * g, a[0]);
+    float(*record)[64] = records + HISTORY_SLOTS + W * g;
+    if (g < GROUPS - 1)
+      StoreRecords<W, W>(a, record);
+    else
+      StoreRecords<W, 2>(a, record);
+  }
+}
+
+// Outputs Wq..Wq+W-1 of slots t0..t0+8: sixteen taps each, newest slot first or (DESCENDING)
 // oldest first, every lane in the order of its output's sum. Taps go in pairs, one even and one
-// odd. Nine slots at a time keep nine sums in registers (with AVX2) and load each tap's constants
-// once for nine slots.
+// odd. Nine slots at a time keep nine sums in registers and load each tap's constants once for
+// nine slots.
 constexpr int WINDOW_SLOTS = 9;
 
-template <bool DESCENDING>
-__attribute__((always_inline)) inline void WindowBlock(const SlotRecords& records, int b, int t0,
+template <int W, bool DESCENDING>
+__attribute__((always_inline)) inline void WindowBlock(const SlotRecords& records, int q, int t0,
                                                        float (*sums)[32]) {
+  using V = Lanes<W>;
+  const int b = q * W / 8, lane = q * W % 8;  // the block of eight and the first lane in it
   const float(*coef)[8] = BLOCKS.coef[b];
-  const int first = DESCENDING ? BLOCK_READS[b].odd : BLOCK_READS[b].even;
-  const int second = DESCENDING ? BLOCK_READS[b].even : BLOCK_READS[b].odd;
+  const int first = (DESCENDING ? BLOCK_READS[b].odd : BLOCK_READS[b].even) + lane;
+  const int second = (DESCENDING ? BLOCK_READS[b].even : BLOCK_READS[b].odd) + lane;
   const float* newest = records[HISTORY_SLOTS + t0];
-  V8 acc[WINDOW_SLOTS] = {};
+  V acc[WINDOW_SLOTS] = {};
 #pragma GCC unroll 1
   for (int m = 0; m < 8; ++m) {
     const int k1 = DESCENDING ? 15 - 2 * m : 2 * m;
     const int k2 = DESCENDING ? 14 - 2 * m : 2 * m + 1;
-    const V8 c1 = Load(coef[k1]), c2 = Load(coef[k2]);
+    const V c1 = Load<V>(coef[k1] + lane), c2 = Load<V>(coef[k2] + lane);
     const float* p1 = newest - 64 * k1 + first;
     const float* p2 = newest - 64 * k2 + second;
 #pragma GCC unroll 8
-    for (int i = 0; i < WINDOW_SLOTS; ++i) acc[i] += c1 * Load(p1 + 64 * i);
+    for (int i = 0; i < WINDOW_SLOTS; ++i) acc[i] += c1 * Load<V>(p1 + 64 * i);
 #pragma GCC unroll 8
-    for (int i = 0; i < WINDOW_SLOTS; ++i) acc[i] += c2 * Load(p2 + 64 * i);
+    for (int i = 0; i < WINDOW_SLOTS; ++i) acc[i] += c2 * Load<V>(p2 + 64 * i);
   }
 #pragma GCC unroll 8
-  for (int i = 0; i < WINDOW_SLOTS; ++i) Store(sums[t0 + i] + 8 * b, acc[i]);
+  for (int i = 0; i < WINDOW_SLOTS; ++i) Store(sums[t0 + i] + W * q, acc[i]);
 }
 
-template <bool DESCENDING>
+// Blocks from..to-1 of W outputs.
+template <int W, bool DESCENDING>
 __attribute__((always_inline)) inline void WindowBlocks(const SlotRecords& records, int from,
                                                         int to, float (*sums)[32]) {
 #pragma GCC unroll 1
-  for (int b = from; b < to; ++b)
+  for (int q = from; q < to; ++q)
 #pragma GCC unroll 1
-    for (int t0 = 0; t0 < SLOTS; t0 += WINDOW_SLOTS) WindowBlock<DESCENDING>(records, b, t0, sums);
+    for (int t0 = 0; t0 < SLOTS; t0 += WINDOW_SLOTS)
+      WindowBlock<W, DESCENDING>(records, q, t0, sums);
 }
 
 typedef int16_t V8s __attribute__((vector_size(16)));
 
 typedef int16_t V16s __attribute__((vector_size(32)));
+typedef int16_t V4s __attribute__((vector_size(8)));
+
+// Four sums to PCM frames first..first+3, as WritePcm8 does: the plain form's half of it, where
+// a selection or a shuffle of eight lanes would be taken apart lane by lane. The other channel's
+// halves of the frames are kept by masks.
+template <int CHANNEL>
+__attribute__((always_inline)) inline void WritePcm4(int16_t* pcm, int first, V4 sums) {
+  V4i n = ToPcmLanes<V4, V4i>(sums);
+  if constexpr (CHANNEL < 0) {
+    const V4s v = __builtin_convertvector(n, V4s);
+    std::memcpy(pcm + first, &v, sizeof v);
+  } else {
+    V4i words;
+    std::memcpy(&words, pcm + 2 * first, sizeof words);
+    if constexpr (CHANNEL == 0)
+      words = (words & ~0xffff) | (n & 0xffff);
+    else
+      words = (words & 0xffff) | (n << 16);
+    std::memcpy(pcm + 2 * first, &words, sizeof words);
+  }
+}
 
 // Eight sums to PCM frames first..first+7: alone (CHANNEL -1) or in channel CHANNEL of two, where
 // the other channel's halves of the frames are kept.
-template <int CHANNEL>
+template <int W, int CHANNEL>
 __attribute__((always_inline)) inline void WritePcm8(int16_t* pcm, int first, V8 sums) {
-  V8i n = ToPcmLanes(sums);
+  if constexpr (W == 4 && std::endian::native == std::endian::little) {
+    WritePcm4<CHANNEL>(pcm, first, __builtin_shufflevector(sums, sums, 0, 1, 2, 3));
+    WritePcm4<CHANNEL>(pcm, first + 4, __builtin_shufflevector(sums, sums, 4, 5, 6, 7));
+    return;
+  }
+  V8i n = ToPcmLanes<V8, V8i>(sums);
   if constexpr (std::endian::native == std::endian::little) {
     if constexpr (CHANNEL < 0) {
       const V8s v = __builtin_convertvector(n, V8s);
@@ -338,31 +403,30 @@ __attribute__((always_inline)) inline void WritePcm8(int16_t* pcm, int first, V8
 }
 
 // The PCM of a call from its sums: every output, or (half) the even ones.
-template <int CHANNEL>
+template <int W, int CHANNEL>
 __attribute__((always_inline)) inline void WritePcm(int16_t* pcm, bool half,
                                                     const float (*sums)[32]) {
   if (!half) {
 #pragma GCC unroll 1
     for (int t = 0; t < SLOTS; ++t)
 #pragma GCC unroll 4
-      for (int b = 0; b < 4; ++b) WritePcm8<CHANNEL>(pcm, 32 * t + 8 * b, Load(sums[t] + 8 * b));
+      for (int b = 0; b < 4; ++b) WritePcm8<W, CHANNEL>(pcm, 32 * t + 8 * b, Load(sums[t] + 8 * b));
   } else {
 #pragma GCC unroll 1
     for (int t = 0; t < SLOTS; ++t) {
       for (int b = 0; b < 2; ++b) {
         const V8 lo = Load(sums[t] + 16 * b), hi = Load(sums[t] + 16 * b + 8);
-        WritePcm8<CHANNEL>(pcm, 16 * t + 8 * b,
-                           __builtin_shufflevector(lo, hi, 0, 2, 4, 6, 8, 10, 12, 14));
+        WritePcm8<W, CHANNEL>(pcm, 16 * t + 8 * b,
+                              __builtin_shufflevector(lo, hi, 0, 2, 4, 6, 8, 10, 12, 14));
       }
     }
   }
 }
 
-}  // namespace
-
-// One build for plain x86-64 and one for AVX2 machines, chosen when the program loads.
-PLOVEX_CLONES
-void SynthesizeSlots(DecoderState& state, int ch, const float* input, int rowStride) {
+// The filterbank with the transform and the windowing on W lanes.
+template <int W>
+__attribute__((always_inline)) inline void SynthesizeLanes(DecoderState& state, int ch,
+                                                           const float* input, int rowStride) {
   ch &= 1;
   if (state.latchedQuality != state.lastQuality) {
     state.lastQuality = state.latchedQuality;
@@ -380,16 +444,16 @@ void SynthesizeSlots(DecoderState& state, int ch, const float* input, int rowStr
 #pragma GCC unroll 8
     for (int i = 0; i < 64; i += 8) Store(records[t] + i, Load(records[SLOTS + t] + i));
   std::memcpy(row0, row0 + SLOTS, sizeof(float) * HISTORY_SLOTS);
-  Transform(input, rowStride, records, row0);
+  Transform<W>(input, rowStride, records, row0);
 
   // Outputs below 16 add their taps newest slot first; above 16 the direct form does so too and
   // the folded form adds them oldest first.
   alignas(32) float sums[SLOTS][32];
   if (direct) {
-    WindowBlocks<false>(records, 0, 4, sums);
+    WindowBlocks<W, false>(records, 0, 32 / W, sums);
   } else {
-    WindowBlocks<false>(records, 0, 2, sums);
-    WindowBlocks<true>(records, 2, 4, sums);
+    WindowBlocks<W, false>(records, 0, 16 / W, sums);
+    WindowBlocks<W, true>(records, 16 / W, 32 / W, sums);
   }
   // Output 16: V[16] = 0 leaves the odd taps, all of row 0, newest slot first.
   {
@@ -397,7 +461,7 @@ void SynthesizeSlots(DecoderState& state, int ch, const float* input, int rowStr
     const float* r0 = row0 + HISTORY_SLOTS;
 #pragma GCC unroll 8
     for (int k = 1; k < 16; k += 2) {
-      const V8 c = Splat(TAPS.coef[16][k]);
+      const float c = TAPS.coef[16][k];  // one broadcast, no lane-by-lane build
       a0 += c * Load(r0 - k);
       a1 += c * Load(r0 + 8 - k);
       a2 += c * Load(r0 + 16 - k);
@@ -411,13 +475,30 @@ void SynthesizeSlots(DecoderState& state, int ch, const float* input, int rowStr
   }
 
   if (state.channelCount != 2)
-    WritePcm<-1>(state.pcmGranule, half, sums);
+    WritePcm<W, -1>(state.pcmGranule, half, sums);
   else if ((ch ^ (state.options.reverseStereo & 1)) == 0)
-    WritePcm<0>(state.pcmGranule, half, sums);
+    WritePcm<W, 0>(state.pcmGranule, half, sums);
   else
-    WritePcm<1>(state.pcmGranule, half, sums);
+    WritePcm<W, 1>(state.pcmGranule, half, sums);
   state.historyIndex[ch] = (state.historyIndex[ch] - SLOTS) & 15;
   state.historyPhase[ch] ^= SLOTS & 1;
+}
+
+#ifdef PLOVEX_AVX2_FORMS
+__attribute__((target("avx2"))) void SynthesizeAvx2(DecoderState& state, int ch, const float* input,
+                                                    int rowStride) {
+  SynthesizeLanes<8>(state, ch, input, rowStride);
+}
+#endif
+
+}  // namespace
+
+// The AVX2 form (eight lanes) on AVX2 machines, the plain one (four lanes) elsewhere.
+void SynthesizeSlots(DecoderState& state, int ch, const float* input, int rowStride) {
+#ifdef PLOVEX_AVX2_FORMS
+  if (CPU_HAS_AVX2) return SynthesizeAvx2(state, ch, input, rowStride);
+#endif
+  SynthesizeLanes<4>(state, ch, input, rowStride);
 }
 
 void Synthesize(DecoderState& state, int ch) {
