@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds in build/ and runs every test with ctest; then builds the
 # engine, shell, command and window tests with ThreadSanitizer in build-tsan/ and runs them, so a
-# race between the UI thread and the decode, output or timer threads fails the suite.
+# race between the UI thread and the decode, output or timer threads fails the suite. That build's
+# decoder has only the plain x86-64 bodies; its samples are compared with the main build's.
 # PLOVEX_SKIP_TSAN=1 leaves the second part out.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -28,4 +29,5 @@ for t in "${TSAN_TESTS[@]}"; do
     failed=1
   fi
 done
+scripts/compare_decoder_forms.sh build-tsan/tools/plovex-decode build/tools/plovex-decode || failed=1
 exit "$failed"
