@@ -40,6 +40,7 @@
 #include "shell/wiring.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/ui/no_modal_commands.h"
+#include "tests/ui/window_wiring.h"
 #include "ui/long_add.h"
 #include "ui/main_controls.h"
 #include "ui/main_window.h"
@@ -119,15 +120,7 @@ class LongAddInTheWindow : public ::testing::Test {
   RemoteFrontEnd remote;
   EditorHost editorHost;
   void SetUp() override {
-    ResetEngineForTest(false);
-    settings.readInfoOnLoad = 0;
-    PlaylistClear();
-    PlayerPieces p = CorePieces();
-    p.shell = &MainWindowShell();
-    p.commands = &window;
-    p.remote = &remote;
-    p.playlistEvents = &events;
-    WirePlayer(p);
+    WireWindowForTest(window, remote, events);
     SetEditorHost(&editorHost);
     CreateMainWindow();
     mainMouse = MainMouse();
@@ -272,9 +265,6 @@ TEST_F(LongAddInTheWindow, AStopBeforeTheAddIsNotTheAddsStop) {
 // Exit during the add by each way out: the add stops, the window is still there when it returns,
 // and then the program ends normally with the entries found saved.
 int ExitDuringTheAdd(const std::function<void()>& exitRoute) {
-  ResetEngineForTest(false);
-  settings.readInfoOnLoad = 0;
-  PlaylistClear();
   static SlowedAdd events;
   static RemoteFrontEnd remote;
   struct SavingHost : MainWindowHost {
@@ -282,12 +272,7 @@ int ExitDuringTheAdd(const std::function<void()>& exitRoute) {
     void SaveSettings() override { saved = PlaylistCount(); }
   };
   static SavingHost host;
-  PlayerPieces p = CorePieces();
-  p.shell = &MainWindowShell();
-  p.commands = &MainWindowCommands();
-  p.remote = &remote;
-  p.playlistEvents = &events;
-  WirePlayer(p);
+  WireWindowForTest(MainWindowCommands(), remote, events);
   SetMainWindowHost(&host);
   CreateMainWindow();
   QApplication::processEvents();

@@ -23,6 +23,7 @@
 #include "shell/wiring.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/ui/no_modal_commands.h"
+#include "tests/ui/window_wiring.h"
 #include "ui/main_window.h"
 
 namespace plovex {
@@ -43,15 +44,7 @@ class PlaylistEventsInTheWindow : public ::testing::Test {
   WatchedEvents events;
   NoModalCommands commands;
   void SetUp() override {
-    ResetEngineForTest(false);
-    settings.readInfoOnLoad = 0;
-    PlaylistClear();
-    PlayerPieces p = CorePieces();
-    p.shell = &MainWindowShell();
-    p.commands = &commands;
-    p.remote = &remote;
-    p.playlistEvents = &events;
-    WirePlayer(p);
+    WireWindowForTest(commands, remote, events);
     CreateMainWindow();
     QApplication::processEvents();
   }
