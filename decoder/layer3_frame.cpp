@@ -130,9 +130,20 @@ int DecodeLayer3Frame(DecoderState& state, const FrameHeader& header, int frameN
 
   const int granules = header.id == 1 ? 2 : 1;
   for (int gr = 0; gr < granules; ++gr) {
-    for (int ch = 0; ch < frameChannels; ++ch) {
-      const int part2 = ReadScaleFactors(state, gr, ch);
-      DecodeHuffman(state, gr, ch, part2);
+    if (frameChannels == 2) {
+      // Both channels' scale factors first (each channel starts part2_3_length bits after the
+      // one before), then their codes side by side.
+      int32_t first[2];
+      int part2[2];
+      for (int ch = 0; ch < 2; ++ch) {
+        const int32_t start = state.mainBitPos;
+        part2[ch] = ReadScaleFactors(state, gr, ch);
+        first[ch] = state.mainBitPos;
+        state.mainBitPos = (start + si.part2_3_length[gr][ch]) & (RESERVOIR_RING * 8 - 1);
+      }
+      DecodeHuffmanBoth(state, gr, first, part2);
+    } else {
+      DecodeHuffman(state, gr, 0, ReadScaleFactors(state, gr, 0));
     }
     bool mixAfterTransform = false;
     if (downmix) {

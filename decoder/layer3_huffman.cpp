@@ -167,14 +167,45 @@ constexpr QuadValues MakeQuadValues() {
 }
 constexpr QuadValues QUAD_VALUES = MakeQuadValues();
 
-}  // namespace
+// Decodes n lines (a multiple of two) of each of two channels, the pairs of one interleaved with
+// the other's: each pair's lookup waits on the previous pair's length, and the other channel's
+// chain fills those waits. Each reader reads exactly what it would alone.
+__attribute__((always_inline)) inline void DecodePairsBoth(MainBitReader& a, const HuffmanTable& ta,
+                                                           int32_t* qa, MainBitReader& b,
+                                                           const HuffmanTable& tb, int32_t* qb,
+                                                           int n) {
+  for (int i = 0; i < n; i += 4) {
+    a.Refill();
+    b.Refill();
+    DecodePair(a, ta, qa + i);
+    DecodePair(b, tb, qb + i);
+    if (i + 2 >= n) break;
+    DecodePair(a, ta, qa + i + 2);
+    DecodePair(b, tb, qb + i + 2);
+  }
+}
 
-void DecodeHuffman(DecoderState& state, int gr, int ch, int part2Bits) {
+inline bool IsTableZero(const HuffmanTable& table) {
+  return table.codes[0] == 0 && table.count == 1;
+}
+
+// One channel's codes of a granule: where they are, the tables of its three regions and of its
+// quadruples, and how far it has been decoded.
+struct ChannelCodes {
+  MainBitReader r;
+  int32_t* q;
+  uint32_t first;   // bit position of the first code
+  int huffmanBits;  // part2_3_length without the scale factors
+  int ends[3];      // the regions' ends, ascending, the last one the end of the big values
+  const HuffmanTable* tables[3];
+  int quadSelect;
+  int line = 0;  // lines decoded
+};
+
+ChannelCodes PlanChannel(DecoderState& state, int gr, int ch, uint32_t first, int part2Bits) {
   const SideInfo& si = state.sideInfo;
   const int16_t* longEnds = state.longBandRow;
   const int16_t* shortEnds = state.shortBandRow;
-  int32_t* q = state.quantized[ch];
-  const int huffmanBits = si.part2_3_length[gr][ch] - part2Bits;
   // More than 288 pairs would run past the granule.
   const int bigEnd = std::min(2 * si.big_values[gr][ch], 576);
 
@@ -200,57 +231,165 @@ void DecodeHuffman(DecoderState& state, int gr, int ch, int part2Bits) {
       region2 = std::min(longEnds[b] + 1, bigEnd);
     }
   }
+  return ChannelCodes{MainBitReader(state.mainDataReservoir, first),
+                      state.quantized[ch],
+                      first,
+                      si.part2_3_length[gr][ch] - part2Bits,
+                      {region1, region2, bigEnd},
+                      {&HUFFMAN_TABLES[si.table_select[gr][ch][0]],
+                       &HUFFMAN_TABLES[si.table_select[gr][ch][1]],
+                       &HUFFMAN_TABLES[si.table_select[gr][ch][2]]},
+                      si.count1table_select[gr][ch]};
+}
 
-  const uint32_t first = static_cast<uint32_t>(state.mainBitPos);
-  MainBitReader r(state.mainDataReservoir, first);
-  r = DecodePairs(r, HUFFMAN_TABLES[si.table_select[gr][ch][0]], q, 0, region1);
-  r = DecodePairs(r, HUFFMAN_TABLES[si.table_select[gr][ch][1]], q, region1, region2);
-  r = DecodePairs(r, HUFFMAN_TABLES[si.table_select[gr][ch][2]], q, region2, bigEnd);
+// The big values of one channel from c.line on, region by region.
+void DecodeBigValues(ChannelCodes& c) {
+  for (int k = 0; k < 3; ++k) {
+    if (c.line >= c.ends[k]) continue;
+    c.r = DecodePairs(c.r, *c.tables[k], c.q, c.line, c.ends[k]);
+    c.line = c.ends[k];
+  }
+}
 
-  // Quadruples until the granule's bits are used; the last one may pass the limit and stays.
-  const HuffmanTable& quad = HUFFMAN_TABLES[32 + si.count1table_select[gr][ch]];
-  // While the limit is at least QUAD_BITS away and 12 lines are left, every quadruple of a run
-  // starts before the limit, so a run is taken whole; four runs (at most 44 bits) per refill.
-  const uint32_t* runs = QUAD_RUNS[si.count1table_select[gr][ch]].entries;
-  int line = bigEnd;
+// The big values of two channels, interleaved while both have pairs with a table that takes
+// bits; the one with pairs left finishes alone.
+void DecodeBigValuesBoth(ChannelCodes& a, ChannelCodes& b) {
+  MainBitReader ra = a.r;
+  MainBitReader rb = b.r;
+  int ka = 0;
+  int kb = 0;
+  for (;;) {
+    while (ka < 3 && a.line >= a.ends[ka]) ++ka;
+    while (kb < 3 && b.line >= b.ends[kb]) ++kb;
+    if (ka == 3 || kb == 3) break;
+    const HuffmanTable& ta = *a.tables[ka];
+    const HuffmanTable& tb = *b.tables[kb];
+    if (IsTableZero(ta)) {
+      for (int i = a.line; i < a.ends[ka]; ++i) a.q[i] = 0;
+      a.line = a.ends[ka];
+      continue;
+    }
+    if (IsTableZero(tb)) {
+      for (int i = b.line; i < b.ends[kb]; ++i) b.q[i] = 0;
+      b.line = b.ends[kb];
+      continue;
+    }
+    const int n = std::min(a.ends[ka] - a.line, b.ends[kb] - b.line);
+    DecodePairsBoth(ra, ta, a.q + a.line, rb, tb, b.q + b.line, n);
+    a.line += n;
+    b.line += n;
+  }
+  a.r = ra;
+  b.r = rb;
+  DecodeBigValues(a);
+  DecodeBigValues(b);
+}
+
+// Up to three quadruples in one lookup while the limit is at least QUAD_BITS away and 12 lines
+// are left (every quadruple of a run then starts before the limit, so a run is taken whole):
+// whether the next four runs (at most 44 bits, one refill) may be taken.
+inline bool RunsFit(const ChannelCodes& c, const MainBitReader& r, int line) {
+  const int left = c.huffmanBits - static_cast<int>(r.Position() - c.first);
+  return left >= 4 * QUAD_BITS && line <= 576 - 48;
+}
+
+__attribute__((always_inline)) inline void TakeRun(MainBitReader& r, const uint32_t* runs,
+                                                   int32_t* q, int& line) {
+  const uint32_t e = runs[r.Peek() >> (32 - QUAD_BITS)];
+  r.Skip(e & 31);
+  std::memcpy(q + line, QUAD_VALUES.values[(e >> 8) & 0xFF], 16);
+  std::memcpy(q + line + 4, QUAD_VALUES.values[(e >> 16) & 0xFF], 16);
+  std::memcpy(q + line + 8, QUAD_VALUES.values[e >> 24], 16);
+  line += 4 * static_cast<int>((e >> 5) & 3);
+}
+
+// Quadruples until the channel's bits are used; the last one may pass the limit and stays.
+void DecodeQuadruples(ChannelCodes& c) {
+  const uint32_t* runs = QUAD_RUNS[c.quadSelect].entries;
+  MainBitReader r = c.r;
+  int line = c.line;
   for (;;) {
     r.Refill();
-    const int left = huffmanBits - static_cast<int>(r.Position() - first);
-    if (left < 4 * QUAD_BITS || line > 576 - 48) break;
+    if (!RunsFit(c, r, line)) break;
 #pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) {
-      const uint32_t e = runs[r.Peek() >> (32 - QUAD_BITS)];
-      r.Skip(e & 31);
-      std::memcpy(q + line, QUAD_VALUES.values[(e >> 8) & 0xFF], 16);
-      std::memcpy(q + line + 4, QUAD_VALUES.values[(e >> 16) & 0xFF], 16);
-      std::memcpy(q + line + 8, QUAD_VALUES.values[e >> 24], 16);
-      line += 4 * static_cast<int>((e >> 5) & 3);
-    }
+    for (int k = 0; k < 4; ++k) TakeRun(r, runs, c.q, line);
   }
   // The rest one quadruple at a time.
+  const HuffmanTable& quad = HUFFMAN_TABLES[32 + c.quadSelect];
   for (;;) {
     r.Refill();
     bool more = true;
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
-      if (line >= 576 || static_cast<int>(r.Position() - first) >= huffmanBits) {
+      if (line >= 576 || static_cast<int>(r.Position() - c.first) >= c.huffmanBits) {
         more = false;
         break;
       }
       const uint32_t e = LookupSignedCode(quad, r.Peek());  // the code and its signs
       r.Skip((e >> 8) & 15);
-      std::memcpy(q + line, QUAD_VALUES.values[e & 0xFF], 16);
+      std::memcpy(c.q + line, QUAD_VALUES.values[e & 0xFF], 16);
       line += 4;
     }
     if (!more) break;
   }
+  c.r = r;
+  c.line = line;
+}
 
-  // Forwards over stuffing bits, or back after an overrun, to the start of the next channel.
-  const int64_t end = static_cast<int64_t>(first) + huffmanBits;
-  state.mainBitPos = static_cast<int32_t>(((end % RING_BITS) + RING_BITS) % RING_BITS);
-  const int decoded = std::min(576, line);
+// The quadruples of two channels, their runs interleaved while both take whole runs.
+void DecodeQuadruplesBoth(ChannelCodes& a, ChannelCodes& b) {
+  const uint32_t* runsA = QUAD_RUNS[a.quadSelect].entries;
+  const uint32_t* runsB = QUAD_RUNS[b.quadSelect].entries;
+  MainBitReader ra = a.r;
+  MainBitReader rb = b.r;
+  int lineA = a.line;
+  int lineB = b.line;
+  for (;;) {
+    ra.Refill();
+    rb.Refill();
+    if (!RunsFit(a, ra, lineA) || !RunsFit(b, rb, lineB)) break;
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+      TakeRun(ra, runsA, a.q, lineA);
+      TakeRun(rb, runsB, b.q, lineB);
+    }
+  }
+  a.r = ra;
+  b.r = rb;
+  a.line = lineA;
+  b.line = lineB;
+  DecodeQuadruples(a);
+  DecodeQuadruples(b);
+}
+
+// The decoded count and zeros after it; returns the bit position of the channel's end (forwards
+// over stuffing bits, or back after an overrun, to the start of the next channel).
+int32_t FinishChannel(DecoderState& state, int ch, const ChannelCodes& c) {
+  const int decoded = std::min(576, c.line);
   state.decodedLines[ch] = decoded;
-  for (int i = decoded; i < 576; ++i) q[i] = 0;
+  for (int i = decoded; i < 576; ++i) c.q[i] = 0;
+  const int64_t end = static_cast<int64_t>(c.first) + c.huffmanBits;
+  return static_cast<int32_t>(((end % RING_BITS) + RING_BITS) % RING_BITS);
+}
+
+}  // namespace
+
+void DecodeHuffman(DecoderState& state, int gr, int ch, int part2Bits) {
+  ChannelCodes c =
+      PlanChannel(state, gr, ch, static_cast<uint32_t>(state.mainBitPos), part2Bits);
+  DecodeBigValues(c);
+  DecodeQuadruples(c);
+  state.mainBitPos = FinishChannel(state, ch, c);
+}
+
+void DecodeHuffmanBoth(DecoderState& state, int gr, const int32_t first[2],
+                       const int part2Bits[2]) {
+  ChannelCodes a = PlanChannel(state, gr, 0, static_cast<uint32_t>(first[0]), part2Bits[0]);
+  ChannelCodes b = PlanChannel(state, gr, 1, static_cast<uint32_t>(first[1]), part2Bits[1]);
+  DecodeBigValuesBoth(a, b);
+  DecodeQuadruplesBoth(a, b);
+  FinishChannel(state, 0, a);
+  state.mainBitPos = FinishChannel(state, 1, b);
 }
 
 }  // namespace plovex

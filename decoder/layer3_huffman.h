@@ -37,4 +37,10 @@ inline uint32_t LookupSignedCode(const HuffmanTable& table, uint32_t word) {
 // position at the end of the channel's part2_3_length bits.
 void DecodeHuffman(DecoderState& state, int gr, int ch, int part2Bits);
 
+// Both channels of a two-channel granule at once, with the same results as DecodeHuffman on
+// each in turn: channel ch's codes start at bit first[ch], after its part2Bits[ch] bits of scale
+// factors. Leaves the bit position at the end of channel 1's part2_3_length bits.
+void DecodeHuffmanBoth(DecoderState& state, int gr, const int32_t first[2],
+                       const int part2Bits[2]);
+
 }  // namespace plovex

@@ -1,11 +1,12 @@
 // Layer III Huffman tables (read through their lookup trees) against the standard's code lists,
 // and the decoding of a granule's regions: linbits, the count1 region's last quadruple,
-// stuffing, and the limits on bad input.
+// stuffing, and the limits on bad input; both channels at once against one after the other.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -285,6 +286,65 @@ TEST_F(HuffmanGranule, ReadingWrapsAroundTheRing) {
   EXPECT_EQ(state->quantized[0][0], 3);
   EXPECT_EQ(state->quantized[0][1], -5);
   EXPECT_EQ(state->mainBitPos, static_cast<int>(bits.size()) - 4);
+}
+
+TEST(Layer3Huffman, BothChannelsAtOnceGiveWhatEachGivesInTurn) {
+  // Random bits and random side information (any table, region split, block type, length and
+  // scale factor bits, so also codes past a channel's end, overruns and escapes): decoding both
+  // channels side by side must give the values, counts and end position of one after the other.
+  std::mt19937 rng(11);
+  auto state = std::make_unique<DecoderState>();
+  auto inTurn = std::make_unique<DecoderState>();
+  for (int trial = 0; trial < 3000; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    for (int i = 0; i < RESERVOIR_RING; ++i) state->mainDataReservoir[i] = rng() & 0xFF;
+    // Mostly small values (long runs of short codes), sometimes dense or empty data.
+    const int density = trial % 3;
+    if (density == 0) {
+      for (int i = 0; i < RESERVOIR_RING; ++i) state->mainDataReservoir[i] &= rng() & 0xFF;
+    } else if (density == 1 && trial % 7 == 0) {
+      std::memset(state->mainDataReservoir, 0, RESERVOIR_RING);
+    }
+    std::memcpy(state->mainDataReservoir + RESERVOIR_RING, state->mainDataReservoir, 8);
+    const int rate = rng() % 12;
+    state->longBandRow = LONG_BAND_ENDS[rate];
+    state->shortBandRow = SHORT_BAND_ENDS[rate];
+    SideInfo& si = state->sideInfo;
+    const int gr = static_cast<int>(rng() % 2);
+    int part2[2];
+    for (int ch = 0; ch < 2; ++ch) {
+      si.part2_3_length[gr][ch] = static_cast<int>(rng() % 4096);
+      si.big_values[gr][ch] = static_cast<int>(rng() % (trial % 5 == 0 ? 512 : 289));
+      si.window_switching_flag[gr][ch] = rng() % 4 == 0;
+      si.block_type[gr][ch] = si.window_switching_flag[gr][ch] ? 1 + rng() % 3 : 0;
+      si.mixed_block_flag[gr][ch] = si.window_switching_flag[gr][ch] && rng() % 2;
+      for (int k = 0; k < 3; ++k) si.table_select[gr][ch][k] = static_cast<int>(rng() % 32);
+      si.region0_count[gr][ch] = static_cast<int>(rng() % 16);
+      si.region1_count[gr][ch] = static_cast<int>(rng() % 8);
+      si.count1table_select[gr][ch] = static_cast<int>(rng() % 2);
+      part2[ch] = static_cast<int>(rng() % 100);
+    }
+    const int32_t start = static_cast<int32_t>(rng() % (RESERVOIR_RING * 8));
+    *inTurn = *state;
+    inTurn->mainBitPos = start;
+    int32_t first[2];
+    for (int ch = 0; ch < 2; ++ch) {
+      const int32_t channelStart = inTurn->mainBitPos;
+      inTurn->mainBitPos = (channelStart + part2[ch]) % (RESERVOIR_RING * 8);
+      first[ch] = inTurn->mainBitPos;
+      DecodeHuffman(*inTurn, gr, ch, part2[ch]);
+      ASSERT_EQ(inTurn->mainBitPos,
+                (channelStart + si.part2_3_length[gr][ch]) % (RESERVOIR_RING * 8));
+    }
+    DecodeHuffmanBoth(*state, gr, first, part2);
+    ASSERT_EQ(state->mainBitPos, inTurn->mainBitPos);
+    for (int ch = 0; ch < 2; ++ch) {
+      ASSERT_EQ(state->decodedLines[ch], inTurn->decodedLines[ch]) << ch;
+      for (int i = 0; i < 576; ++i) {
+        ASSERT_EQ(state->quantized[ch][i], inTurn->quantized[ch][i]) << ch << " line " << i;
+      }
+    }
+  }
 }
 
 }  // namespace
