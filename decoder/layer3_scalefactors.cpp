@@ -9,47 +9,58 @@ namespace plovex {
 
 namespace {
 
-int32_t ReadWidth(DecoderState& state, int width, int& bits) {
-  if (width == 0) return 0;
-  bits += width;
-  return static_cast<int32_t>(ReadMainBits(state, width));
-}
+// Reads the scale factors from a bit position of its own, kept in a register rather than in the
+// state, and stored back once: each read loads the eight bytes from its byte on (the eight
+// mirrored bytes after the ring let a load start at any byte of it).
+struct FactorReader {
+  const uint8_t* ring;
+  uint32_t pos;
+  int bits = 0;  // bits read
 
-int ReadMpeg1(DecoderState& state, int gr, int ch) {
+  // The next width bits (0..8) as a number; 0 for width 0.
+  int32_t Read(int width) {
+    uint64_t w;
+    std::memcpy(&w, ring + ((pos >> 3) & (RESERVOIR_RING - 1)), 8);
+    w = __builtin_bswap64(w) << (pos & 7);
+    pos += static_cast<uint32_t>(width);
+    bits += width;
+    return static_cast<int32_t>((w >> 1) >> (63 - width));
+  }
+};
+
+void ReadMpeg1(DecoderState& state, int gr, int ch, FactorReader& r) {
   const SideInfo& si = state.sideInfo;
   const int compress = si.scalefac_compress[gr][ch];
   const int slen1 = SLEN_TABLE[0][compress];
   const int slen2 = SLEN_TABLE[1][compress];
   int32_t* l = state.scalefacLong[gr][ch];
   int32_t(*s)[3] = state.scalefacShort[gr][ch];
-  int bits = 0;
   if (si.window_switching_flag[gr][ch] && si.block_type[gr][ch] == 2) {
     std::memset(l, 0, sizeof(state.scalefacLong[gr][ch]));
     std::memset(s, 0, sizeof(state.scalefacShort[gr][ch]));
     int firstShort = 0;
     if (si.mixed_block_flag[gr][ch]) {
-      for (int b = 0; b < 8; ++b) l[b] = ReadWidth(state, slen1, bits);
+      for (int b = 0; b < 8; ++b) l[b] = r.Read(slen1);
       firstShort = 3;
     }
     for (int b = firstShort; b < 12; ++b) {
       const int width = b < 6 ? slen1 : slen2;
-      for (int w = 0; w < 3; ++w) s[b][w] = ReadWidth(state, width, bits);
+      for (int w = 0; w < 3; ++w) s[b][w] = r.Read(width);
     }
-    return bits;
+    return;
   }
   static constexpr int GROUP_FIRST[5] = {0, 6, 11, 16, 21};
   for (int g = 0; g < 4; ++g) {
     const int width = g < 2 ? slen1 : slen2;
     const bool copy = gr == 1 && si.scfsi[ch][g];
     for (int b = GROUP_FIRST[g]; b < GROUP_FIRST[g + 1]; ++b) {
-      l[b] = copy ? state.scalefacLong[0][ch][b] : ReadWidth(state, width, bits);
+      l[b] = copy ? state.scalefacLong[0][ch][b] : r.Read(width);
     }
   }
   l[21] = 0;
-  return bits;
 }
 
-int ReadLowerRates(DecoderState& state, int ch) {
+void ReadLowerRates(DecoderState& state, int ch, FactorReader& r) {
   SideInfo& si = state.sideInfo;
   const int compress = si.scalefac_compress[0][ch];
   const bool intensityChannel = ch == 1 && (state.header.modeExtension & 1);
@@ -116,16 +127,15 @@ int ReadLowerRates(DecoderState& state, int ch) {
     for (int i = 0; i < 21; ++i) limits[i] = -1;
   }
 
-  int bits = 0;
   if (kind == 0) {
     int band = 0;
     for (int p = 0; p < 4; ++p) {
       for (int k = 0; k < counts[p] && band < 21; ++k, ++band) {
-        l[band] = ReadWidth(state, slen[p], bits);
+        l[band] = r.Read(slen[p]);
         if (intensityChannel) limits[band] = (1 << slen[p]) - 1;
       }
     }
-    return bits;
+    return;
   }
   // Short and mixed blocks: counts are per window, three per band. A mixed block's first six
   // scale factors are long bands 0-5; the rest continue with short band 3.
@@ -135,13 +145,13 @@ int ReadLowerRates(DecoderState& state, int ch) {
   for (int p = 0; p < 4; ++p) {
     for (int k = 0; k < counts[p]; ++k) {
       if (kind == 2 && longBand < 6) {
-        l[longBand] = ReadWidth(state, slen[p], bits);
+        l[longBand] = r.Read(slen[p]);
         if (intensityChannel) limits[longBand] = (1 << slen[p]) - 1;
         ++longBand;
         continue;
       }
       if (shortBand >= 12) continue;  // never with the standard's counts
-      s[shortBand][window] = ReadWidth(state, slen[p], bits);
+      s[shortBand][window] = r.Read(slen[p]);
       if (intensityChannel) limits[6 + shortBand] = (1 << slen[p]) - 1;
       if (++window == 3) {
         window = 0;
@@ -149,14 +159,19 @@ int ReadLowerRates(DecoderState& state, int ch) {
       }
     }
   }
-  return bits;
 }
 
 }  // namespace
 
 int ReadScaleFactors(DecoderState& state, int gr, int ch) {
-  if (state.header.id == 1) return ReadMpeg1(state, gr, ch);
-  return ReadLowerRates(state, ch);
+  FactorReader r{state.mainDataReservoir, static_cast<uint32_t>(state.mainBitPos)};
+  if (state.header.id == 1) {
+    ReadMpeg1(state, gr, ch, r);
+  } else {
+    ReadLowerRates(state, ch, r);
+  }
+  state.mainBitPos = static_cast<int32_t>(r.pos & (RESERVOIR_RING * 8 - 1));
+  return r.bits;
 }
 
 }  // namespace plovex
