@@ -100,6 +100,70 @@ __attribute__((always_inline)) inline void DecodePair(MainBitReader& r, const Hu
   q[1] = y;
 }
 
+// Two pairs in one lookup for the tables of small values (at most 3): the next DUAL_BITS bits
+// index the pairs of pairs whose codes and signs lie wholly within them. An entry holds their
+// total length in bits 12-15 (0 where the two do not fit) and the signed values x y x y three
+// bits each from bit 11 down.
+constexpr int DUAL_BITS = 12;
+struct DualPairs {
+  uint16_t entries[1 << DUAL_BITS];
+};
+constexpr DualPairs MakeDualPairs(const uint16_t* signedTree, int firstBits) {
+  DualPairs dual{};
+  for (uint32_t i = 0; i < (1u << DUAL_BITS); ++i) {
+    uint32_t word = i << (32 - DUAL_BITS);
+    uint32_t used = 0;
+    uint32_t values = 0;
+    for (int n = 0; n < 2; ++n) {
+      const uint32_t leaf = signedTree[word >> (32 - firstBits)];  // every leaf is on level one
+      const uint32_t length = leaf >> 10;
+      const int32_t x = static_cast<int32_t>(leaf << 22) >> 27;
+      const int32_t y = static_cast<int32_t>(leaf << 27) >> 27;
+      used += length;
+      word <<= length;
+      values = values << 6 | (static_cast<uint32_t>(x) & 7) << 3 | (static_cast<uint32_t>(y) & 7);
+    }
+    dual.entries[i] = static_cast<uint16_t>(used <= DUAL_BITS ? used << 12 | values : 0);
+  }
+  return dual;
+}
+constexpr DualPairs DUAL_PAIRS[5] = {
+    MakeDualPairs(HUFFMAN_SIGNED_TREE_1, 5), MakeDualPairs(HUFFMAN_SIGNED_TREE_2, 8),
+    MakeDualPairs(HUFFMAN_SIGNED_TREE_3, 8), MakeDualPairs(HUFFMAN_SIGNED_TREE_5, 10),
+    MakeDualPairs(HUFFMAN_SIGNED_TREE_6, 9)};
+// By table number; none for the others.
+constexpr const uint16_t* DUAL_PAIRS_OF[34] = {
+    nullptr,
+    DUAL_PAIRS[0].entries,
+    DUAL_PAIRS[1].entries,
+    DUAL_PAIRS[2].entries,
+    DUAL_PAIRS[3].entries,  // 4 has the codes of 5
+    DUAL_PAIRS[3].entries,
+    DUAL_PAIRS[4].entries};
+inline const uint16_t* DualPairsOf(const HuffmanTable& table) {
+  return DUAL_PAIRS_OF[&table - HUFFMAN_TABLES];
+}
+
+// Decodes two pairs into q[0..3]: one lookup when both lie within the table's dual entries,
+// else one pair at a time. Needs at least 42 valid bits.
+__attribute__((always_inline)) inline void DecodeTwoPairs(MainBitReader& r,
+                                                          const HuffmanTable& table,
+                                                          const uint16_t* dual, int32_t* q) {
+  if (dual != nullptr) {
+    const uint32_t e = dual[r.cache >> (64 - DUAL_BITS)];
+    if (e >> 12 != 0) [[likely]] {
+      r.Skip(e >> 12);
+      q[0] = static_cast<int32_t>(e << 20) >> 29;
+      q[1] = static_cast<int32_t>(e << 23) >> 29;
+      q[2] = static_cast<int32_t>(e << 26) >> 29;
+      q[3] = static_cast<int32_t>(e << 29) >> 29;
+      return;
+    }
+  }
+  DecodePair(r, table, q);
+  DecodePair(r, table, q + 2);
+}
+
 // Decodes the pairs of lines [begin, end) with one table, two pairs per refill (the first leaves
 // at least 35 bits). The reader is a local copy, so its cache stays in registers while the
 // values are stored.
@@ -109,14 +173,14 @@ inline MainBitReader DecodePairs(MainBitReader r, const HuffmanTable& table, int
     for (int i = begin; i < end; ++i) q[i] = 0;
     return r;
   }
-  int i = begin;
-  while (i < end) {
+  const uint16_t* dual = DualPairsOf(table);
+  for (int i = begin; i < end; i += 4) {
     r.Refill();
-    DecodePair(r, table, q + i);
-    i += 2;
-    if (i >= end) break;
-    DecodePair(r, table, q + i);
-    i += 2;
+    if (i + 2 < end) {
+      DecodeTwoPairs(r, table, dual, q + i);
+    } else {
+      DecodePair(r, table, q + i);
+    }
   }
   return r;
 }
@@ -174,14 +238,18 @@ __attribute__((always_inline)) inline void DecodePairsBoth(MainBitReader& a, con
                                                            int32_t* qa, MainBitReader& b,
                                                            const HuffmanTable& tb, int32_t* qb,
                                                            int n) {
+  const uint16_t* da = DualPairsOf(ta);
+  const uint16_t* db = DualPairsOf(tb);
   for (int i = 0; i < n; i += 4) {
     a.Refill();
     b.Refill();
-    DecodePair(a, ta, qa + i);
-    DecodePair(b, tb, qb + i);
-    if (i + 2 >= n) break;
-    DecodePair(a, ta, qa + i + 2);
-    DecodePair(b, tb, qb + i + 2);
+    if (i + 2 < n) {
+      DecodeTwoPairs(a, ta, da, qa + i);
+      DecodeTwoPairs(b, tb, db, qb + i);
+    } else {
+      DecodePair(a, ta, qa + i);
+      DecodePair(b, tb, qb + i);
+    }
   }
 }
 

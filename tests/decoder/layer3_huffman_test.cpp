@@ -288,6 +288,58 @@ TEST_F(HuffmanGranule, ReadingWrapsAroundTheRing) {
   EXPECT_EQ(state->mainBitPos, static_cast<int>(bits.size()) - 4);
 }
 
+TEST(Layer3Huffman, BigValuesMatchACodeByCodeReading) {
+  // Random bits through every table of big values, read here one code at a time through the
+  // lookup trees (the decoder takes several codes per lookup where they fit).
+  std::mt19937 rng(5);
+  auto state = std::make_unique<DecoderState>();
+  state->longBandRow = LONG_BAND_ENDS[9];
+  state->shortBandRow = SHORT_BAND_ENDS[9];
+  for (int trial = 0; trial < 600; ++trial) {
+    const int table = 1 + trial % 31;
+    SCOPED_TRACE("table " + std::to_string(table));
+    for (int i = 0; i < RESERVOIR_RING; ++i) {
+      // Sparse bits favour the short codes of small values.
+      state->mainDataReservoir[i] = static_cast<uint8_t>(rng() & rng() & (trial % 2 ? rng() : 255));
+    }
+    std::memcpy(state->mainDataReservoir + RESERVOIR_RING, state->mainDataReservoir, 8);
+    SideInfo& si = state->sideInfo;
+    si.big_values[0][0] = static_cast<int>(rng() % 289);
+    si.window_switching_flag[0][0] = 0;
+    for (int k = 0; k < 3; ++k) si.table_select[0][0][k] = table;
+    si.region0_count[0][0] = 15;
+    si.region1_count[0][0] = 7;
+    si.part2_3_length[0][0] = 0;  // no quadruples
+    state->mainBitPos = 0;
+    DecodeHuffman(*state, 0, 0, 0);
+
+    const HuffmanTable& t = HUFFMAN_TABLES[table];
+    int pos = 0;
+    auto peek = [&] {
+      uint64_t w = 0;
+      for (int k = 0; k < 8; ++k) w = w << 8 | state->mainDataReservoir[(pos >> 3) + k];
+      return static_cast<uint32_t>((w << (pos & 7)) >> 32);
+    };
+    for (int line = 0; line < 2 * si.big_values[0][0]; line += 2) {
+      const uint32_t e = LookupHuffmanCode(t, peek());
+      pos += static_cast<int>((e >> 8) & 31);
+      int values[2] = {static_cast<int>((e >> 4) & 15), static_cast<int>(e & 15)};
+      for (int& v : values) {
+        if (v == 15 && t.linbits > 0) {
+          v += static_cast<int>(peek() >> (32 - t.linbits));
+          pos += t.linbits;
+        }
+        if (v != 0) {
+          if (peek() >> 31) v = -v;
+          pos += 1;
+        }
+      }
+      ASSERT_EQ(state->quantized[0][line], values[0]) << "line " << line;
+      ASSERT_EQ(state->quantized[0][line + 1], values[1]) << "line " << line + 1;
+    }
+  }
+}
+
 TEST(Layer3Huffman, BothChannelsAtOnceGiveWhatEachGivesInTurn) {
   // Random bits and random side information (any table, region split, block type, length and
   // scale factor bits, so also codes past a channel's end, overruns and escapes): decoding both
