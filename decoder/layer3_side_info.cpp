@@ -25,7 +25,19 @@ void ReadSideInfo(DecoderState& state, const FrameHeader& header) {
   const int channels = header.mode == 3 ? 1 : 2;
   const bool mpeg1 = header.id == 1;
   const int granules = mpeg1 ? 2 : 1;
-  auto bits = [&](int n) { return static_cast<int32_t>(ReadHeaderBits(state, n)); };
+  // ReadHeaderBits' reads from a local copy and a position in a register: each field is the
+  // bits of the 64-bit big-endian word at its byte (every field of the side information starts
+  // within the 32 bytes; the copy's bytes after the buffer's 35 are zeros).
+  uint8_t copy[40] = {};
+  std::memcpy(copy, state.headerBuffer, sizeof(state.headerBuffer));
+  uint32_t pos = 0;
+  auto bits = [&](int n) {
+    uint64_t w;
+    std::memcpy(&w, copy + (pos >> 3), 8);
+    w = __builtin_bswap64(w) << (pos & 7);
+    pos += static_cast<uint32_t>(n);
+    return static_cast<int32_t>(w >> (64 - n));
+  };
 
   si.main_data_begin = bits(mpeg1 ? 9 : 8);
   if (mpeg1) {
@@ -66,6 +78,7 @@ void ReadSideInfo(DecoderState& state, const FrameHeader& header) {
       si.count1table_select[gr][ch] = bits(1);
     }
   }
+  state.headerBitPos = static_cast<int32_t>(pos);
 }
 
 }  // namespace plovex
