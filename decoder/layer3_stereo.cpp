@@ -127,8 +127,9 @@ void BuildLayout(const DecoderState& state, int gr, int ch, Layout& out) {
   }
 }
 
-// Requantizes the values of a channel into xr (decoded order), whole bands up to the decoded
-// count, zeros after, in one pass over the bands.
+// Requantizes the values of a channel into xr (decoded order), the bands up to the decoded count,
+// zeros after, in one pass over the bands. The lines past the count hold zeros, which requantize
+// to +0.0f, the zeros written after them: the band holding the count ends there.
 void RequantizeValues(const DecoderState& state, int ch, const Layout& layout, float* xr) {
   const int n = state.decodedLines[ch];
   GainRun runs[8 + 13 * 3];
@@ -136,7 +137,7 @@ void RequantizeValues(const DecoderState& state, int ch, const Layout& layout, f
   int count = 0;
   for (int s = 0; s < layout.count && layout.spans[s].begin < n; ++s) {
     const Span& span = layout.spans[s];
-    runs[count++] = GainRun{span.begin, span.end, span.gain};
+    runs[count++] = GainRun{span.begin, std::min<int32_t>(span.end, n), span.gain};
   }
   RequantizeRuns(state.powerTable, state.quantized[ch], runs, count, xr);
   for (int i = count > 0 ? runs[count - 1].end : 0; i < 576; ++i) xr[i] = 0.0f;
@@ -241,6 +242,8 @@ void JointStereo(DecoderState& state, int gr, const Layout& rightLayout, float* 
   for (int s = 0; s < rightLayout.count; ++s) {
     const Span& span = rightLayout.spans[s];
     if (span.begin >= n) break;
+    // Past n both channels hold +0.0f, which both forms keep.
+    const int end = std::min<int>(span.end, n);
     bool useIntensity = inRegion[s];
     int isPos = 0;
     if (useIntensity) {
@@ -281,13 +284,13 @@ void JointStereo(DecoderState& state, int gr, const Layout& rightLayout, float* 
         kl = 1.0f;
         kr = io[isPos >> 1];
       }
-      for (int i = span.begin; i < span.end; ++i) {
+      for (int i = span.begin; i < end; ++i) {
         const float x = left[i];
         left[i] = x * kl;
         right[i] = x * kr;
       }
     } else if (ms) {
-      for (int i = span.begin; i < span.end; ++i) {
+      for (int i = span.begin; i < end; ++i) {
         const float m = left[i];
         const float d = right[i];
         left[i] = (m + d) * SQRT_HALF;
