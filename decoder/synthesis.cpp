@@ -57,6 +57,7 @@ constexpr const float* DctFactors() {
 typedef float V8 __attribute__((vector_size(32)));
 typedef int32_t V8i __attribute__((vector_size(32)));
 typedef float V4 __attribute__((vector_size(16)));
+typedef float V2 __attribute__((vector_size(8)));
 
 template <int W>
 struct LanesOf;
@@ -67,6 +68,10 @@ struct LanesOf<8> {
 template <>
 struct LanesOf<4> {
   using V = V4;
+};
+template <>
+struct LanesOf<2> {
+  using V = V2;  // half a group of the plain form
 };
 template <int W>
 using Lanes = typename LanesOf<W>::V;
@@ -150,19 +155,24 @@ constexpr TapTable TAPS = MakeTapTable();
 
 // Per channel, each of the last 15 slots of the previous call and the 18 of this one (slot t of
 // this call at HISTORY_SLOTS + t) is one record: its transform A[0..31], then the same values in
-// reverse order (record[32 + i] = A[31 - i]). A tap of eight neighbouring outputs then reads eight
-// neighbouring values of one record, forwards or backwards.
+// reverse order, one place on (record[32 + i] = A[32 - i], record[32] unused). A tap of eight
+// neighbouring outputs then reads eight neighbouring values of one record, forwards or backwards,
+// from a place that is a multiple of eight. The last reversed block is written across the first
+// value of the next record, which is written after it; one more record behind them takes that of
+// the last slot.
 constexpr int HISTORY_SLOTS = 15;
 constexpr int REVERSED = 32;
-using SlotRecords = float[HISTORY_SLOTS + SLOTS][64];
+using SlotRecords = float[HISTORY_SLOTS + SLOTS + 1][64];
+static_assert(sizeof(SlotRecords) == sizeof(DecoderState::synthesisHistory[0]));
 
 // Where the even and the odd taps of the block of outputs 8b..8b+7 start in a record. Output 16
-// (lane 0 of block 2) has no even taps; that lane's value is computed on its own.
+// (lane 0 of block 2) has no even taps (it reads the unused value with a factor of zero); that
+// lane's value is computed on its own.
 struct BlockReads {
   int even, odd;
 };
 constexpr BlockReads BLOCK_READS[4] = {
-    {16, REVERSED + 15}, {24, REVERSED + 23}, {REVERSED - 1, 0}, {REVERSED + 7, 8}};
+    {16, REVERSED + 16}, {24, REVERSED + 24}, {REVERSED, 0}, {REVERSED + 8, 8}};
 
 constexpr bool BlockReadsMatchTaps() {
   for (int j = 0; j < 32; ++j) {
@@ -170,7 +180,7 @@ constexpr bool BlockReadsMatchTaps() {
     for (int k = 0; k < 16; ++k) {
       const BlockReads& b = BLOCK_READS[j >> 3];
       const int at = (k & 1 ? b.odd : b.even) + (j & 7);
-      const int row = at < REVERSED ? at : 31 - (at - REVERSED);
+      const int row = at < REVERSED ? at : (32 - (at - REVERSED)) & 31;
       if (row != TAPS.row[j][k]) return false;
     }
   }
@@ -246,55 +256,90 @@ __attribute__((always_inline)) inline V4 Reverse(V4 v) {
   return __builtin_shufflevector(v, v, 3, 2, 1, 0);
 }
 
-// The records of COUNT slots from their transform, W slots to a vector: record[l] gets lane l of
-// every row, forwards and then reversed.
-template <int W, int COUNT>
-__attribute__((always_inline)) inline void StoreRecords(const Lanes<W>* a, float (*record)[64]) {
+// The records of a group's slots from their transform, W slots to a vector: record[l] gets lane l
+// of every row, forwards and then reversed; lanes without a record are left out. Records are
+// written in order, so the value a reversed block writes across the next record is overwritten.
+template <int W>
+__attribute__((always_inline)) inline void StoreRecords(const Lanes<W>* a,
+                                                        float* const (&record)[W]) {
   const float(*rows)[W] = reinterpret_cast<const float(*)[W]>(a);
 #pragma GCC unroll 8
   for (int b = 0; b < 32 / W; ++b) {
     Lanes<W> t[W];
     TransposeRows(rows + W * b, t);
 #pragma GCC unroll 8
-    for (int l = 0; l < COUNT; ++l) {
+    for (int l = 0; l < W; ++l) {
+      if (record[l] == nullptr) continue;
       Store(record[l] + W * b, t[l]);
-      Store(record[l] + REVERSED + 32 - W - W * b, Reverse(t[l]));
+      Store(record[l] + REVERSED + 32 - W - W * b + 1, Reverse(t[l]));
     }
   }
 }
 
-// The last two slots of a call in lanes 0 and 1, the other lanes 0.
-__attribute__((always_inline)) inline V4 LastTwo(const float* in, V4) {
-  return V4{in[0], in[1], 0, 0};
-}
-[[maybe_unused]] __attribute__((always_inline)) inline V8 LastTwo(const float* in, V8) {
-  return __builtin_shufflevector(LastTwo(in, V4{}), V4{}, 0, 1, 2, 3, 4, 5, 6, 7);
-}
-
-// The cosine transform of this call's 18 slots, W at a time, stored as their records; A[0] of each
-// slot also goes to row0. The loops stay loops: the code of the whole filterbank is then small
-// enough to stay in the processor's instruction caches.
 template <int W>
-__attribute__((always_inline)) inline void Transform(const float* input, int stride,
-                                                     SlotRecords& records, float* row0) {
+using HalfLanes = Lanes<W / 2>;
+
+// The slots of one or two channels in lanes: the full groups of W slots of each channel, then one
+// group of the remaining slots of every channel: with one channel its last W slots (of which the
+// full groups had all but two), with two the last W / 2 of each, the first channel in the low
+// lanes.
+template <int W, int CHANNELS>
+struct Groups {
+  static constexpr int FULL = SLOTS / W;           // full groups of a channel
+  static constexpr int TAIL_LANES = W / CHANNELS;  // lanes of each channel in the last group
+  static constexpr int TAIL = SLOTS - TAIL_LANES;  // the first slot of those
+  static constexpr int COUNT = CHANNELS * FULL + 1;
+  static_assert(TAIL % 2 == 0 && TAIL_LANES >= SLOTS - FULL * W);
+};
+
+// The cosine transform of this call's 18 slots of each channel, stored as their records; A[0] of
+// each slot also goes to the channel's row0. The loops stay loops: the code of the whole
+// filterbank is then small enough to stay in the processor's instruction caches.
+template <int W, int CHANNELS>
+__attribute__((always_inline)) inline void Transform(const float* const (&input)[CHANNELS],
+                                                     int stride,
+                                                     SlotRecords* const (&records)[CHANNELS],
+                                                     float* const (&row0)[CHANNELS]) {
   using V = Lanes<W>;
-  constexpr int GROUPS = (SLOTS + W - 1) / W;
-  static_assert(SLOTS - W * (GROUPS - 1) == 2, "the last group holds two slots");
+  using G = Groups<W, CHANNELS>;
 #pragma GCC unroll 1
-  for (int g = 0; g < GROUPS; ++g) {
+  for (int g = 0; g < G::COUNT; ++g) {
+    const bool tail = g == G::COUNT - 1;
+    const int c = tail ? 0 : g / G::FULL, start = tail ? G::TAIL : W * (g % G::FULL);
     V x[32];
-    for (int sb = 0; sb < 32; ++sb) {
-      const float* in = input + sb * stride;
-      x[sb] = g < GROUPS - 1 ? Load<V>(in + W * g) : LastTwo(in + SLOTS - 2, V{});
+    if (!tail || CHANNELS == 1) {
+      for (int sb = 0; sb < 32; ++sb) x[sb] = Load<V>(input[c] + sb * stride + start);
+    } else {
+      for (int sb = 0; sb < 32; ++sb) {
+        const HalfLanes<W> lo = Load<HalfLanes<W>>(input[0] + sb * stride + G::TAIL);
+        const HalfLanes<W> hi = Load<HalfLanes<W>>(input[CHANNELS - 1] + sb * stride + G::TAIL);
+        if constexpr (W == 8)
+          x[sb] = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+        else
+          x[sb] = __builtin_shufflevector(lo, hi, 0, 1, 2, 3);
+      }
     }
     V a[32];
     Dct<32>(x, a, 1);
-    Store(row0 + HISTORY_SLOTS + W * g, a[0]);
-    float(*record)[64] = records + HISTORY_SLOTS + W * g;
-    if (g < GROUPS - 1)
-      StoreRecords<W, W>(a, record);
-    else
-      StoreRecords<W, 2>(a, record);
+    // Lanes of slots a full group had already get the same values again.
+    float* record[W];
+    if (!tail || CHANNELS == 1) {
+      Store(row0[c] + HISTORY_SLOTS + start, a[0]);
+      for (int l = 0; l < W; ++l)
+        record[l] =
+            !tail || start + l >= W * G::FULL ? (*records[c])[HISTORY_SLOTS + start + l] : nullptr;
+    } else {
+      for (int h = 0; h < CHANNELS; ++h)
+        std::memcpy(row0[h] + HISTORY_SLOTS + G::TAIL,
+                    reinterpret_cast<const float*>(&a[0]) + G::TAIL_LANES * h,
+                    sizeof(float) * G::TAIL_LANES);
+      for (int l = 0; l < W; ++l) {
+        const int slot = G::TAIL + l % G::TAIL_LANES;
+        record[l] =
+            slot >= W * G::FULL ? (*records[l / G::TAIL_LANES])[HISTORY_SLOTS + slot] : nullptr;
+      }
+    }
+    StoreRecords<W>(a, record);
   }
 }
 
@@ -423,11 +468,96 @@ __attribute__((always_inline)) inline void WritePcm(int16_t* pcm, bool half,
   }
 }
 
-// The filterbank with the transform and the windowing on W lanes.
+// Eight frames of two channels, first..first+7, from the sums of each.
 template <int W>
-__attribute__((always_inline)) inline void SynthesizeLanes(DecoderState& state, int ch,
-                                                           const float* input, int rowStride) {
-  ch &= 1;
+__attribute__((always_inline)) inline void WritePcmPair8(int16_t* pcm, int first, V8 left,
+                                                         V8 right) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // A frame is one 32-bit word, the first channel in its low half.
+    if constexpr (W == 4) {
+      for (int h = 0; h < 2; ++h) {
+        const V4i l = ToPcmLanes<V4, V4i>(h ? __builtin_shufflevector(left, left, 4, 5, 6, 7)
+                                            : __builtin_shufflevector(left, left, 0, 1, 2, 3));
+        const V4i r = ToPcmLanes<V4, V4i>(h ? __builtin_shufflevector(right, right, 4, 5, 6, 7)
+                                            : __builtin_shufflevector(right, right, 0, 1, 2, 3));
+        const V4i words = (l & 0xffff) | (r << 16);
+        std::memcpy(pcm + 2 * (first + 4 * h), &words, sizeof words);
+      }
+    } else {
+      const V8i words = (ToPcmLanes<V8, V8i>(left) & 0xffff) | (ToPcmLanes<V8, V8i>(right) << 16);
+      std::memcpy(pcm + 2 * first, &words, sizeof words);
+    }
+  } else {
+    const V8i l = ToPcmLanes<V8, V8i>(left), r = ToPcmLanes<V8, V8i>(right);
+    for (int i = 0; i < 8; ++i) {
+      pcm[2 * (first + i)] = static_cast<int16_t>(l[i]);
+      pcm[2 * (first + i) + 1] = static_cast<int16_t>(r[i]);
+    }
+  }
+}
+
+// The PCM of a call of two channels from the sums of each, as WritePcm.
+template <int W>
+__attribute__((always_inline)) inline void WritePcmPair(int16_t* pcm, bool half,
+                                                        const float (*left)[32],
+                                                        const float (*right)[32]) {
+  if (!half) {
+#pragma GCC unroll 1
+    for (int t = 0; t < SLOTS; ++t)
+#pragma GCC unroll 4
+      for (int b = 0; b < 4; ++b)
+        WritePcmPair8<W>(pcm, 32 * t + 8 * b, Load(left[t] + 8 * b), Load(right[t] + 8 * b));
+  } else {
+#pragma GCC unroll 1
+    for (int t = 0; t < SLOTS; ++t) {
+      for (int b = 0; b < 2; ++b) {
+        const V8 ll = Load(left[t] + 16 * b), lh = Load(left[t] + 16 * b + 8);
+        const V8 rl = Load(right[t] + 16 * b), rh = Load(right[t] + 16 * b + 8);
+        WritePcmPair8<W>(pcm, 16 * t + 8 * b,
+                         __builtin_shufflevector(ll, lh, 0, 2, 4, 6, 8, 10, 12, 14),
+                         __builtin_shufflevector(rl, rh, 0, 2, 4, 6, 8, 10, 12, 14));
+      }
+    }
+  }
+}
+
+// The windowing of one channel's records into its sums.
+template <int W>
+__attribute__((always_inline)) inline void Window(const SlotRecords& records, const float* row0,
+                                                  bool direct, float (*sums)[32]) {
+  // Outputs below 16 add their taps newest slot first; above 16 the direct form does so too and
+  // the folded form adds them oldest first.
+  if (direct) {
+    WindowBlocks<W, false>(records, 0, 32 / W, sums);
+  } else {
+    WindowBlocks<W, false>(records, 0, 16 / W, sums);
+    WindowBlocks<W, true>(records, 16 / W, 32 / W, sums);
+  }
+  // Output 16: V[16] = 0 leaves the odd taps, all of row 0, newest slot first.
+  V8 a0 = {}, a1 = {}, a2 = {};
+  const float* r0 = row0 + HISTORY_SLOTS;
+#pragma GCC unroll 8
+  for (int k = 1; k < 16; k += 2) {
+    const float c = TAPS.coef[16][k];  // one broadcast, no lane-by-lane build
+    a0 += c * Load(r0 - k);
+    a1 += c * Load(r0 + 8 - k);
+    a2 += c * Load(r0 + 16 - k);
+  }
+  for (int t = 0; t < 8; ++t) {
+    sums[t][16] = a0[t];
+    sums[8 + t][16] = a1[t];
+  }
+  sums[16][16] = a2[0];
+  sums[17][16] = a2[1];
+}
+
+// The filterbank with the transform and the windowing on W lanes, for channel channels[0] alone
+// or for both channels (CHANNELS 2, channels {0, 1}).
+template <int W, int CHANNELS>
+__attribute__((always_inline)) inline void SynthesizeLanes(DecoderState& state,
+                                                           const int (&channels)[CHANNELS],
+                                                           const float* const (&input)[CHANNELS],
+                                                           int rowStride) {
   if (state.latchedQuality != state.lastQuality) {
     state.lastQuality = state.latchedQuality;
     std::memset(state.synthesisHistory, 0, sizeof state.synthesisHistory);
@@ -437,57 +567,52 @@ __attribute__((always_inline)) inline void SynthesizeLanes(DecoderState& state, 
   const bool direct = state.latchedQuality != 0 && !half;
 
   // The last 15 records move to the front; this call's slots follow them.
-  SlotRecords& records = state.synthesisHistory[ch];
-  float* row0 = state.synthesisRow0[ch];
+  SlotRecords* records[CHANNELS];
+  float* row0[CHANNELS];
+  for (int c = 0; c < CHANNELS; ++c) {
+    const int ch = channels[c];
+    records[c] = &state.synthesisHistory[ch];
+    row0[c] = state.synthesisRow0[ch];
 #pragma GCC unroll 1
-  for (int t = 0; t < HISTORY_SLOTS; ++t)
+    for (int t = 0; t < HISTORY_SLOTS; ++t)
 #pragma GCC unroll 8
-    for (int i = 0; i < 64; i += 8) Store(records[t] + i, Load(records[SLOTS + t] + i));
-  std::memcpy(row0, row0 + SLOTS, sizeof(float) * HISTORY_SLOTS);
-  Transform<W>(input, rowStride, records, row0);
+      for (int i = 0; i < 64; i += 8)
+        Store((*records[c])[t] + i, Load((*records[c])[SLOTS + t] + i));
+    std::memcpy(row0[c], row0[c] + SLOTS, sizeof(float) * HISTORY_SLOTS);
+  }
+  Transform<W, CHANNELS>(input, rowStride, records, row0);
 
-  // Outputs below 16 add their taps newest slot first; above 16 the direct form does so too and
-  // the folded form adds them oldest first.
-  alignas(32) float sums[SLOTS][32];
-  if (direct) {
-    WindowBlocks<W, false>(records, 0, 32 / W, sums);
+  alignas(32) float sums[CHANNELS][SLOTS][32];
+#pragma GCC unroll 1
+  for (int c = 0; c < CHANNELS; ++c) Window<W>(*records[c], row0[c], direct, sums[c]);
+
+  if constexpr (CHANNELS == 2) {
+    const int left = state.options.reverseStereo & 1;
+    WritePcmPair<W>(state.pcmGranule, half, sums[left], sums[left ^ 1]);
   } else {
-    WindowBlocks<W, false>(records, 0, 16 / W, sums);
-    WindowBlocks<W, true>(records, 16 / W, 32 / W, sums);
+    const int ch = channels[0];
+    if (state.channelCount != 2)
+      WritePcm<W, -1>(state.pcmGranule, half, sums[0]);
+    else if ((ch ^ (state.options.reverseStereo & 1)) == 0)
+      WritePcm<W, 0>(state.pcmGranule, half, sums[0]);
+    else
+      WritePcm<W, 1>(state.pcmGranule, half, sums[0]);
   }
-  // Output 16: V[16] = 0 leaves the odd taps, all of row 0, newest slot first.
-  {
-    V8 a0 = {}, a1 = {}, a2 = {};
-    const float* r0 = row0 + HISTORY_SLOTS;
-#pragma GCC unroll 8
-    for (int k = 1; k < 16; k += 2) {
-      const float c = TAPS.coef[16][k];  // one broadcast, no lane-by-lane build
-      a0 += c * Load(r0 - k);
-      a1 += c * Load(r0 + 8 - k);
-      a2 += c * Load(r0 + 16 - k);
-    }
-    for (int t = 0; t < 8; ++t) {
-      sums[t][16] = a0[t];
-      sums[8 + t][16] = a1[t];
-    }
-    sums[16][16] = a2[0];
-    sums[17][16] = a2[1];
+  for (int c = 0; c < CHANNELS; ++c) {
+    const int ch = channels[c];
+    state.historyIndex[ch] = (state.historyIndex[ch] - SLOTS) & 15;
+    state.historyPhase[ch] ^= SLOTS & 1;
   }
-
-  if (state.channelCount != 2)
-    WritePcm<W, -1>(state.pcmGranule, half, sums);
-  else if ((ch ^ (state.options.reverseStereo & 1)) == 0)
-    WritePcm<W, 0>(state.pcmGranule, half, sums);
-  else
-    WritePcm<W, 1>(state.pcmGranule, half, sums);
-  state.historyIndex[ch] = (state.historyIndex[ch] - SLOTS) & 15;
-  state.historyPhase[ch] ^= SLOTS & 1;
 }
 
 #ifdef PLOVEX_AVX2_FORMS
 __attribute__((target("avx2"))) void SynthesizeAvx2(DecoderState& state, int ch, const float* input,
                                                     int rowStride) {
-  SynthesizeLanes<8>(state, ch, input, rowStride);
+  SynthesizeLanes<8, 1>(state, {ch & 1}, {input}, rowStride);
+}
+__attribute__((target("avx2"))) void SynthesizePairAvx2(DecoderState& state, const float* first,
+                                                        const float* second, int rowStride) {
+  SynthesizeLanes<8, 2>(state, {0, 1}, {first, second}, rowStride);
 }
 #endif
 
@@ -498,7 +623,14 @@ void SynthesizeSlots(DecoderState& state, int ch, const float* input, int rowStr
 #ifdef PLOVEX_AVX2_FORMS
   if (CPU_HAS_AVX2) return SynthesizeAvx2(state, ch, input, rowStride);
 #endif
-  SynthesizeLanes<4>(state, ch, input, rowStride);
+  SynthesizeLanes<4, 1>(state, {ch & 1}, {input}, rowStride);
+}
+
+void SynthesizePair(DecoderState& state, const float* first, const float* second, int rowStride) {
+#ifdef PLOVEX_AVX2_FORMS
+  if (CPU_HAS_AVX2) return SynthesizePairAvx2(state, first, second, rowStride);
+#endif
+  SynthesizeLanes<4, 2>(state, {0, 1}, {first, second}, rowStride);
 }
 
 void Synthesize(DecoderState& state, int ch) {

@@ -19,6 +19,11 @@ void Synthesize(DecoderState& state, int ch);
 // SynthesisInput, which is left as it was.
 void SynthesizeSlots(DecoderState& state, int ch, const float* input, int stride);
 
+// SynthesizeSlots for both channels of a stereo granule at once (channelCount 2): channel 0 from
+// first, channel 1 from second, the same samples as two calls give. Slots of the two channels
+// share the lanes of the transform where one channel would leave lanes empty.
+void SynthesizePair(DecoderState& state, const float* first, const float* second, int stride);
+
 // 16-bit PCM from a synthesis sum: rounded to the nearest integer (ties to even), clipped.
 inline int16_t ToPcm16(float s) {
   s = s > -32768.0f ? s : -32768.0f;  // NaN ends up here too

@@ -80,6 +80,28 @@ void BM_Synthesize(benchmark::State& bench) {
 }
 BENCHMARK(BM_Synthesize)->Arg(0)->Arg(1);
 
+// One stereo granule through the filterbank: arg 0 = a call per channel, 1 = both in one call.
+void BM_SynthesizeStereo(benchmark::State& bench) {
+  auto state = std::make_unique<DecoderState>();
+  state->channelCount = 2;
+  std::mt19937 rng(1);
+  std::uniform_real_distribution<float> dist(-0.2f, 0.2f);
+  alignas(32) float rows[2][32][18];
+  for (auto& channel : rows)
+    for (auto& row : channel)
+      for (float& x : row) x = dist(rng);
+  for (auto _ : bench) {
+    if (bench.range(0) != 0) {
+      SynthesizePair(*state, rows[0][0], rows[1][0], 18);
+    } else {
+      SynthesizeSlots(*state, 0, rows[0][0], 18);
+      SynthesizeSlots(*state, 1, rows[1][0], 18);
+    }
+    benchmark::DoNotOptimize(state->pcmGranule[0]);
+  }
+}
+BENCHMARK(BM_SynthesizeStereo)->Arg(0)->Arg(1);
+
 }  // namespace
 }  // namespace plovex
 

@@ -189,6 +189,38 @@ TEST(Synthesize, SlotsReadInPlaceMatchTheCopiedInput) {
     for (float x : row) ASSERT_EQ(x, 0.0f);
 }
 
+// Both channels in one call give the samples of a call per channel, granule after granule, at
+// full and half rate, folded and direct, with the channels in order and swapped; a quality change
+// in the middle clears both histories.
+TEST(Synthesize, PairMatchesACallPerChannel) {
+  struct Case {
+    int halfRate, quality, reverse;
+  };
+  for (const Case& c :
+       {Case{0, 0, 0}, Case{0, 1, 0}, Case{1, 0, 0}, Case{0, 0, 1}, Case{1, 1, 1}}) {
+    DecoderState single, pair;
+    for (DecoderState* s : {&single, &pair}) {
+      s->channelCount = 2;
+      s->options.halfRate = c.halfRate;
+      s->options.reverseStereo = c.reverse;
+    }
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> dist(-0.4f, 0.4f);
+    alignas(32) float rows[2][32][36];
+    for (int granule = 0; granule < 6; ++granule) {
+      single.latchedQuality = pair.latchedQuality = granule >= 3 ? c.quality : 0;
+      for (auto& channel : rows)
+        for (auto& row : channel)
+          for (float& x : row) x = dist(rng);
+      for (int ch = 0; ch < 2; ++ch) SynthesizeSlots(single, ch, &rows[ch][0][18], 36);
+      SynthesizePair(pair, &rows[0][0][18], &rows[1][0][18], 36);
+      ASSERT_EQ(0, std::memcmp(single.pcmGranule, pair.pcmGranule, sizeof single.pcmGranule))
+          << "granule " << granule << " half " << c.halfRate << " quality " << c.quality
+          << " reverse " << c.reverse;
+    }
+  }
+}
+
 TEST(Synthesize, QualityChangeStartsFromSilence) {
   DecoderState state;
   state.channelCount = 1;
