@@ -221,8 +221,11 @@ inline void ClearSubband(float* samples) {
 }
 
 void Synthesize18(DecoderState& state, int half) {
-  for (int ch = 0; ch < state.channelCount; ++ch)
-    SynthesizeSlots(state, ch, &state.layer2Samples[ch][0][18 * half], 36);
+  if (state.channelCount == 2)
+    SynthesizePair(state, &state.layer2Samples[0][0][18 * half],
+                   &state.layer2Samples[1][0][18 * half], 36);
+  else
+    SynthesizeSlots(state, 0, &state.layer2Samples[0][0][18 * half], 36);
 }
 
 }  // namespace

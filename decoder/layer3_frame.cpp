@@ -169,12 +169,20 @@ int DecodeLayer3Frame(DecoderState& state, const FrameHeader& header, int frameN
       TransformAndMix(state, gr);
       state.channelCount = 1;
       Synthesize(state, 0);
+    } else if (state.channelCount == 2) {
+      // Both channels go through the filterbank in one call, the first one's subband samples
+      // kept aside while the second one's are made.
+      alignas(32) float first[32][18];
+      ReduceAliasing(state, gr, 0);
+      TransformChannel(state, gr, 0);
+      std::memcpy(first, state.synthesisInput, sizeof(first));
+      ReduceAliasing(state, gr, 1);
+      TransformChannel(state, gr, 1);
+      SynthesizePair(state, first[0], state.synthesisInput[0], 18);
     } else {
-      for (int ch = 0; ch < state.channelCount; ++ch) {
-        ReduceAliasing(state, gr, ch);
-        TransformChannel(state, gr, ch);
-        Synthesize(state, ch);
-      }
+      ReduceAliasing(state, gr, 0);
+      TransformChannel(state, gr, 0);
+      Synthesize(state, 0);
     }
     if (state.inSync && hooks.emitGranule != nullptr)
       hooks.emitGranule(hooks.context, state, 3, gr);
