@@ -220,11 +220,15 @@ __attribute__((always_inline)) inline Vi ToPcmLanes(V x) {
 // leaves 16 shuffles instead of 24.
 [[maybe_unused]] __attribute__((always_inline)) inline void TransposeRows(const float (*in)[8],
                                                                           V8 out[8]) {
+#pragma GCC unroll 2
   for (int h = 0; h < 2; ++h) {
     V8 r[4];
-    for (int i = 0; i < 4; ++i)
-      r[i] = __builtin_shufflevector(Load<V4>(in[i] + 4 * h), Load<V4>(in[i + 4] + 4 * h), 0, 1, 2,
-                                     3, 4, 5, 6, 7);
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+      const V8 a = Load(in[i]), b = Load(in[i + 4]);
+      r[i] = h == 0 ? __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11)
+                    : __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
+    }
     const V8 t0 = __builtin_shufflevector(r[0], r[1], 0, 8, 1, 9, 4, 12, 5, 13);
     const V8 t1 = __builtin_shufflevector(r[0], r[1], 2, 10, 3, 11, 6, 14, 7, 15);
     const V8 t2 = __builtin_shufflevector(r[2], r[3], 0, 8, 1, 9, 4, 12, 5, 13);
@@ -256,12 +260,13 @@ __attribute__((always_inline)) inline V4 Reverse(V4 v) {
   return __builtin_shufflevector(v, v, 3, 2, 1, 0);
 }
 
-// The records of a group's slots from their transform, W slots to a vector: record[l] gets lane l
-// of every row, forwards and then reversed; lanes without a record are left out. Records are
-// written in order, so the value a reversed block writes across the next record is overwritten.
-template <int W>
-__attribute__((always_inline)) inline void StoreRecords(const Lanes<W>* a,
-                                                        float* const (&record)[W]) {
+// The records of a group's slots from their transform, W slots to a vector: lanes l < SPLIT go to
+// first[l], the others to second[l - SPLIT], each forwards and then reversed; lanes whose place
+// in their half is below FROM are left out. Records are written in order, so the value a reversed
+// block writes across the next record is overwritten.
+template <int W, int SPLIT, int FROM>
+__attribute__((always_inline)) inline void StoreRecords(const Lanes<W>* a, float (*first)[64],
+                                                        float (*second)[64]) {
   const float(*rows)[W] = reinterpret_cast<const float(*)[W]>(a);
 #pragma GCC unroll 8
   for (int b = 0; b < 32 / W; ++b) {
@@ -269,9 +274,10 @@ __attribute__((always_inline)) inline void StoreRecords(const Lanes<W>* a,
     TransposeRows(rows + W * b, t);
 #pragma GCC unroll 8
     for (int l = 0; l < W; ++l) {
-      if (record[l] == nullptr) continue;
-      Store(record[l] + W * b, t[l]);
-      Store(record[l] + REVERSED + 32 - W - W * b + 1, Reverse(t[l]));
+      if (l % SPLIT < FROM) continue;
+      float* record = l < SPLIT ? first[l] : second[l - SPLIT];
+      Store(record + W * b, t[l]);
+      Store(record + REVERSED + 32 - W - W * b + 1, Reverse(t[l]));
     }
   }
 }
@@ -322,24 +328,21 @@ __attribute__((always_inline)) inline void Transform(const float* const (&input)
     V a[32];
     Dct<32>(x, a, 1);
     // Lanes of slots a full group had already get the same values again.
-    float* record[W];
-    if (!tail || CHANNELS == 1) {
+    if (!tail) {
       Store(row0[c] + HISTORY_SLOTS + start, a[0]);
-      for (int l = 0; l < W; ++l)
-        record[l] =
-            !tail || start + l >= W * G::FULL ? (*records[c])[HISTORY_SLOTS + start + l] : nullptr;
+      StoreRecords<W, W, 0>(a, *records[c] + HISTORY_SLOTS + start, nullptr);
+    } else if (CHANNELS == 1) {
+      Store(row0[0] + HISTORY_SLOTS + G::TAIL, a[0]);
+      StoreRecords<W, W, W * G::FULL - G::TAIL>(a, *records[0] + HISTORY_SLOTS + G::TAIL, nullptr);
     } else {
       for (int h = 0; h < CHANNELS; ++h)
         std::memcpy(row0[h] + HISTORY_SLOTS + G::TAIL,
                     reinterpret_cast<const float*>(&a[0]) + G::TAIL_LANES * h,
                     sizeof(float) * G::TAIL_LANES);
-      for (int l = 0; l < W; ++l) {
-        const int slot = G::TAIL + l % G::TAIL_LANES;
-        record[l] =
-            slot >= W * G::FULL ? (*records[l / G::TAIL_LANES])[HISTORY_SLOTS + slot] : nullptr;
-      }
+      StoreRecords<W, G::TAIL_LANES, W * G::FULL - G::TAIL>(
+          a, *records[0] + HISTORY_SLOTS + G::TAIL,
+          *records[CHANNELS - 1] + HISTORY_SLOTS + G::TAIL);
     }
-    StoreRecords<W>(a, record);
   }
 }
 
