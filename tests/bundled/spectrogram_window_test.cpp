@@ -31,10 +31,13 @@ struct VirtualDisplay {
       _exit(127);
     }
     close(fds[1]);
-    char buffer[32] = {};
-    ssize_t n = pid > 0 ? read(fds[0], buffer, sizeof buffer - 1) : -1;
+    // Xvfb writes the number and the newline apart, and stops if the pipe is closed between the
+    // two: read up to the newline.
+    std::string text;
+    char c;
+    while (pid > 0 && text.find('\n') == std::string::npos && read(fds[0], &c, 1) == 1) text += c;
     close(fds[0]);
-    if (n > 0) name = ":" + std::string(buffer, strcspn(buffer, "\n"));
+    if (!text.empty() && text.back() == '\n') name = ":" + text.substr(0, text.size() - 1);
   }
   ~VirtualDisplay() {
     if (pid > 0) {
