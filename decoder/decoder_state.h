@@ -110,11 +110,12 @@ struct DecoderState {
 
   // Synthesis.
   alignas(32) float synthesisInput[32][18] = {};
-  // Per channel, the 32-point cosine transform of each of the last 15 slots, oldest first, with
-  // room behind them for the 18 slots of the next granule and one record of padding: a slot's 32
-  // values, then the same in reverse order. Row 0 of the transform is also kept on its own (with
-  // the vector lanes that pad it).
-  alignas(32) float synthesisHistory[2][15 + 18 + 1][64] = {};
+  // Per channel, the 32-point cosine transform of each of the last 15 slots, oldest first from
+  // synthesisFirst, with room behind them for the 18 slots of the next two granules and one
+  // record of padding: a slot's 32 values, then the same in reverse order. Row 0 of the transform
+  // is also kept on its own (with the vector lanes that pad it).
+  alignas(32) float synthesisHistory[2][15 + 2 * 18 + 1][64] = {};
+  int32_t synthesisFirst[2] = {};
   alignas(32) float synthesisRow0[2][40] = {};
   int32_t historyIndex[2] = {};
   int32_t historyPhase[2] = {};

@@ -154,16 +154,19 @@ constexpr TapTable MakeTapTable() {
 constexpr TapTable TAPS = MakeTapTable();
 
 // Per channel, each of the last 15 slots of the previous call and the 18 of this one (slot t of
-// this call at HISTORY_SLOTS + t) is one record: its transform A[0..31], then the same values in
-// reverse order, one place on (record[32 + i] = A[32 - i], record[32] unused). A tap of eight
-// neighbouring outputs then reads eight neighbouring values of one record, forwards or backwards,
-// from a place that is a multiple of eight. The last reversed block is written across the first
-// value of the next record, which is written after it; one more record behind them takes that of
-// the last slot.
+// this call at HISTORY_SLOTS + t from the channel's synthesisFirst) is one record: its transform
+// A[0..31], then the same values in reverse order, one place on (record[32 + i] = A[32 - i],
+// record[32] unused). A tap of eight neighbouring outputs then reads eight neighbouring values of
+// one record, forwards or backwards, from a place that is a multiple of eight. The last reversed
+// block is written across the first value of the next record, which is written after it; one more
+// record behind them takes that of the last slot.
 constexpr int HISTORY_SLOTS = 15;
 constexpr int REVERSED = 32;
-using SlotRecords = float[HISTORY_SLOTS + SLOTS + 1][64];
-static_assert(sizeof(SlotRecords) == sizeof(DecoderState::synthesisHistory[0]));
+using Record = float[64];
+// The history holds two calls' slots behind the 15 kept ones, so the kept records move to the
+// front only every second call.
+constexpr int HISTORY_RECORDS = HISTORY_SLOTS + 2 * SLOTS;
+static_assert(sizeof(Record) * (HISTORY_RECORDS + 1) == sizeof(DecoderState::synthesisHistory[0]));
 
 // Where the even and the odd taps of the block of outputs 8b..8b+7 start in a record. Output 16
 // (lane 0 of block 2) has no even taps (it reads the unused value with a factor of zero); that
@@ -303,8 +306,7 @@ struct Groups {
 // filterbank is then small enough to stay in the processor's instruction caches.
 template <int W, int CHANNELS>
 __attribute__((always_inline)) inline void Transform(const float* const (&input)[CHANNELS],
-                                                     int stride,
-                                                     SlotRecords* const (&records)[CHANNELS],
+                                                     int stride, Record* const (&records)[CHANNELS],
                                                      float* const (&row0)[CHANNELS]) {
   using V = Lanes<W>;
   using G = Groups<W, CHANNELS>;
@@ -330,18 +332,17 @@ __attribute__((always_inline)) inline void Transform(const float* const (&input)
     // Lanes of slots a full group had already get the same values again.
     if (!tail) {
       Store(row0[c] + HISTORY_SLOTS + start, a[0]);
-      StoreRecords<W, W, 0>(a, *records[c] + HISTORY_SLOTS + start, nullptr);
+      StoreRecords<W, W, 0>(a, records[c] + HISTORY_SLOTS + start, nullptr);
     } else if (CHANNELS == 1) {
       Store(row0[0] + HISTORY_SLOTS + G::TAIL, a[0]);
-      StoreRecords<W, W, W * G::FULL - G::TAIL>(a, *records[0] + HISTORY_SLOTS + G::TAIL, nullptr);
+      StoreRecords<W, W, W * G::FULL - G::TAIL>(a, records[0] + HISTORY_SLOTS + G::TAIL, nullptr);
     } else {
       for (int h = 0; h < CHANNELS; ++h)
         std::memcpy(row0[h] + HISTORY_SLOTS + G::TAIL,
                     reinterpret_cast<const float*>(&a[0]) + G::TAIL_LANES * h,
                     sizeof(float) * G::TAIL_LANES);
       StoreRecords<W, G::TAIL_LANES, W * G::FULL - G::TAIL>(
-          a, *records[0] + HISTORY_SLOTS + G::TAIL,
-          *records[CHANNELS - 1] + HISTORY_SLOTS + G::TAIL);
+          a, records[0] + HISTORY_SLOTS + G::TAIL, records[CHANNELS - 1] + HISTORY_SLOTS + G::TAIL);
     }
   }
 }
@@ -353,7 +354,7 @@ __attribute__((always_inline)) inline void Transform(const float* const (&input)
 constexpr int WINDOW_SLOTS = 9;
 
 template <int W, bool DESCENDING>
-__attribute__((always_inline)) inline void WindowBlock(const SlotRecords& records, int q, int t0,
+__attribute__((always_inline)) inline void WindowBlock(const Record* records, int q, int t0,
                                                        float (*sums)[32]) {
   using V = Lanes<W>;
   const int b = q * W / 8, lane = q * W % 8;  // the block of eight and the first lane in it
@@ -380,8 +381,8 @@ __attribute__((always_inline)) inline void WindowBlock(const SlotRecords& record
 
 // Blocks from..to-1 of W outputs.
 template <int W, bool DESCENDING>
-__attribute__((always_inline)) inline void WindowBlocks(const SlotRecords& records, int from,
-                                                        int to, float (*sums)[32]) {
+__attribute__((always_inline)) inline void WindowBlocks(const Record* records, int from, int to,
+                                                        float (*sums)[32]) {
 #pragma GCC unroll 1
   for (int q = from; q < to; ++q)
 #pragma GCC unroll 1
@@ -526,7 +527,7 @@ __attribute__((always_inline)) inline void WritePcmPair(int16_t* pcm, bool half,
 
 // The windowing of one channel's records into its sums.
 template <int W>
-__attribute__((always_inline)) inline void Window(const SlotRecords& records, const float* row0,
+__attribute__((always_inline)) inline void Window(const Record* records, const float* row0,
                                                   bool direct, float (*sums)[32]) {
   // Outputs below 16 add their taps newest slot first; above 16 the direct form does so too and
   // the folded form adds them oldest first.
@@ -569,25 +570,31 @@ __attribute__((always_inline)) inline void SynthesizeLanes(DecoderState& state,
   const bool half = state.options.halfRate != 0;
   const bool direct = state.latchedQuality != 0 && !half;
 
-  // The last 15 records move to the front; this call's slots follow them.
-  SlotRecords* records[CHANNELS];
+  // This call's slots follow the last 15 records; those move to the front first when the slots
+  // would not fit behind them.
+  Record* records[CHANNELS];
   float* row0[CHANNELS];
   for (int c = 0; c < CHANNELS; ++c) {
     const int ch = channels[c];
-    records[c] = &state.synthesisHistory[ch];
-    row0[c] = state.synthesisRow0[ch];
+    Record* history = state.synthesisHistory[ch];
+    int first = state.synthesisFirst[ch];
+    if (first > HISTORY_RECORDS - HISTORY_SLOTS - SLOTS || first < 0) {
 #pragma GCC unroll 1
-    for (int t = 0; t < HISTORY_SLOTS; ++t)
+      for (int t = 0; t < HISTORY_SLOTS; ++t)
 #pragma GCC unroll 8
-      for (int i = 0; i < 64; i += 8)
-        Store((*records[c])[t] + i, Load((*records[c])[SLOTS + t] + i));
+        for (int i = 0; i < 64; i += 8) Store(history[t] + i, Load(history[first + t] + i));
+      first = 0;
+    }
+    state.synthesisFirst[ch] = first + SLOTS;
+    records[c] = history + first;
+    row0[c] = state.synthesisRow0[ch];
     std::memcpy(row0[c], row0[c] + SLOTS, sizeof(float) * HISTORY_SLOTS);
   }
   Transform<W, CHANNELS>(input, rowStride, records, row0);
 
   alignas(32) float sums[CHANNELS][SLOTS][32];
 #pragma GCC unroll 1
-  for (int c = 0; c < CHANNELS; ++c) Window<W>(*records[c], row0[c], direct, sums[c]);
+  for (int c = 0; c < CHANNELS; ++c) Window<W>(records[c], row0[c], direct, sums[c]);
 
   if constexpr (CHANNELS == 2) {
     const int left = state.options.reverseStereo & 1;
