@@ -132,14 +132,13 @@ constexpr DualPairs DUAL_PAIRS[5] = {
     MakeDualPairs(HUFFMAN_SIGNED_TREE_3, 8), MakeDualPairs(HUFFMAN_SIGNED_TREE_5, 10),
     MakeDualPairs(HUFFMAN_SIGNED_TREE_6, 9)};
 // By table number; none for the others.
-constexpr const uint16_t* DUAL_PAIRS_OF[34] = {
-    nullptr,
-    DUAL_PAIRS[0].entries,
-    DUAL_PAIRS[1].entries,
-    DUAL_PAIRS[2].entries,
-    DUAL_PAIRS[3].entries,  // 4 has the codes of 5
-    DUAL_PAIRS[3].entries,
-    DUAL_PAIRS[4].entries};
+constexpr const uint16_t* DUAL_PAIRS_OF[34] = {nullptr,
+                                               DUAL_PAIRS[0].entries,
+                                               DUAL_PAIRS[1].entries,
+                                               DUAL_PAIRS[2].entries,
+                                               DUAL_PAIRS[3].entries,  // 4 has the codes of 5
+                                               DUAL_PAIRS[3].entries,
+                                               DUAL_PAIRS[4].entries};
 inline const uint16_t* DualPairsOf(const HuffmanTable& table) {
   return DUAL_PAIRS_OF[&table - HUFFMAN_TABLES];
 }
@@ -299,15 +298,15 @@ ChannelCodes PlanChannel(DecoderState& state, int gr, int ch, uint32_t first, in
       region2 = std::min(longEnds[b] + 1, bigEnd);
     }
   }
-  return ChannelCodes{MainBitReader(state.mainDataReservoir, first),
-                      state.quantized[ch],
-                      first,
-                      si.part2_3_length[gr][ch] - part2Bits,
-                      {region1, region2, bigEnd},
-                      {&HUFFMAN_TABLES[si.table_select[gr][ch][0]],
-                       &HUFFMAN_TABLES[si.table_select[gr][ch][1]],
-                       &HUFFMAN_TABLES[si.table_select[gr][ch][2]]},
-                      si.count1table_select[gr][ch]};
+  return ChannelCodes{
+      MainBitReader(state.mainDataReservoir, first),
+      state.quantized[ch],
+      first,
+      si.part2_3_length[gr][ch] - part2Bits,
+      {region1, region2, bigEnd},
+      {&HUFFMAN_TABLES[si.table_select[gr][ch][0]], &HUFFMAN_TABLES[si.table_select[gr][ch][1]],
+       &HUFFMAN_TABLES[si.table_select[gr][ch][2]]},
+      si.count1table_select[gr][ch]};
 }
 
 // The big values of one channel from c.line on, region by region.
@@ -443,8 +442,7 @@ int32_t FinishChannel(DecoderState& state, int ch, const ChannelCodes& c) {
 }  // namespace
 
 void DecodeHuffman(DecoderState& state, int gr, int ch, int part2Bits) {
-  ChannelCodes c =
-      PlanChannel(state, gr, ch, static_cast<uint32_t>(state.mainBitPos), part2Bits);
+  ChannelCodes c = PlanChannel(state, gr, ch, static_cast<uint32_t>(state.mainBitPos), part2Bits);
   DecodeBigValues(c);
   DecodeQuadruples(c);
   state.mainBitPos = FinishChannel(state, ch, c);
