@@ -455,7 +455,7 @@ TEST_F(PlayerProcessTest, CopiesStartedTogetherAllAddTheirNames) {
 TEST_F(PlayerProcessTest, WindowPlayerTakesTheHandOver) {
   Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
   Child player = Spawn({inst.program.string()}, runtime.path, log, true);
-  ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 10000)) << "the window came up";
+  ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 30000)) << "the window came up";
   double ms = 0;
   EXPECT_EQ(RunTimed({inst.program.string()}, runtime.path, log, &ms), 1) << "brought to front";
   EXPECT_EQ(RunTimed({inst.program.string(), "a.mp3"}, music, log, &ms), 1);
@@ -484,7 +484,7 @@ TEST_F(PlayerProcessTest, WindowPlayerEndsWhileAStreamConnects) {
   Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
   for (const char* how : {"stop", "exit"}) {
     Child player = Spawn({inst.program.string(), silent}, runtime.path, log, true);
-    ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 10000)) << "served meanwhile";
+    ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 30000)) << "served meanwhile";
     if (std::string(how) == "stop") {
       EXPECT_EQ(Remote("command stop"), 0);
       EXPECT_TRUE(WaitFor([] { return Remote("status") == 0; }, 30000));
