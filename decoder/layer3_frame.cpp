@@ -58,17 +58,23 @@ void TransformChannel(DecoderState& state, int gr, int ch) {
   ImdctChannel(state, lowType, blockType, n, ch);
 }
 
+// Both channels of a granule into subband samples: the first one's are kept in `first` while the
+// second one's are made in SynthesisInput.
+void TransformBothChannels(DecoderState& state, int gr, float (&first)[32][18]) {
+  ReduceAliasing(state, gr, 0);
+  TransformChannel(state, gr, 0);
+  std::memcpy(first, state.synthesisInput, sizeof(first));
+  ReduceAliasing(state, gr, 1);
+  TransformChannel(state, gr, 1);
+}
+
 // A downmix of two channels with different block types: both are transformed, each with the
 // mixed overlap of the granule before, and their subband samples and new overlaps are averaged,
 // so overlapBuffer[0] keeps holding the mono tail.
 void TransformAndMix(DecoderState& state, int gr) {
   std::memcpy(state.overlapBuffer[1], state.overlapBuffer[0], sizeof(state.overlapBuffer[0]));
   alignas(32) float first[32][18];
-  ReduceAliasing(state, gr, 0);
-  TransformChannel(state, gr, 0);
-  std::memcpy(first, state.synthesisInput, sizeof(first));
-  ReduceAliasing(state, gr, 1);
-  TransformChannel(state, gr, 1);
+  TransformBothChannels(state, gr, first);
   for (int sb = 0; sb < 32; ++sb) {
     for (int i = 0; i < 18; ++i) {
       state.synthesisInput[sb][i] = (state.synthesisInput[sb][i] + first[sb][i]) * 0.5f;
@@ -170,14 +176,9 @@ int DecodeLayer3Frame(DecoderState& state, const FrameHeader& header, int frameN
       state.channelCount = 1;
       Synthesize(state, 0);
     } else if (state.channelCount == 2) {
-      // Both channels go through the filterbank in one call, the first one's subband samples
-      // kept aside while the second one's are made.
+      // Both channels go through the filterbank in one call.
       alignas(32) float first[32][18];
-      ReduceAliasing(state, gr, 0);
-      TransformChannel(state, gr, 0);
-      std::memcpy(first, state.synthesisInput, sizeof(first));
-      ReduceAliasing(state, gr, 1);
-      TransformChannel(state, gr, 1);
+      TransformBothChannels(state, gr, first);
       SynthesizePair(state, first[0], state.synthesisInput[0], 18);
     } else {
       ReduceAliasing(state, gr, 0);
