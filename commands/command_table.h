@@ -91,6 +91,11 @@ extern const Accelerator ACCELERATORS_MAIN[50];  // keys pressed in the main win
 extern const Accelerator ACCELERATORS_OTHER[3];  // keys pressed in any other window
 // The command of a key in a table, or 0.
 int FindAccelerator(const Accelerator* table, size_t count, int key, int modifiers);
+// The commands that act while a long add runs: Stop and Exit, which end it. Every other command
+// waits for the add or is dropped, as it would change the list meanwhile.
+constexpr bool CommandEndsAdd(int id) {
+  return id == CMD_STOP || id == CMD_EXIT;
+}
 
 // A menu: items in order; id 0 with no text is a separator, an item with a submenu has id 0.
 struct MenuItem {

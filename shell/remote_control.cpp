@@ -195,7 +195,7 @@ int32_t HandleRemoteRequest(const RemoteRequest& request) {
 
 bool RemoteRequestEndsAdd(const RemoteRequest& request) {
   const auto id = static_cast<int>(request.wParam & 0xFFFF);
-  return request.message == WM_COMMAND && (id == CMD_STOP || id == CMD_EXIT);
+  return request.message == WM_COMMAND && CommandEndsAdd(id);
 }
 
 }  // namespace plovex

@@ -544,13 +544,13 @@ intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     case WM_COMMAND: {
       int id = static_cast<int>(wParam & 0xFFFF);
       // While a long add runs only Stop and Exit act (a queued command would re-enter the list).
-      if (LongAddRunning() && id != CMD_STOP && id != CMD_EXIT) return 0;
+      if (LongAddRunning() && !CommandEndsAdd(id)) return 0;
       if (mainCommandObserver) mainCommandObserver(id);
       DispatchCommand(id);
       return 0;
     }
     case WM_SYSCOMMAND:
-      if (LongAddRunning() && wParam != CMD_STOP && wParam != CMD_EXIT) return 0;
+      if (LongAddRunning() && !CommandEndsAdd(static_cast<int>(wParam))) return 0;
       if (mainCommandObserver) mainCommandObserver(static_cast<int>(wParam));
       DispatchCommand(static_cast<int>(wParam));
       return 0;
