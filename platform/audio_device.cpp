@@ -181,13 +181,11 @@ void ApplyDeviceVolume(uint8_t* bytes, uint32_t count, const AudioFormat& format
   // A single channel plays on both speakers: it keeps the louder side's gain, so turning the
   // balance to one side never silences a mono track.
   if (format.channels == 1) gain[0] = std::max(gain[0], gain[1]);
-  const uint32_t left = gain[0];
-  const uint32_t right = gain[1];
   if (format.bits == 16) {
     const uint32_t frames = count / 2 / format.channels;
     int16_t* s = reinterpret_cast<int16_t*>(bytes);
     const uint32_t n = frames * format.channels;
-    const uint32_t pair[2] = {left, format.channels == 2 ? right : left};
+    const uint32_t pair[2] = {gain[0], format.channels == 2 ? gain[1] : gain[0]};
     for (uint32_t i = ScaleSamples8(s, n, pair); i < n; ++i) {
       s[i] = static_cast<int16_t>(ScaleSample(s[i], pair[i % 2]));
     }
