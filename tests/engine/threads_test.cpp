@@ -49,8 +49,6 @@ TEST(Worker, StopsInTimeOrIsAbandonedWithItsStateAlive) {
   EXPECT_EQ(sawStop.load(), 1);
 }
 
-// A change of the priorities reaches a decode thread that already runs, and no thread that took
-// its id or left it.
 // Items made on helper threads are taken in order, each after it was made, with the makers never
 // more than the window ahead; a take that throws leaves no helper running.
 TEST(RunInOrder, TakesEveryItemInOrderWithinTheWindow) {
@@ -89,6 +87,8 @@ TEST(RunInOrder, TakesEveryItemInOrderWithinTheWindow) {
   EXPECT_LE(made.load(), size_t{4 * 16});  // the two taken blocks, the one in hand and one more
 }
 
+// A change of the priorities reaches a decode thread that already runs, and no thread that took
+// its id or left it.
 TEST(Priorities, ReachTheRunningThreadOfEachRole) {
   std::atomic<pid_t> tid{0};
   std::atomic<bool> done{false};
