@@ -11,7 +11,7 @@
 namespace plovex {
 
 // Resets the engine and empties the list (tag reading off), then wires every seam; the caller
-// creates the window. UnwireWindowForTest undoes it.
+// creates the window. UnwirePlayer undoes it.
 inline void WireWindowForTest(CommandWindow& commands, RemoteFrontEnd& remote,
                               PlaylistEvents& events) {
   ResetEngineForTest(false);
