@@ -374,7 +374,8 @@ void PlaylistAddFiles(size_t count, const std::function<bool(size_t, std::string
     bool add = false;
     PlaylistEntry entry;
   };
-  std::vector<Made> made(block * BLOCKS_AHEAD);
+  // A slot per item the helpers may hold: no more than the list has.
+  std::vector<Made> made(std::min(count, block * BLOCKS_AHEAD));
   std::vector<MissingFolders> folders(static_cast<size_t>(std::max(threads, 1)));
   RunInOrder(
       count, threads, block, BLOCKS_AHEAD,
