@@ -8,7 +8,8 @@ namespace plovex {
 
 namespace {
 QSocketNotifier* notifier = nullptr;
-}
+int holds = 0;
+}  // namespace
 
 void RemoteServerAttachQt(RemoteServer* server, RemoteHandler handler) {
   RemoteServerDetachQt();
@@ -19,11 +20,21 @@ void RemoteServerAttachQt(RemoteServer* server, RemoteHandler handler) {
                    [server, handler](QSocketDescriptor, QSocketNotifier::Type) {
                      RemoteServerDrain(server, handler);
                    });
+  notifier->setEnabled(holds == 0);
 }
 
 void RemoteServerDetachQt() {
   delete notifier;
   notifier = nullptr;
+}
+
+void RemoteServerHoldQt(bool hold) {
+  if (hold) {
+    if (holds++ > 0) return;
+  } else if (holds == 0 || --holds > 0) {
+    return;
+  }
+  if (notifier) notifier->setEnabled(!hold);
 }
 
 }  // namespace plovex

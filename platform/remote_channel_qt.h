@@ -9,5 +9,10 @@ namespace plovex {
 void RemoteServerAttachQt(RemoteServer* server, RemoteHandler handler);
 // Stops watching (before RemoteServerClose).
 void RemoteServerDetachQt();
+// While held (holds nest), the channel's requests wait: the notifier is off, and the wake descriptor
+// stays readable, so they are answered in their order when the last hold ends. A long add holds it
+// (its passes answer Stop and exit themselves): a nested event loop of Qt's GLib dispatcher serves
+// socket notifiers even when asked to exclude them.
+void RemoteServerHoldQt(bool hold);
 
 }  // namespace plovex

@@ -4,6 +4,7 @@
 
 #include "commands/player_control.h"
 #include "platform/protocol.h"
+#include "platform/remote_channel_qt.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_editor_window.h"
 #include "ui/main_window.h"
@@ -87,12 +88,14 @@ void LongAddWaitCursor(bool on) {
   if (on) {
     if (longAddDepth++ > 0) return;
     sinceShown.start();
+    RemoteServerHoldQt(true);
     if (QCoreApplication* app = QCoreApplication::instance())
       app->installEventFilter(&longAddInput);
     return;
   }
   if (longAddDepth == 0 || --longAddDepth > 0) return;
   if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(&longAddInput);
+  RemoteServerHoldQt(false);
   EditorRecomputeTime();
   // An exit asked for during the add happens now that the add has returned.
   if (exitAsked) {
@@ -104,7 +107,8 @@ void LongAddWaitCursor(bool on) {
 bool LongAddProgress() {
   if (longAddDepth == 0 || sinceShown.elapsed() < PROGRESS_MS) return false;
   EditorShowAddProgress(PlaylistCount());
-  // Paint, timers and what the filter lets through; the remote channel is served by its owner.
+  // Paint, timers and what the filter lets through; the remote channel is held meanwhile (its
+  // Stop and exit are served by the add's owner).
   QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
   sinceShown.restart();
   return true;

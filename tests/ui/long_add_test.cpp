@@ -20,17 +20,22 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/command_table.h"
 #include "engine/engine_shell.h"
 #include "engine/playback_control.h"
+#include "platform/remote_channel.h"
+#include "platform/remote_channel_qt.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_add.h"
 #include "playlist/playlist_editor_window.h"
@@ -39,6 +44,7 @@
 #include "shell/remote_control.h"
 #include "shell/wiring.h"
 #include "tests/engine/engine_test_util.h"
+#include "tests/shell/test_runtime_dir.h"
 #include "tests/ui/no_modal_commands.h"
 #include "tests/ui/window_wiring.h"
 #include "ui/long_add.h"
@@ -232,6 +238,59 @@ TEST_F(LongAddInTheWindow, AStopDuringADropOnTheEditorLeavesOutTheNamesAfterIt) 
   EXPECT_LT(PlaylistCount(), TREE_FILES);
   EXPECT_TRUE(AllUnder(first));
   EXPECT_EQ(EditorTimeText().rfind("Adding files", 0), std::string::npos) << EditorTimeText();
+}
+
+// A remote request other than Stop and exit (here the list's clear) sent during the add waits for
+// it to end, then is answered: served from inside the add's passes it would change the list under
+// the add (the event loop's socket notifiers run in those passes whatever they are asked).
+TEST_F(LongAddInTheWindow, OtherRemoteRequestsWaitForTheAddToEnd) {
+  TestRuntimeDir runtime;
+  RemoteServer server;
+  ASSERT_EQ(RemoteServerOpen(&server), 0);
+  int answered = 0, answeredDuringAdd = 0;
+  RemoteServerAttachQt(&server, [&](const RemoteRequest&) {
+    ++answered;
+    if (LongAddRunning()) ++answeredDuringAdd;
+    return 0;
+  });
+  std::thread sender;
+  std::atomic<bool> replied{false};
+  events.act = [&] {
+    sender = std::thread([&] {
+      RemoteConnection c;
+      if (RemoteConnect(server.socketPath, &c) != 0) return;
+      RemoteRequest r;
+      r.message = WM_USER;
+      r.lParam = REMOTE_CLEAR;
+      int32_t result = -1;
+      replied = RemoteSend(&c, r, &result) == 0;
+      RemoteDisconnect(&c);
+    });
+    // The request waits in the channel before the add goes on.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> hold(server.lock);
+        if (!server.pending.empty() || waited.elapsed() > 30000) break;
+      }
+      QThread::msleep(2);
+    }
+  };
+  Drop({MakeTree("remote")}, true);
+  EXPECT_EQ(PlaylistCount(), TREE_FILES) << "the add ran to its end";
+  EXPECT_EQ(answeredDuringAdd, 0);
+  QElapsedTimer waited;
+  waited.start();
+  while (answered == 0 && waited.elapsed() < 30000) {
+    QApplication::processEvents();
+    QThread::msleep(2);
+  }
+  EXPECT_EQ(answered, 1) << "answered once the add had returned";
+  if (sender.joinable()) sender.join();
+  EXPECT_TRUE(replied);
+  RemoteServerDetachQt();
+  RemoteServerClose(&server);
 }
 
 // A message the add itself shows takes its clicks (the other windows stay closed to input).
