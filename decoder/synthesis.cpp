@@ -333,9 +333,6 @@ __attribute__((always_inline)) inline void Transform(const float* const (&input)
     if (!tail) {
       Store(row0[c] + HISTORY_SLOTS + start, a[0]);
       StoreRecords<W, W, 0>(a, records[c] + HISTORY_SLOTS + start, nullptr);
-    } else if (CHANNELS == 1) {
-      Store(row0[0] + HISTORY_SLOTS + G::TAIL, a[0]);
-      StoreRecords<W, W, W * G::FULL - G::TAIL>(a, records[0] + HISTORY_SLOTS + G::TAIL, nullptr);
     } else {
       for (int h = 0; h < CHANNELS; ++h)
         std::memcpy(row0[h] + HISTORY_SLOTS + G::TAIL,
