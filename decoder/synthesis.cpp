@@ -448,27 +448,6 @@ __attribute__((always_inline)) inline void WritePcm8(int16_t* pcm, int first, V8
   }
 }
 
-// The PCM of a call from its sums: every output, or (half) the even ones.
-template <int W, int CHANNEL>
-__attribute__((always_inline)) inline void WritePcm(int16_t* pcm, bool half,
-                                                    const float (*sums)[32]) {
-  if (!half) {
-#pragma GCC unroll 1
-    for (int t = 0; t < SLOTS; ++t)
-#pragma GCC unroll 4
-      for (int b = 0; b < 4; ++b) WritePcm8<W, CHANNEL>(pcm, 32 * t + 8 * b, Load(sums[t] + 8 * b));
-  } else {
-#pragma GCC unroll 1
-    for (int t = 0; t < SLOTS; ++t) {
-      for (int b = 0; b < 2; ++b) {
-        const V8 lo = Load(sums[t] + 16 * b), hi = Load(sums[t] + 16 * b + 8);
-        WritePcm8<W, CHANNEL>(pcm, 16 * t + 8 * b,
-                              __builtin_shufflevector(lo, hi, 0, 2, 4, 6, 8, 10, 12, 14));
-      }
-    }
-  }
-}
-
 // Eight frames of two channels, first..first+7, from the sums of each.
 template <int W>
 __attribute__((always_inline)) inline void WritePcmPair8(int16_t* pcm, int first, V8 left,
@@ -497,29 +476,46 @@ __attribute__((always_inline)) inline void WritePcmPair8(int16_t* pcm, int first
   }
 }
 
-// The PCM of a call of two channels from the sums of each, as WritePcm.
-template <int W>
-__attribute__((always_inline)) inline void WritePcmPair(int16_t* pcm, bool half,
-                                                        const float (*left)[32],
-                                                        const float (*right)[32]) {
-  if (!half) {
-#pragma GCC unroll 1
-    for (int t = 0; t < SLOTS; ++t)
-#pragma GCC unroll 4
-      for (int b = 0; b < 4; ++b)
-        WritePcmPair8<W>(pcm, 32 * t + 8 * b, Load(left[t] + 8 * b), Load(right[t] + 8 * b));
+// The sums of slot t that go to its frames 8b..8b+7: outputs 8b..8b+7 or (HALF) the even outputs
+// 16b..16b+14.
+template <bool HALF>
+__attribute__((always_inline)) inline V8 EightSums(const float (*sums)[32], int t, int b) {
+  if constexpr (HALF) {
+    const V8 lo = Load(sums[t] + 16 * b), hi = Load(sums[t] + 16 * b + 8);
+    return __builtin_shufflevector(lo, hi, 0, 2, 4, 6, 8, 10, 12, 14);
   } else {
+    return Load(sums[t] + 8 * b);
+  }
+}
+
+// The PCM of a call from its sums: every output, or (HALF) the even ones. CHANNEL as WritePcm8,
+// or 2 for both channels of a pair, the first from sums and the second from other.
+template <int W, int CHANNEL, bool HALF>
+__attribute__((always_inline)) inline void WritePcmAtRate(int16_t* pcm, const float (*sums)[32],
+                                                          const float (*other)[32]) {
+  constexpr int PER_SLOT = HALF ? 16 : 32;
 #pragma GCC unroll 1
-    for (int t = 0; t < SLOTS; ++t) {
-      for (int b = 0; b < 2; ++b) {
-        const V8 ll = Load(left[t] + 16 * b), lh = Load(left[t] + 16 * b + 8);
-        const V8 rl = Load(right[t] + 16 * b), rh = Load(right[t] + 16 * b + 8);
-        WritePcmPair8<W>(pcm, 16 * t + 8 * b,
-                         __builtin_shufflevector(ll, lh, 0, 2, 4, 6, 8, 10, 12, 14),
-                         __builtin_shufflevector(rl, rh, 0, 2, 4, 6, 8, 10, 12, 14));
-      }
+  for (int t = 0; t < SLOTS; ++t) {
+#pragma GCC unroll 4
+    for (int b = 0; b < PER_SLOT / 8; ++b) {
+      const V8 eight = EightSums<HALF>(sums, t, b);
+      if constexpr (CHANNEL == 2)
+        WritePcmPair8<W>(pcm, PER_SLOT * t + 8 * b, eight, EightSums<HALF>(other, t, b));
+      else
+        WritePcm8<W, CHANNEL>(pcm, PER_SLOT * t + 8 * b, eight);
     }
   }
+}
+
+// WritePcmAtRate at the call's rate.
+template <int W, int CHANNEL>
+__attribute__((always_inline)) inline void WritePcm(int16_t* pcm, bool half,
+                                                    const float (*sums)[32],
+                                                    const float (*other)[32] = nullptr) {
+  if (half)
+    WritePcmAtRate<W, CHANNEL, true>(pcm, sums, other);
+  else
+    WritePcmAtRate<W, CHANNEL, false>(pcm, sums, other);
 }
 
 // The windowing of one channel's records into its sums.
@@ -595,7 +591,7 @@ __attribute__((always_inline)) inline void SynthesizeLanes(DecoderState& state,
 
   if constexpr (CHANNELS == 2) {
     const int left = state.options.reverseStereo & 1;
-    WritePcmPair<W>(state.pcmGranule, half, sums[left], sums[left ^ 1]);
+    WritePcm<W, 2>(state.pcmGranule, half, sums[left], sums[left ^ 1]);
   } else {
     const int ch = channels[0];
     if (state.channelCount != 2)
