@@ -210,7 +210,6 @@ void RequantizeSubband(float* out, const SubbandPlan& plan, const int32_t codes[
   }
 }
 
-// The filterbank reads slots 18 * half .. 18 * half + 17 of each subband in place.
 // 36 zero samples: nine vector stores. (The empty asm hides that the vector is zero, so the
 // compiler does not turn the stores back into a string instruction, slow to start for so few
 // bytes.)
@@ -220,6 +219,7 @@ inline void ClearSubband(float* samples) {
   for (int i = 0; i < 36; i += 4) std::memcpy(samples + i, &zero, sizeof zero);
 }
 
+// The filterbank reads slots 18 * half .. 18 * half + 17 of each subband in place.
 void Synthesize18(DecoderState& state, int half) {
   if (state.channelCount == 2)
     SynthesizePair(state, &state.layer2Samples[0][0][18 * half],
