@@ -1,19 +1,16 @@
 // Run-time choice of instruction set for the decoder's hot loops.
 #pragma once
 
-// A function marked PLOVEX_CLONES is built once for plain x86-64 and once for AVX2 machines, and
-// the build to use is chosen when the program loads. Every build must compute each value with the
-// same operations in the same order (fused multiply-adds are off for the decoder), so both give
-// the same samples. Sanitizer builds, other compilers or targets and builds configured with
-// -DPLOVEX_DECODER_CLONES=OFF (which defines PLOVEX_NO_DECODER_CLONES) get the plain build alone;
-// PLOVEX_AVX2_FORMS is then left undefined, and so are the hand-written AVX2 bodies.
+// A hot loop with an AVX2 form has two bodies: the plain x86-64 one and one built with
+// __attribute__((target("avx2"))), called instead when CPU_HAS_AVX2 is set. Both must compute each
+// value with the same operations in the same order (fused multiply-adds are off for the decoder),
+// so both give the same samples. Sanitizer builds, other compilers or targets and builds
+// configured with -DPLOVEX_DECODER_CLONES=OFF (which defines PLOVEX_NO_DECODER_CLONES) get the
+// plain body alone: PLOVEX_AVX2_FORMS is then left undefined, and so are the AVX2 bodies.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && \
     !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && \
     !defined(PLOVEX_NO_DECODER_CLONES)
 #define PLOVEX_AVX2_FORMS 1
-#define PLOVEX_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define PLOVEX_CLONES
 #endif
 
 #ifdef PLOVEX_AVX2_FORMS
