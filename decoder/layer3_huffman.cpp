@@ -100,6 +100,30 @@ __attribute__((always_inline)) inline void DecodePair(MainBitReader& r, const Hu
   q[1] = y;
 }
 
+// The leaves of the codes at the start of an index of indexBits bits into a table's signed tree,
+// as many as lie wholly within the index and at most max (3) of them; lengthOf gives a leaf's
+// length in bits. Every leaf of the trees this serves is on the tree's first level.
+struct CodesWithin {
+  uint32_t leaves[3];
+  int count;
+  uint32_t bits;  // their total length
+};
+template <typename LengthOf>
+constexpr CodesWithin TakeCodesWithin(const HuffmanTable& table, int indexBits, uint32_t index,
+                                      int max, LengthOf lengthOf) {
+  CodesWithin c{};
+  uint32_t word = index << (32 - indexBits);
+  while (c.count < max) {
+    const uint32_t leaf = table.signedTree[word >> (32 - table.signedFirstBits)];
+    const uint32_t length = lengthOf(leaf);
+    if (c.bits + length > static_cast<uint32_t>(indexBits)) break;
+    c.leaves[c.count++] = leaf;
+    c.bits += length;
+    word <<= length;
+  }
+  return c;
+}
+
 // Two pairs in one lookup for the tables of small values (at most 3): the next DUAL_BITS bits
 // index the pairs of pairs whose codes and signs lie wholly within them. An entry holds their
 // total length in bits 12-15 (0 where the two do not fit) and the signed values x y x y three
@@ -108,29 +132,25 @@ constexpr int DUAL_BITS = 12;
 struct DualPairs {
   uint16_t entries[1 << DUAL_BITS];
 };
-constexpr DualPairs MakeDualPairs(const uint16_t* signedTree, int firstBits) {
+constexpr DualPairs MakeDualPairs(const HuffmanTable& table) {
   DualPairs dual{};
   for (uint32_t i = 0; i < (1u << DUAL_BITS); ++i) {
-    uint32_t word = i << (32 - DUAL_BITS);
-    uint32_t used = 0;
+    const CodesWithin c =
+        TakeCodesWithin(table, DUAL_BITS, i, 2, [](uint32_t leaf) { return leaf >> 10; });
     uint32_t values = 0;
-    for (int n = 0; n < 2; ++n) {
-      const uint32_t leaf = signedTree[word >> (32 - firstBits)];  // every leaf is on level one
-      const uint32_t length = leaf >> 10;
-      const int32_t x = static_cast<int32_t>(leaf << 22) >> 27;
-      const int32_t y = static_cast<int32_t>(leaf << 27) >> 27;
-      used += length;
-      word <<= length;
+    for (int n = 0; n < c.count; ++n) {
+      const int32_t x = static_cast<int32_t>(c.leaves[n] << 22) >> 27;
+      const int32_t y = static_cast<int32_t>(c.leaves[n] << 27) >> 27;
       values = values << 6 | (static_cast<uint32_t>(x) & 7) << 3 | (static_cast<uint32_t>(y) & 7);
     }
-    dual.entries[i] = static_cast<uint16_t>(used <= DUAL_BITS ? used << 12 | values : 0);
+    dual.entries[i] = static_cast<uint16_t>(c.count == 2 ? c.bits << 12 | values : 0);
   }
   return dual;
 }
 constexpr DualPairs DUAL_PAIRS[5] = {
-    MakeDualPairs(HUFFMAN_SIGNED_TREE_1, 5), MakeDualPairs(HUFFMAN_SIGNED_TREE_2, 8),
-    MakeDualPairs(HUFFMAN_SIGNED_TREE_3, 8), MakeDualPairs(HUFFMAN_SIGNED_TREE_5, 10),
-    MakeDualPairs(HUFFMAN_SIGNED_TREE_6, 9)};
+    MakeDualPairs(HUFFMAN_TABLES[1]), MakeDualPairs(HUFFMAN_TABLES[2]),
+    MakeDualPairs(HUFFMAN_TABLES[3]), MakeDualPairs(HUFFMAN_TABLES[5]),
+    MakeDualPairs(HUFFMAN_TABLES[6])};
 // By table number; none for the others.
 constexpr const uint16_t* DUAL_PAIRS_OF[34] = {nullptr,
                                                DUAL_PAIRS[0].entries,
@@ -192,27 +212,18 @@ constexpr int QUAD_BITS = 11;
 struct QuadRun {
   uint32_t entries[1 << QUAD_BITS];
 };
-constexpr QuadRun MakeQuadRun(const uint16_t* signedTree, int firstBits) {
+constexpr QuadRun MakeQuadRun(const HuffmanTable& table) {
   QuadRun run{};
   for (uint32_t i = 0; i < (1u << QUAD_BITS); ++i) {
-    uint32_t word = i << (32 - QUAD_BITS);
-    uint32_t used = 0;
-    uint32_t entry = 0;
-    for (int n = 0; n < 3; ++n) {
-      const uint32_t leaf = signedTree[word >> (32 - firstBits)];  // every leaf is on level one
-      const uint32_t length = (leaf >> 8) & 15;
-      if (used + length > QUAD_BITS) break;
-      entry |= (leaf & 0xFFu) << (8 * (n + 1));
-      entry += 1u << 5;
-      used += length;
-      word <<= length;
-    }
-    run.entries[i] = entry | used;
+    const CodesWithin c =
+        TakeCodesWithin(table, QUAD_BITS, i, 3, [](uint32_t leaf) { return (leaf >> 8) & 15; });
+    uint32_t entry = c.bits | static_cast<uint32_t>(c.count) << 5;
+    for (int n = 0; n < c.count; ++n) entry |= (c.leaves[n] & 0xFFu) << (8 * (n + 1));
+    run.entries[i] = entry;
   }
   return run;
 }
-constexpr QuadRun QUAD_RUNS[2] = {MakeQuadRun(HUFFMAN_SIGNED_TREE_32, 10),
-                                  MakeQuadRun(HUFFMAN_SIGNED_TREE_33, 8)};
+constexpr QuadRun QUAD_RUNS[2] = {MakeQuadRun(HUFFMAN_TABLES[32]), MakeQuadRun(HUFFMAN_TABLES[33])};
 
 // The four values of a quadruple's value byte.
 struct QuadValues {
