@@ -183,12 +183,17 @@ __attribute__((always_inline)) inline void DecodeTwoPairs(MainBitReader& r,
   DecodePair(r, table, q + 2);
 }
 
+// Table 0 has no bits: its values are all zeros.
+inline bool IsTableZero(const HuffmanTable& table) {
+  return table.codes[0] == 0 && table.count == 1;
+}
+
 // Decodes the pairs of lines [begin, end) with one table, two pairs per refill (the first leaves
 // at least 35 bits). The reader is a local copy, so its cache stays in registers while the
 // values are stored.
 inline MainBitReader DecodePairs(MainBitReader r, const HuffmanTable& table, int32_t* q, int begin,
                                  int end) {
-  if (table.codes[0] == 0 && table.count == 1) {  // table 0: no bits, all zeros
+  if (IsTableZero(table)) {
     for (int i = begin; i < end; ++i) q[i] = 0;
     return r;
   }
@@ -261,10 +266,6 @@ __attribute__((always_inline)) inline void DecodePairsBoth(MainBitReader& a, con
       DecodePair(b, tb, qb + i);
     }
   }
-}
-
-inline bool IsTableZero(const HuffmanTable& table) {
-  return table.codes[0] == 0 && table.count == 1;
 }
 
 // One channel's codes of a granule: where they are, the tables of its three regions and of its
