@@ -40,8 +40,9 @@ void CopyChannelSideInfo(SideInfo& si) {
   }
 }
 
-// IMDCT of one channel's granule into SynthesisInput.
+// Alias reduction and IMDCT of one channel's granule into SynthesisInput.
 void TransformChannel(DecoderState& state, int gr, int ch) {
+  ReduceAliasing(state, gr, ch);
   const SideInfo& si = state.sideInfo;
   const bool switching = si.window_switching_flag[gr][ch] != 0;
   const int blockType = switching ? si.block_type[gr][ch] : 0;
@@ -61,10 +62,8 @@ void TransformChannel(DecoderState& state, int gr, int ch) {
 // Both channels of a granule into subband samples: the first one's are kept in `first` while the
 // second one's are made in SynthesisInput.
 void TransformBothChannels(DecoderState& state, int gr, float (&first)[32][18]) {
-  ReduceAliasing(state, gr, 0);
   TransformChannel(state, gr, 0);
   std::memcpy(first, state.synthesisInput, sizeof(first));
-  ReduceAliasing(state, gr, 1);
   TransformChannel(state, gr, 1);
 }
 
@@ -181,7 +180,6 @@ int DecodeLayer3Frame(DecoderState& state, const FrameHeader& header, int frameN
       TransformBothChannels(state, gr, first);
       SynthesizePair(state, first[0], state.synthesisInput[0], 18);
     } else {
-      ReduceAliasing(state, gr, 0);
       TransformChannel(state, gr, 0);
       Synthesize(state, 0);
     }
