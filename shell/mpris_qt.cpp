@@ -23,6 +23,7 @@
 #include "commands/command_table.h"
 #include "engine/engine_shell.h"
 #include "platform/seam.h"
+#include "ui/long_add.h"
 
 namespace plovex {
 
@@ -228,6 +229,9 @@ class MprisPlayer : public QDBusAbstractAdaptor {
     else if (scheme == "http" || scheme == "https")
       name = uri;
     if (name.isEmpty()) return;
+    // During a long add in the window an open is ignored, as a drop on the window then is: it
+    // would change the list under the add (the commands are held back by the window itself).
+    if (LongAddRunning()) return;
     Host().Open(name.toStdString());
     MprisRefresh();
   }

@@ -27,6 +27,7 @@
 #include "shell/mpris_engine.h"
 #include "tags/id3v1.h"
 #include "tests/engine/engine_test_util.h"
+#include "ui/long_add.h"
 
 namespace plovex {
 namespace {
@@ -234,6 +235,17 @@ TEST(Mpris, ADesktopClientSeesAndDrivesPlayback) {
   Client({"open", "ftp://example.org/x.mp3"});  // not a scheme of ours: nothing happens
   Spin(100);
   EXPECT_EQ(PlaylistCount(), 1);
+  // While a long add runs in the window, an open changes nothing, as a drop then does not.
+  std::string before;
+  ASSERT_EQ(PlaylistGetEntry(0, &before, nullptr), 0);
+  LongAddWaitCursor(true);
+  Client({"open", QString::fromStdString("file://" + first)});
+  Spin(300);
+  LongAddWaitCursor(false);
+  std::string after;
+  ASSERT_EQ(PlaylistGetEntry(0, &after, nullptr), 0);
+  EXPECT_EQ(PlaylistCount(), 1);
+  EXPECT_EQ(after, before) << "the open during the add was ignored";
 
   Client({"stop"});
   Spin(300);
