@@ -68,8 +68,8 @@ constexpr std::array<uint16_t, 32 + 128 + 1024> MakeGroupSplits() {
 inline constexpr std::array<uint16_t, 32 + 128 + 1024> GROUP_SPLITS = MakeGroupSplits();
 inline constexpr int GROUP_SPLIT_AT[3] = {0, 32, 160};
 
-// The frame's bits: ReadMainBits' rule (a 32-bit big-endian word at the byte position, the bit
-// position wrapping at the end of the ring) on a local position.
+// The frame's bits on a local position: a 32-bit big-endian word at the byte position, the bit
+// position wrapping at the end of the ring.
 struct FrameBits {
   const uint8_t* ring;
   int32_t pos;

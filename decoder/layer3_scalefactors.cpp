@@ -9,26 +9,7 @@ namespace plovex {
 
 namespace {
 
-// Reads the scale factors from a bit position of its own, kept in a register rather than in the
-// state, and stored back once: each read loads the eight bytes from its byte on (the eight
-// mirrored bytes after the ring let a load start at any byte of it).
-struct FactorReader {
-  const uint8_t* ring;
-  uint32_t pos;
-  int bits = 0;  // bits read
-
-  // The next width bits (0..8) as a number; 0 for width 0.
-  int32_t Read(int width) {
-    uint64_t w;
-    std::memcpy(&w, ring + ((pos >> 3) & (RESERVOIR_RING - 1)), 8);
-    w = __builtin_bswap64(w) << (pos & 7);
-    pos += static_cast<uint32_t>(width);
-    bits += width;
-    return static_cast<int32_t>((w >> 1) >> (63 - width));
-  }
-};
-
-void ReadMpeg1(DecoderState& state, int gr, int ch, FactorReader& r) {
+void ReadMpeg1(DecoderState& state, int gr, int ch, MainBits& r) {
   const SideInfo& si = state.sideInfo;
   const int compress = si.scalefac_compress[gr][ch];
   const int slen1 = SLEN_TABLE[0][compress];
@@ -60,7 +41,7 @@ void ReadMpeg1(DecoderState& state, int gr, int ch, FactorReader& r) {
   l[21] = 0;
 }
 
-void ReadLowerRates(DecoderState& state, int ch, FactorReader& r) {
+void ReadLowerRates(DecoderState& state, int ch, MainBits& r) {
   SideInfo& si = state.sideInfo;
   const int compress = si.scalefac_compress[0][ch];
   const bool intensityChannel = ch == 1 && (state.header.modeExtension & 1);
@@ -164,14 +145,15 @@ void ReadLowerRates(DecoderState& state, int ch, FactorReader& r) {
 }  // namespace
 
 int ReadScaleFactors(DecoderState& state, int gr, int ch) {
-  FactorReader r{state.mainDataReservoir, static_cast<uint32_t>(state.mainBitPos)};
+  const uint32_t start = static_cast<uint32_t>(state.mainBitPos);
+  MainBits r{state.mainDataReservoir, start};
   if (state.header.id == 1) {
     ReadMpeg1(state, gr, ch, r);
   } else {
     ReadLowerRates(state, ch, r);
   }
-  state.mainBitPos = static_cast<int32_t>(r.pos & (RESERVOIR_RING * 8 - 1));
-  return r.bits;
+  state.mainBitPos = r.Wrapped();
+  return static_cast<int>(r.pos - start);
 }
 
 }  // namespace plovex

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "decoder/decoder_state.h"
 
@@ -13,16 +14,23 @@ namespace plovex {
 // 0..RESERVOIR_OVERRUN, which no valid frame asks for).
 int AppendMainData(DecoderState& state, int count);
 
-// The next n bits (0..25) of the reservoir at the main-data bit position, most significant
-// first; the position wraps at the end of the ring (bit 32768).
-inline uint32_t ReadMainBits(DecoderState& state, int n) {
-  if (n <= 0) return 0;
-  const int32_t pos = state.mainBitPos;
-  const uint8_t* b = state.mainDataReservoir + (pos >> 3);
-  const uint32_t word =
-      (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
-  state.mainBitPos = (pos + n) & (RESERVOIR_RING * 8 - 1);
-  return (word << (pos & 7)) >> (32 - n);
-}
+// Reads the reservoir's bits from a bit position of its own, kept in a register rather than in
+// the state: each read loads the eight bytes from its byte on (the eight mirrored bytes after the
+// ring let a load start at any byte of it). The position counts on past the end of the ring;
+// Wrapped() is the bit position within it.
+struct MainBits {
+  const uint8_t* ring;
+  uint32_t pos;
+
+  // The next n bits (0..32) as a number, most significant first; 0 for n = 0.
+  uint32_t Read(int n) {
+    uint64_t w;
+    std::memcpy(&w, ring + ((pos >> 3) & (RESERVOIR_RING - 1)), 8);
+    w = __builtin_bswap64(w) << (pos & 7);
+    pos += static_cast<uint32_t>(n);
+    return static_cast<uint32_t>((w >> 1) >> (63 - n));
+  }
+  int32_t Wrapped() const { return static_cast<int32_t>(pos & (RESERVOIR_RING * 8 - 1)); }
+};
 
 }  // namespace plovex

@@ -65,19 +65,19 @@ TEST(AppendMainData, ShortInputCopiesNothing) {
   EXPECT_EQ(AppendMainData(f.state, -1), HEADER_NEED_DATA);
 }
 
-TEST(ReadMainBits, WrapsAtTheEndOfTheRing) {
+TEST(MainBits, WrapsAtTheEndOfTheRing) {
   Fixture f;
   f.state.reservoirFill = 4095;
   f.bytes[0] = 0xA5;  // the ring's last byte
   f.bytes[1] = 0x3C;  // byte 0
   f.bytes[2] = 0xF0;  // byte 1
   ASSERT_EQ(AppendMainData(f.state, 3), 0);
-  f.state.mainBitPos = 32760;
-  EXPECT_EQ(ReadMainBits(f.state, 20), 0xA53CFu);
-  EXPECT_EQ(f.state.mainBitPos, 12);
-  EXPECT_EQ(ReadMainBits(f.state, 0), 0u);
-  EXPECT_EQ(f.state.mainBitPos, 12);
-  EXPECT_EQ(ReadMainBits(f.state, 4), 0x0u);
+  MainBits r{f.state.mainDataReservoir, 32760};
+  EXPECT_EQ(r.Read(20), 0xA53CFu);
+  EXPECT_EQ(r.Wrapped(), 12);
+  EXPECT_EQ(r.Read(0), 0u);
+  EXPECT_EQ(r.Wrapped(), 12);
+  EXPECT_EQ(r.Read(4), 0x0u);
 }
 
 TEST(ResetDecoder, KeepsReservoirBytesAndPrimes) {
