@@ -16,8 +16,8 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # The tests and the programs and plug-ins they start.
 cmake --build build -j"$cores" --target plovex_tests
 
-TSAN_TESTS=(engine/test_engine shell/test_shell commands/test_commands
-            while_playing/test_while_playing ui/ui_test)
+TSAN_TESTS=(platform/test_platform engine/test_engine commands/test_commands remote/test_remote
+            console/test_console app/test_app system/test_system system/test_while_playing ui/ui_test)
 background() {
   nice -n 19 cmake --build build -j"$cores"
   [ "${PLOVEX_SKIP_TSAN:-0}" = 1 ] && return 0

@@ -54,7 +54,7 @@ class CommandWindow {
   virtual void CycleForeground() {}
   // The title bar's alternate rows off.
   virtual void ClearAltTitleBar() {}
-  // A command whose window or dialog is not registered here (ui/secondary_windows.cpp).
+  // A command whose window or dialog is not registered here (ui/main/secondary_windows.cpp).
   virtual void NoWindowFor(int /*id*/) {}
 };
 

@@ -1,8 +1,8 @@
 // The player control: the engine and playlist operations that the commands, the controls, the
 // windows, the terminal front end and the remote interface use. The start-up wires the real engine
-// and playlist (shell/engine_player.h); tests wire their own. Until one is wired, a player without
-// engine answers: every operation does nothing, queries answer 0 and the few that have a "none"
-// value (seekRequest, moveCurrent, currentLength) answer -1.
+// and playlist (commands/engine_player.h); tests wire their own. Until one is wired, a player
+// without engine answers: every operation does nothing, queries answer 0 and the few that have a
+// "none" value (seekRequest, moveCurrent, currentLength) answer -1.
 #pragma once
 
 #include <string>

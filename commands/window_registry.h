@@ -4,8 +4,8 @@
 // command's menu items carry a check mark and which main-window button it lights. The dispatcher
 // runs the commands through here and the main window restores the windows that were open.
 //
-// Adding a window: write its files (e.g. eq/eq_window.cpp), give it a SecondaryWindow, and add
-// one RegisterSecondaryWindow line to RegisterSecondaryWindows (ui/secondary_windows.cpp).
+// Adding a window: write its files (e.g. ui/eq/eq_window.cpp), give it a SecondaryWindow, and add
+// one RegisterSecondaryWindow line to RegisterSecondaryWindows (ui/main/secondary_windows.cpp).
 #pragma once
 
 #include <cstdint>

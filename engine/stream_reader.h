@@ -25,7 +25,7 @@ class NetworkStreamHost {
 void SetNetworkStreamHost(NetworkStreamHost* host);
 
 // The network source of playback, and of playlists named by a location; the start-up wires both
-// (shell/wiring.cpp).
+// (app/wiring.cpp).
 StreamSource& TheNetworkSource();
 PlaylistDownloader& TheNetworkPlaylists();
 

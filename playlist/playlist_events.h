@@ -1,5 +1,5 @@
 // What the playlist tells the rest of the player, and the one thing it asks of the network. The
-// front ends implement the events (shell/front_end_playlist_events.h); the network source
+// front ends implement the events (commands/front_end_playlist_events.h); the network source
 // implements the downloader. Until they are wired, silent defaults answer: nothing is shown and a
 // playlist on the network cannot be fetched.
 #pragma once

@@ -1,5 +1,5 @@
 // What the plug-in host asks of the front end that runs. The window implements it
-// (plugins/plugin_front_end_qt.h); without one, modules get parentWindow 0 and faults go unseen.
+// (ui/main/plugin_front_end_qt.h); without one, modules get parentWindow 0 and faults go unseen.
 #pragma once
 
 #include <cstdint>

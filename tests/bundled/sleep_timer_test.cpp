@@ -13,7 +13,7 @@
 #include "platform/remote_channel.h"
 #include "plugins/general_plugins.h"
 #include "plugins/plugin_files.h"
-#include "tests/shell/test_runtime_dir.h"
+#include "tests/system/test_runtime_dir.h"
 
 namespace plovex {
 namespace {

@@ -2,13 +2,13 @@
 // small playlist and engine of the test's own.
 #include "commands/command_dispatch.h"
 #include "commands/command_table.h"
+#include "commands/engine_player.h"
 #include "commands/player_control.h"
 #include "commands/window_registry.h"
 #include "engine/engine_shell.h"
 #include "engine/plugin_host.h"
 #include "playlist/playlist.h"
 #include "settings/settings.h"
-#include "shell/engine_player.h"
 
 #include <gtest/gtest.h>
 

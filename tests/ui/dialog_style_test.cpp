@@ -1,8 +1,8 @@
 // The shared dialog look: the painted push buttons, the dark palette, and the dialogs that use it.
-#include "ui/dialog_style.h"
+#include "ui/dialogs/dialog_style.h"
 #include "commands/player_control.h"
 #include "settings/settings.h"
-#include "ui/main_window.h"
+#include "ui/main/main_window.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

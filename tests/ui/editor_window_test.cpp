@@ -1,10 +1,10 @@
 // The real playlist editor on the offscreen platform, driven through its keys, menus and buttons.
 #include "platform/atomic_file.h"
 #include "playlist/playlist.h"
-#include "playlist/playlist_editor_window.h"
 #include "settings/settings.h"
-#include "ui/editor_link.h"
-#include "ui/long_add.h"
+#include "ui/editor/editor_link.h"
+#include "ui/editor/playlist_editor_window.h"
+#include "ui/main/long_add.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

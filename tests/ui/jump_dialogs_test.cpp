@@ -1,5 +1,5 @@
 // The jump dialogs: the time fields, and the list with its filter, driven as a user would.
-#include "ui/jump_dialogs.h"
+#include "ui/dialogs/jump_dialogs.h"
 #include "playlist/playlist.h"
 #include "settings/settings.h"
 

@@ -31,25 +31,25 @@
 #include <thread>
 #include <vector>
 
+#include "app/wiring.h"
 #include "commands/command_table.h"
+#include "commands/front_end_playlist_events.h"
 #include "engine/engine_shell.h"
 #include "engine/playback_control.h"
 #include "platform/remote_channel.h"
-#include "platform/remote_channel_qt.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_add.h"
-#include "playlist/playlist_editor_window.h"
+#include "remote/remote_control.h"
 #include "settings/settings.h"
-#include "shell/front_end_playlist_events.h"
-#include "shell/remote_control.h"
-#include "shell/wiring.h"
 #include "tests/engine/engine_test_util.h"
-#include "tests/shell/test_runtime_dir.h"
+#include "tests/system/test_runtime_dir.h"
 #include "tests/ui/no_modal_commands.h"
 #include "tests/ui/window_wiring.h"
-#include "ui/long_add.h"
-#include "ui/main_controls.h"
-#include "ui/main_window.h"
+#include "ui/editor/playlist_editor_window.h"
+#include "ui/main/long_add.h"
+#include "ui/main/main_controls.h"
+#include "ui/main/main_window.h"
+#include "ui/main/remote_channel_qt.h"
 
 namespace plovex {
 namespace {

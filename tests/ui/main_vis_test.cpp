@@ -10,7 +10,7 @@
 #include "engine/playback_control.h"
 #include "settings/settings.h"
 #include "tests/engine/engine_test_util.h"
-#include "ui/main_window.h"
+#include "ui/main/main_window.h"
 #include "ui/skin/skin.h"
 #include "vis/vis_display.h"
 

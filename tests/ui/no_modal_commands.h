@@ -3,7 +3,7 @@
 #pragma once
 
 #include "commands/command_dispatch.h"
-#include "ui/main_window.h"
+#include "ui/main/main_window.h"
 
 namespace plovex {
 

@@ -11,20 +11,20 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/wiring.h"
+#include "commands/engine_player.h"
+#include "commands/front_end_playlist_events.h"
 #include "commands/player_control.h"
 #include "engine/engine_shell.h"
 #include "engine/playback_control.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_add.h"
+#include "remote/remote_control.h"
 #include "settings/settings.h"
-#include "shell/engine_player.h"
-#include "shell/front_end_playlist_events.h"
-#include "shell/remote_control.h"
-#include "shell/wiring.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/ui/no_modal_commands.h"
 #include "tests/ui/window_wiring.h"
-#include "ui/main_window.h"
+#include "ui/main/main_window.h"
 
 namespace plovex {
 namespace {

@@ -1,5 +1,5 @@
 // The title key sequence of the main window.
-#include "ui/title_keys.h"
+#include "ui/main/title_keys.h"
 
 #include <gtest/gtest.h>
 

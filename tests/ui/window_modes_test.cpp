@@ -4,11 +4,11 @@
 #include "commands/command_table.h"
 #include "commands/player_control.h"
 #include "commands/window_registry.h"
-#include "playlist/playlist_editor_window.h"
 #include "settings/settings.h"
 #include "tests/ui/no_modal_commands.h"
-#include "ui/main_window.h"
-#include "ui/tray_icon.h"
+#include "ui/editor/playlist_editor_window.h"
+#include "ui/main/main_window.h"
+#include "ui/tray/tray_icon.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

@@ -5,12 +5,12 @@
 #include "engine/engine_shell.h"
 #include "settings/settings.h"
 #include "tests/ui/no_modal_commands.h"
-#include "ui/main_controls.h"
-#include "ui/main_window.h"
+#include "ui/main/main_controls.h"
+#include "ui/main/main_window.h"
 #include "ui/skin/skin.h"
 #include "ui/skin/skin_draw.h"
 #include "ui/skin/skin_inputs.h"
-#include "ui/tray_icon.h"
+#include "ui/tray/tray_icon.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

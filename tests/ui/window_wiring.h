@@ -2,11 +2,11 @@
 // with the test's own commands, remote front end and playlist events.
 #pragma once
 
+#include "app/wiring.h"
 #include "playlist/playlist.h"
 #include "settings/settings.h"
-#include "shell/wiring.h"
 #include "tests/engine/engine_test_util.h"
-#include "ui/main_window.h"
+#include "ui/main/main_window.h"
 
 namespace plovex {
 

@@ -1,0 +1,32 @@
+#include "app/console_player.h"
+
+#include "app/startup.h"
+#include "app/wiring.h"
+#include "console/console_frontend.h"
+
+namespace plovex {
+
+int RunConsolePlayer(const std::vector<std::string>& names) {
+  ConsoleBegin(!names.empty());
+  PlayerPieces pieces = CorePieces();
+  pieces.shell = &ConsoleShell();
+  pieces.commands = &ConsoleCommandWindow();
+  pieces.remote = &ConsoleRemoteFrontEnd();
+  WirePlayer(pieces);
+
+  // The settings; the first run prints its notice and opens no windows.
+  StartupLoadSettings([] { ConsolePrintMessage(FIRST_RUN_NOTICE, "Notice:"); });
+  // There is no window here; the remote channel stands in for it.
+  std::string remoteFailure;
+  if (StartupOpenRemote(&remoteFailure) != 0) ConsolePrintMessage(remoteFailure.c_str(), "Warning");
+  // The command line's names, with the play-first request as the main window would get it.
+  StartupOpenCommandLine(nullptr, [] { ConsolePlayFirst(); });
+  StartupFinish();
+  const int code =
+      ConsoleRun(startup.serverOpen ? &startup.server : nullptr,
+                 [](std::string* failure) { return SaveSettingsAndPlaylist(failure); });
+  StartupEnd();
+  return code;
+}
+
+}  // namespace plovex

@@ -1,0 +1,257 @@
+// The program entry's decisions and the window front end: the start-up steps around the Qt main
+// window and its event loop.
+#include "app/startup_qt.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/console_player.h"
+#include "app/hand_over.h"
+#include "app/startup.h"
+#include "app/wiring.h"
+#include "commands/command_dispatch.h"
+#include "commands/command_table.h"
+#include "commands/engine_player.h"
+#include "commands/front_end_playlist_events.h"
+#include "commands/player_control.h"
+#include "console/console_frontend.h"
+#include "engine/engine_shell.h"
+#include "engine/stream_reader.h"
+#include "mpris/mpris_engine.h"
+#include "mpris/mpris_qt.h"
+#include "platform/protocol.h"
+#include "playlist/playlist.h"
+#include "plugins/plugin_host.h"
+#include "remote/remote_control.h"
+#include "settings/preferences_fields.h"
+#include "settings/settings.h"
+#include "ui/about/about_dialog.h"
+#include "ui/dialogs/splash_dialog.h"
+#include "ui/editor/editor_link.h"
+#include "ui/editor/playlist_editor_window.h"
+#include "ui/main/long_add.h"
+#include "ui/main/main_controls.h"
+#include "ui/main/main_window.h"
+#include "ui/main/plugin_front_end_qt.h"
+#include "ui/main/remote_channel_qt.h"
+#include "ui/main/secondary_windows.h"
+#include "ui/preferences/preferences_dialog.h"
+#include "ui/tray/tray_icon.h"
+
+namespace plovex {
+
+namespace {
+
+// The first run: the splash, the notice, the About box and the preferences at the setup page.
+// The main window does not exist yet, so the dialogs have no owner.
+void FirstRunDialogs() {
+  ShowSplash(2000);
+  QMessageBox notice(QMessageBox::NoIcon, "Notice:", FIRST_RUN_NOTICE, QMessageBox::Ok);
+  notice.exec();
+  AboutDialog(nullptr);
+  preferencesStartPage = PREFS_PAGE_SETUP;
+  PreferencesDialog(nullptr);
+}
+
+int32_t SendToMainWindow(uint32_t message, uint64_t wParam, int64_t lParam) {
+  if (message == MSG_RAISE_PLAYER) {
+    RestoreMainToFront();
+    return 0;
+  }
+  return static_cast<int32_t>(
+      MainWindowProc(message, static_cast<uintptr_t>(wParam), static_cast<intptr_t>(lParam)));
+}
+
+// Remote requests answered by the main window.
+class WindowRemote : public RemoteFrontEnd {
+ public:
+  void ShowPlayTime(int32_t seconds) override { plovex::ShowPlayTime(seconds, 0); }
+  void RefreshEditor() override { EditorRefill(); }
+  int32_t SendToMain(uint32_t message, uint64_t wParam, int64_t lParam) override {
+    return SendToMainWindow(message, wParam, lParam);
+  }
+};
+
+// What the main window asks of the start-up.
+class WindowHost : public MainWindowHost {
+ public:
+  int32_t UserRequest(uint64_t wParam, int64_t lParam) override {
+    return RemoteUserRequest(wParam, lParam);
+  }
+  int32_t CopyData(uint64_t dwData, std::string_view data) override {
+    return RemoteCopyData(dwData, data);
+  }
+  void SaveSettings() override {
+    std::string failure;
+    if (SaveSettingsAndPlaylist(&failure) != 0) {
+      startup.saveFailed = true;
+      Shell().MessageBox(failure, "Error", MESSAGE_ICON_ERROR, 0);
+    }
+  }
+};
+
+// A stream saved while it plays goes to the file the save dialog names.
+class WindowStreams : public NetworkStreamHost {
+ public:
+  std::string AskSaveFile(const std::string&) override { return SaveStreamDialog(); }
+};
+
+// The engine player, with the playlist editor listing the entries again on request.
+class WindowPlayer : public EnginePlayer {
+ public:
+  void RefillEditor() override { EditorRefill(); }
+};
+
+// The playlist's events, with the editor's playing-time line following a changed length and a
+// long add counting its entries in the editor; its passes also answer the remote channel's Stop
+// and Exit (other requests wait for the add to end, as they would change the list meanwhile).
+class WindowPlaylistEvents : public FrontEndPlaylistEvents {
+ public:
+  void LengthChanged() override { EditorRecomputeTime(); }
+  void WaitCursor(bool on) override { LongAddWaitCursor(on); }
+  void EntryAdded() override {
+    if (LongAddProgress() && startup.serverOpen)
+      RemoteServerDrainMatching(&startup.server, HandleRemoteRequest, RemoteRequestEndsAdd);
+  }
+};
+
+// The media controls on the real engine, acting through the main window.
+class WindowMpris : public EngineMprisHost {
+ public:
+  void Command(int id) override { SendMainCommand(id); }
+  bool CanRaise() override { return true; }
+  void Raise() override { RestoreMainToFront(); }
+};
+
+// Every seam of the window front end, wired in this one place before anything runs.
+void WireWindowFrontend() {
+  static WindowRemote remote;
+  static WindowHost host;
+  static WindowStreams streams;
+  static WindowPlayer player;
+  static WindowPlaylistEvents playlistEvents;
+  PlayerPieces pieces = CorePieces();
+  pieces.player = &player;
+  pieces.playlistEvents = &playlistEvents;
+  pieces.shell = &MainWindowShell();
+  pieces.commands = &MainWindowCommands();
+  pieces.remote = &remote;
+  WirePlayer(pieces);
+  SetMainWindowHost(&host);
+  SetNetworkStreamHost(&streams);
+  SetEditorHost(&MainWindowEditorHost());
+  SetPluginFrontEnd(&TheWindowPluginFrontEnd());
+  SetPluginPageHost(&ThePluginPage());
+  RegisterSecondaryWindows();
+}
+
+int FailStart(const char* text) {
+  QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
+  box.exec();
+  InitLockRelease(&startup.initLock);
+  return 0;
+}
+
+int RunWindowFrontend(int argc, char** argv) {
+  QApplication app(argc, argv);
+  app.setApplicationName(PRODUCT_NAME);
+  app.setQuitOnLastWindowClosed(false);  // the player ends by its exit command only
+  WireWindowFrontend();
+  // The settings and the saved playlist, with the first-run dialogs; the splash when asked for.
+  StartupLoadSettings(FirstRunDialogs);
+  if (settings.showSplash) ShowSplash(2000);
+  // The main window shows itself as its modes say.
+  if (CreateMainWindow() != 0 || !MainWindowExists()) return FailStart("Could not create window");
+  // A window that was minimized when the settings were saved starts minimized.
+  if (settings.minimized) MinimizeMainWindow();
+  std::string remoteFailure;
+  if (StartupOpenRemote(&remoteFailure) == 0) {
+    RemoteServerAttachQt(&startup.server, HandleRemoteRequest);
+  } else {
+    Shell().MessageBox(remoteFailure, "Warning", MESSAGE_ICON_WARNING, 1);
+  }
+  // The desktop's media controls, where a session bus runs.
+  static WindowMpris mpris;
+  StartMpris(mpris);
+  // The command line's names; the play-first request goes to the window as from any other sender.
+  StartupOpenCommandLine([] { EditorRefill(); },
+                         [] { MainWindowProc(WM_USER, 0, REMOTE_PLAY_FIRST); });
+  if (!Player().Playing()) Player().Stop();  // the stopped displays of the current entry
+  // The general-purpose plug-ins, then the start-up lock is let go.
+  StartupFinish();
+  // A window closed while the command line's first entry started (a stream connecting keeps the
+  // window working) asked to quit before the loop ran: that request was lost, so there is no loop.
+  int code = MainWindowExists() ? app.exec() : 0;
+  // After the loop: media controls, remote channel and plug-ins are let go.
+  StopMpris();
+  RemoteServerDetachQt();
+  StartupEnd();
+  return code == 0 && startup.saveFailed ? 1 : code;
+}
+
+}  // namespace
+
+bool DisplayAvailable() {
+  auto set = [](const char* name) -> std::string {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+  };
+  // A chosen Qt platform (offscreen, vnc, ...) needs no display of ours to check.
+  if (!set("QT_QPA_PLATFORM").empty()) return true;
+  std::string wayland = set("WAYLAND_DISPLAY");
+  if (!wayland.empty()) {
+    std::string path = wayland[0] == '/' ? wayland : set("XDG_RUNTIME_DIR") + "/" + wayland;
+    if (access(path.c_str(), F_OK) == 0) return true;
+  }
+  std::string x = set("DISPLAY");
+  if (x.empty()) return false;
+  // A local display ":N" has its socket; a display on another host is taken on trust.
+  if (x[0] != ':') return true;
+  std::string number =
+      x.substr(1, x.find('.') == std::string::npos ? std::string::npos : x.find('.') - 1);
+  return access(("/tmp/.X11-unix/X" + number).c_str(), F_OK) == 0;
+}
+
+int PlovexMain(int argc, char** argv) {
+  std::vector<std::string> names;
+  bool console = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--console") == 0 && !console)
+      console = true;
+    else
+      names.push_back(argv[i]);
+  }
+  // A running player of this program file takes the names. In a terminal the
+  // copy says so, since it ends at once with 1 and the player may be in another terminal.
+  const bool terminal = console || !DisplayAvailable();
+  const HandOverResult handOver = StartupHandOver(names);
+  if (handOver == HandOverResult::failed) {
+    // Said whether or not a terminal is there: the names did not arrive, and the exit code says so.
+    std::fputs("Plovex: the running player went away before it took the names.\n", stderr);
+    return 2;
+  }
+  if (handOver == HandOverResult::handedOver) {
+    if (terminal) {
+      std::fputs(names.empty()
+                     ? "Plovex is already running from this program file; it was brought to the "
+                       "front.\n"
+                     : "Plovex is already running from this program file; the names were handed "
+                       "to it.\n",
+                 stderr);
+    }
+    return 1;
+  }
+  if (terminal) return RunConsolePlayer(names);
+  // Qt takes the program name only; the names are ours.
+  int qtArgc = 1;
+  return RunWindowFrontend(qtArgc, argv);
+}
+
+}  // namespace plovex

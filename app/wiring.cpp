@@ -1,0 +1,67 @@
+#include "app/wiring.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "commands/command_dispatch.h"
+#include "commands/engine_player.h"
+#include "commands/front_end_playlist_events.h"
+#include "commands/player_control.h"
+#include "engine/engine_shell.h"
+#include "engine/plugin_host.h"
+#include "engine/stream_reader.h"
+#include "engine/stream_source.h"
+#include "playlist/playlist_events.h"
+#include "plugins/plugin_host.h"
+#include "remote/remote_control.h"
+
+namespace plovex {
+
+namespace {
+
+void Require(const void* piece, const char* name) {
+  if (piece != nullptr) return;
+  std::fprintf(stderr, "Plovex: start-up is missing the %s\n", name);
+  std::abort();
+}
+
+}  // namespace
+
+PlayerPieces CorePieces() {
+  PlayerPieces p;
+  p.player = &TheEnginePlayer();
+  p.playlistEvents = &TheFrontEndPlaylistEvents();
+  p.plugins = &ThePluginHost();
+  p.streamSource = &TheNetworkSource();
+  p.playlistDownloader = &TheNetworkPlaylists();
+  return p;
+}
+
+void WirePlayer(const PlayerPieces& p) {
+  Require(p.shell, "engine's view of the shell");
+  Require(p.commands, "window of the command dispatcher");
+  Require(p.remote, "front end of the remote requests");
+  Require(p.player, "player control");
+  Require(p.playlistEvents, "playlist events");
+  SetEngineShell(p.shell);
+  SetCommandWindow(p.commands);
+  SetRemoteFrontEnd(p.remote);
+  SetPlayerControl(p.player);
+  SetPlaylistEvents(p.playlistEvents);
+  SetStreamSource(p.streamSource);
+  SetPlaylistDownloader(p.playlistDownloader);
+  SetPluginHost(p.plugins);
+}
+
+void UnwirePlayer() {
+  SetEngineShell(nullptr);
+  SetCommandWindow(nullptr);
+  SetRemoteFrontEnd(nullptr);
+  SetPlayerControl(nullptr);
+  SetPlaylistEvents(nullptr);
+  SetStreamSource(nullptr);
+  SetPlaylistDownloader(nullptr);
+  SetPluginHost(nullptr);
+}
+
+}  // namespace plovex

@@ -1,0 +1,46 @@
+// The terminal front end: the player without a window, for machines without a display or users
+// who want one. The same start-up, settings, playlist, engine, command dispatcher and remote
+// channel as the window; one status line instead of the skin, keys instead of the mouse.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/remote_channel.h"
+
+namespace plovex {
+
+class CommandWindow;
+class EngineShell;
+class RemoteFrontEnd;
+
+// The notice of the first run, printed instead of the first-run dialogs.
+inline constexpr const char* FIRST_RUN_NOTICE =
+    "Since this is the first time running\nPlovex, some dialogs will appear to\nget you started. "
+    "Enjoy!\n";
+
+// The terminal's stand-ins for the main window, wired by the start-up: the engine's view of the
+// shell (a status line and printed messages), the command dispatcher's window (no windows of its
+// own) and the remote requests' front end (the terminal's window procedure).
+EngineShell& ConsoleShell();
+CommandWindow& ConsoleCommandWindow();
+RemoteFrontEnd& ConsoleRemoteFrontEnd();
+
+// Prints a message as the window shows it in a box: "Caption: text" on a line of its own.
+void ConsolePrintMessage(const char* text, const char* caption);
+
+// Before the start-up: finds out whether keys and the status line have a terminal, and opens the
+// queue of messages the engine posts. exitAtListEnd: names were given, so the end of the list
+// (repeat off) ends the program.
+void ConsoleBegin(bool exitAtListEnd);
+
+// The play-first request, as the main window gets it after the command line's names are added.
+void ConsolePlayFirst();
+
+// After the start-up: reads keys, the remote channel's requests (server, or null without a
+// channel) and the posted messages until the player exits; `save` is the exit's save (0, or 1
+// with *failure saying why). Returns the exit code: 0 at the end, 1 when names were given and none
+// of them could be played, or the save failed.
+int ConsoleRun(RemoteServer* server, std::function<int(std::string*)> save);
+
+}  // namespace plovex

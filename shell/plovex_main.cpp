@@ -1,7 +1,0 @@
-// The player's entry: the start-up in its order (shell/startup_qt.h), with the window, or with
-// "--console" or without a display the terminal front end.
-#include "shell/startup_qt.h"
-
-int main(int argc, char** argv) {
-  return plovex::PlovexMain(argc, argv);
-}

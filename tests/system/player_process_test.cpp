@@ -1,0 +1,701 @@
+// The real player as separate processes: one player per program file, the hand-over of a second
+// start, the terminal front end playing to the end and obeying its keys, the first run.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "platform/remote_channel.h"
+#include "settings/settings.h"
+#include "tests/system/test_process.h"
+#include "tests/system/test_runtime_dir.h"
+
+extern char** environ;
+
+namespace plovex {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::string PLAYER = PLOVEX_BINARY_DIR "/plovex";
+const std::string REMOTE = PLOVEX_BINARY_DIR "/tools/plovex-remote";
+
+// A copy of the player in a folder of its own, with a configuration that writes WAV files.
+struct Installation {
+  fs::path dir;
+  fs::path program;
+  fs::path wavDir;
+};
+
+Installation Install(const fs::path& dir, const fs::path& wavDir, bool withConfig = true,
+                     bool splash = false) {
+  Installation inst{dir, dir / "plovex", wavDir};
+  fs::create_directories(dir);
+  fs::create_directories(wavDir);
+  fs::copy_file(PLAYER, inst.program, fs::copy_options::overwrite_existing);
+  if (withConfig) {
+    settings = DefaultSettings();
+    settings.outputDevice.Set(-2);
+    settings.showSplash = splash ? 1 : 0;
+    SetSettingsText(settings.wavOutputDir, wavDir.string() + "/");
+    settingsFiles = SettingsFileNamesFor((dir / "Plovex.").string());
+    EXPECT_EQ(SettingsSave(), 0);
+  }
+  return inst;
+}
+
+struct Child {
+  pid_t pid = -1;
+  int exitCode = -1;
+};
+
+// Starts a program with stdin from /dev/null and stdout and stderr into `log`.
+Child Spawn(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& log,
+            bool offscreenWindow = false) {
+  Child c;
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    if (offscreenWindow) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  c.pid = pid;
+  return c;
+}
+
+// Waits for the child to end; false when it did not within the time (it is then killed).
+bool Wait(Child* c, int timeoutMs) {
+  auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    int status = 0;
+    pid_t r = waitpid(c->pid, &status, WNOHANG);
+    if (r == c->pid) {
+      c->exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return true;
+    }
+    if (Clock::now() > until) {
+      kill(c->pid, SIGKILL);
+      waitpid(c->pid, &status, 0);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// Runs a program to its end; returns its exit code and the time it took.
+int RunTimed(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& log,
+             double* ms) {
+  auto start = Clock::now();
+  Child c = Spawn(args, cwd, log);
+  bool ended = Wait(&c, 20000);
+  *ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  return ended ? c.exitCode : -1;
+}
+
+int Remote(const std::string& args) {
+  std::string out;
+  if (RunCommand(REMOTE + " " + args + " 2>/dev/null", &out) != 0) return -9999;
+  return std::atoi(out.c_str());
+}
+
+// A program on a terminal of its own (100 x 30): what it shows is collected, keys are typed.
+class Terminal {
+ public:
+  Terminal(const std::string& cwd, const std::vector<std::string>& args,
+           const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    winsize size{};
+    size.ws_col = 100;
+    size.ws_row = 30;
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      if (chdir(cwd.c_str()) != 0) _exit(126);
+      for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+      std::vector<char*> argv;
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    if (pid_ > 0) reader_ = std::thread([this] { Read(); });
+  }
+  ~Terminal() {
+    done_ = true;
+    if (reader_.joinable()) reader_.join();
+    if (master_ >= 0) close(master_);
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool started() const { return pid_ > 0; }
+  // Whether the text appears after `from` (a position in what the terminal showed so far).
+  bool Shows(const std::string& text, size_t from = 0) {
+    return WaitFor(
+        [&] {
+          std::lock_guard<std::mutex> hold(lock_);
+          return screen_.find(text, from) != std::string::npos;
+        },
+        30000);
+  }
+  size_t Shown() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return screen_.size();
+  }
+  std::string Screen() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return screen_;
+  }
+  // Stops the terminal's foreground job as a signal from outside would.
+  bool StopForeground() {
+    const pid_t group = tcgetpgrp(master_);
+    return group > 0 && killpg(group, SIGSTOP) == 0;
+  }
+  bool Type(const std::string& keys) {
+    return write(master_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+  }
+  // Waits for the program to end; its wait status, or -1 when it did not within 30 s.
+  int Ended() {
+    int status = 0;
+    ended_ = WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 30000);
+    return ended_ ? status : -1;
+  }
+
+ private:
+  void Read() {
+    char buf[4096];
+    while (!done_) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      std::lock_guard<std::mutex> hold(lock_);
+      screen_.append(buf, static_cast<size_t>(n));
+    }
+  }
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  std::mutex lock_;
+  std::string screen_;
+  std::atomic<bool> done_{false};
+  std::thread reader_;
+};
+
+// The saved playlist a player writes on request 120.
+std::string SavedList(const Installation& inst) {
+  if (Remote("save-playlist") == -9999) return "(no answer)";
+  return ReadFile((inst.dir / "Plovex.pl").string());
+}
+
+class PlayerProcessTest : public ::testing::Test {
+ protected:
+  TestRuntimeDir runtime;
+  fs::path music;
+  fs::path log;
+  void SetUp() override {
+    if (access(PLAYER.c_str(), X_OK) != 0 || access(REMOTE.c_str(), X_OK) != 0)
+      GTEST_SKIP() << "plovex or plovex-remote not built";
+    music = runtime.path + "/music dir";
+    fs::create_directories(music);
+    // Two seconds each.
+    for (const char* name : {"a.mp3", "b.mp3", "old.mp3"})
+      WriteSilentMp3((music / name).string(), 77);
+    log = runtime.path + "/log.txt";
+  }
+  void TearDown() override {
+    if (HasFailure()) std::cerr << "player output:\n" << ReadFile(log.string()) << "\n";
+  }
+};
+
+TEST_F(PlayerProcessTest, FirstStartWithNamesPlaysThemNotTheSavedListAndEnds) {
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  std::ofstream((inst.dir / "Plovex.pl").string()) << (music / "old.mp3").string() << "\r\n";
+  double ms = 0;
+  EXPECT_EQ(RunTimed({inst.program.string(), "--console", "a.mp3", "b.mp3"}, music, log, &ms), 0);
+  EXPECT_TRUE(fs::exists(inst.wavDir / "01- a.wav"));
+  EXPECT_TRUE(fs::exists(inst.wavDir / "02- b.wav"));
+  EXPECT_FALSE(fs::exists(inst.wavDir / "01- old.wav")) << "the saved playlist was not loaded";
+  EXPECT_GT(fs::file_size(inst.wavDir / "02- b.wav"), 44u + 77u * 1152u * 2u - 4608u);
+  // The exit wrote the saved playlist, now holding what the command line added.
+  std::string saved = ReadFile((inst.dir / "Plovex.pl").string());
+  EXPECT_NE(saved.find("a.mp3"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("b.mp3"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("old.mp3"), std::string::npos) << saved;
+}
+
+// The WAV output runs out of disk part-way (a 64 KB file system): the terminal says which file and
+// why, the list does not go on to the next name, and the player ends with 1. The short file keeps
+// what was written, with a header that matches it.
+TEST_F(PlayerProcessTest, WavOutputThatRunsOutOfDiskIsReported) {
+  const fs::path wav = runtime.path + "/small";
+  Installation inst = Install(runtime.path + "/inst", wav);
+  if (std::system(
+          ("mount -t tmpfs -o size=64k tmpfs '" + wav.string() + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "cannot mount a small file system here";
+  }
+  double ms = 0;
+  const int code =
+      RunTimed({inst.program.string(), "--console", "a.mp3", "b.mp3"}, music, log, &ms);
+  const bool aExists = fs::exists(wav / "01- a.wav");
+  const bool bExists = fs::exists(wav / "02- b.wav");
+  const uintmax_t aSize = aExists ? fs::file_size(wav / "01- a.wav") : 0;
+  std::system(("umount '" + wav.string() + "'").c_str());
+  EXPECT_EQ(code, 1);
+  const std::string said = ReadFile(log.string());
+  EXPECT_NE(said.find("Error: Could not write the WAV file " + (wav / "01- a.wav").string() +
+                      ":\nNo space left on device"),
+            std::string::npos)
+      << said;
+  EXPECT_TRUE(aExists);
+  EXPECT_GT(aSize, 44u);
+  EXPECT_FALSE(bExists) << "the list stopped at the failure";
+}
+
+// Special files given as a track, a playlist or the configuration file never block the player: a
+// FIFO nobody writes to and /dev/zero are skipped with the reason, the real file plays, and a FIFO
+// in the configuration file's place counts as no configuration.
+TEST_F(PlayerProcessTest, SpecialFilesNeverBlock) {
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  ASSERT_EQ(mkfifo((music / "pipe.mp3").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((music / "pipe.m3u").c_str(), 0600), 0);
+  double ms = 0;
+  EXPECT_EQ(
+      RunTimed({inst.program.string(), "--console", "pipe.mp3", "/dev/zero", "pipe.m3u", "a.mp3"},
+               music, log, &ms),
+      0);
+  EXPECT_LT(ms, 10000);
+  const std::string said = ReadFile(log.string());
+  for (const std::string& name : {(music / "pipe.mp3").string(), std::string("/dev/zero")}) {
+    EXPECT_NE(said.find(name + ": cannot be opened (not a regular file)"), std::string::npos)
+        << said;
+  }
+  EXPECT_TRUE(fs::exists(inst.wavDir / "03- a.wav")) << "the real file played";
+
+  fs::remove(inst.dir / "Plovex.cf");
+  ASSERT_EQ(mkfifo((inst.dir / "Plovex.cf").c_str(), 0600), 0);
+  // A first run plays to the default device, which a test machine may not have: the exit code
+  // says only that it ended.
+  EXPECT_NE(RunTimed({inst.program.string(), "--console", "a.mp3"}, music, log, &ms), -1);
+  EXPECT_LT(ms, 10000);
+  EXPECT_NE(ReadFile(log.string()).find("Notice:"), std::string::npos) << "taken as a first run";
+}
+
+// A save at the exit that fails (here the saved playlist's name is taken by a folder) keeps the old
+// file, says which file and why, and ends with 1 instead of 0.
+TEST_F(PlayerProcessTest, AFailedSaveAtTheExitIsReported) {
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  fs::create_directory(inst.dir / "Plovex.pl");
+  double ms = 0;
+  EXPECT_EQ(RunTimed({inst.program.string(), "--console", "a.mp3"}, music, log, &ms), 1);
+  EXPECT_TRUE(fs::exists(inst.wavDir / "01- a.wav")) << "it played all the same";
+  const std::string said = ReadFile(log.string());
+  EXPECT_NE(
+      said.find("Error: Could not save the playlist to " + (inst.dir / "Plovex.pl").string() + ":"),
+      std::string::npos)
+      << said;
+  EXPECT_NE(said.find("Is a directory"), std::string::npos) << said;
+  EXPECT_TRUE(fs::is_directory(inst.dir / "Plovex.pl"));
+}
+
+TEST_F(PlayerProcessTest, NamesThatCannotBePlayedEndTheTerminalWithItsMessage) {
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  std::ofstream((music / "junk.mp3").string()) << std::string(3000, 'j');
+  double ms = 0;
+  EXPECT_EQ(RunTimed({inst.program.string(), "--console", "junk.mp3"}, music, log, &ms), 1);
+  std::string out = ReadFile(log.string());
+  EXPECT_NE(out.find("Error: not a valid MPEG file\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Nothing could be played."), std::string::npos) << out;
+}
+
+// An entry that cannot be started asks for the next one: the terminal plays on to the list's end.
+TEST_F(PlayerProcessTest, TerminalSkipsNamesThatCannotBePlayed) {
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  std::ofstream((music / "junk.mp3").string()) << std::string(3000, 'j');
+  double ms = 0;
+  EXPECT_EQ(RunTimed({inst.program.string(), "--console", "junk.mp3", "a.mp3", "missing.mp3",
+                      "b.mp3", "http://127.0.0.1:9/x.mp3", "missing.mp3"},
+                     music, log, &ms),
+            0);
+  EXPECT_TRUE(fs::exists(inst.wavDir / "02- a.wav"));
+  EXPECT_TRUE(fs::exists(inst.wavDir / "04- b.wav"));
+  // Each line names the entry it is about; a file that is not there is said so too.
+  std::string out = ReadFile(log.string());
+  const std::string junk = (music / "junk.mp3").string() + ": Error: not a valid MPEG file\n";
+  EXPECT_NE(out.find(junk), std::string::npos) << out;
+  const std::string missing =
+      (music / "missing.mp3").string() + ": cannot be opened (No such file or directory)\n";
+  const size_t first = out.find(missing);
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_NE(out.find(missing, first + 1), std::string::npos) << "both entries: " << out;
+  // A location that cannot be reached says why in the network source's own words.
+  EXPECT_NE(out.find("http://127.0.0.1:9/x.mp3: Error connecting to 127.0.0.1:9\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Nothing could be played."), std::string::npos) << out;
+}
+
+TEST_F(PlayerProcessTest, SecondStartsHandTheirNamesToTheRunningPlayer) {
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  Child first = Spawn({inst.program.string(), "--console"}, runtime.path, log);
+  ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 30000)) << "the player came up";
+  EXPECT_EQ(Remote("add '" + (music / "old.mp3").string() + "'"), 1);
+
+  // Without names: the first player comes to the front; this copy ends with 1.
+  double ms = 0;
+  EXPECT_EQ(RunTimed({inst.program.string()}, runtime.path, log, &ms), 1);
+  EXPECT_LT(ms, 1000) << "no settling wait without names";
+
+  // One relative name: the list is cleared, the name added as this copy saw it, and it plays
+  // about a second after the hand-over.
+  EXPECT_EQ(RunTimed({inst.program.string(), "a.mp3"}, music, log, &ms), 1);
+  std::cout << "hand-over with one name: " << ms << " ms in all\n";
+  EXPECT_GE(ms, 1200) << "200 ms, then 100 + 900 ms without a busy sender";
+  std::string list = SavedList(inst);
+  EXPECT_NE(list.find((music / "a.mp3").string()), std::string::npos) << list;
+  EXPECT_EQ(list.find("old.mp3"), std::string::npos) << "cleared first: " << list;
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "01- a.wav"); }, 30000)) << "played";
+
+  // "/ADD" only adds: the list keeps a, gains b, and nothing starts playing. A copy started for
+  // the terminal says where its names went.
+  size_t logged = ReadFile(log.string()).size();
+  EXPECT_EQ(RunTimed({inst.program.string(), "--console", "/ADD", (music / "b.mp3").string()},
+                     runtime.path, log, &ms),
+            1);
+  EXPECT_NE(
+      ReadFile(log.string())
+          .find("already running from this program file; the names were handed to it.\n", logged),
+      std::string::npos);
+  list = SavedList(inst);
+  EXPECT_NE(list.find("a.mp3"), std::string::npos) << list;
+  EXPECT_NE(list.find("b.mp3"), std::string::npos) << list;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(fs::exists(inst.wavDir / "02- b.wav")) << "an added name does not start playback";
+
+  // A relative name with a folder in it resolves in this copy's directory, once.
+  fs::create_directories(music / "sub");
+  fs::copy_file(music / "a.mp3", music / "sub" / "c.mp3");
+  EXPECT_EQ(RunTimed({inst.program.string(), "/ADD", "sub/c.mp3"}, music, log, &ms), 1);
+  list = SavedList(inst);
+  EXPECT_NE(list.find((music / "sub" / "c.mp3").string()), std::string::npos) << list;
+  EXPECT_EQ(list.find("sub/sub"), std::string::npos) << list;
+
+  // A copy of the program elsewhere is another player: it plays its own name and ends with 0.
+  Installation other = Install(runtime.path + "/other", runtime.path + "/wav2");
+  EXPECT_EQ(RunTimed({other.program.string(), "--console", "b.mp3"}, music, log, &ms), 0);
+  EXPECT_TRUE(fs::exists(other.wavDir / "01- b.wav"));
+  list = SavedList(inst);
+  EXPECT_NE(list.find("a.mp3"), std::string::npos) << "the first player is untouched: " << list;
+
+  logged = ReadFile(log.string()).size();
+  EXPECT_EQ(RunTimed({inst.program.string(), "--console"}, runtime.path, log, &ms), 1);
+  EXPECT_NE(
+      ReadFile(log.string())
+          .find("already running from this program file; it was brought to the front.\n", logged),
+      std::string::npos);
+
+  Remote("command exit");
+  ASSERT_TRUE(Wait(&first, 30000));
+  EXPECT_EQ(first.exitCode, 0);
+  EXPECT_NE(Remote("version"), 5890) << "gone, its socket with it";
+}
+
+// The desktop starts one copy per selected file: all their names arrive, none is lost, and the
+// list is cleared only once, before the first of them.
+TEST_F(PlayerProcessTest, CopiesStartedTogetherAllAddTheirNames) {
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  Child first = Spawn({inst.program.string(), "--console"}, runtime.path, log);
+  ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 30000));
+  EXPECT_EQ(Remote("add '" + (music / "old.mp3").string() + "'"), 1);
+  std::vector<Child> copies;
+  for (const char* name : {"a.mp3", "b.mp3", "old.mp3"})
+    copies.push_back(Spawn({inst.program.string(), name}, music, log));
+  for (Child& c : copies) {
+    ASSERT_TRUE(Wait(&c, 15000));
+    EXPECT_EQ(c.exitCode, 1);
+  }
+  std::string list = SavedList(inst);
+  for (const char* name : {"a.mp3", "b.mp3", "old.mp3"})
+    EXPECT_NE(list.find(name), std::string::npos) << name << " in " << list;
+  size_t lines = std::count(list.begin(), list.end(), '\n');
+  EXPECT_EQ(lines, 3u) << "the old entry was cleared, each name added once: " << list;
+  Remote("command exit");
+  ASSERT_TRUE(Wait(&first, 30000));
+  EXPECT_EQ(first.exitCode, 0);
+}
+
+// The window front end (on Qt's offscreen platform) takes a hand-over like the terminal one and
+// ends with 0 by its exit command.
+TEST_F(PlayerProcessTest, WindowPlayerTakesTheHandOver) {
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  Child player = Spawn({inst.program.string()}, runtime.path, log, true);
+  ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 30000)) << "the window came up";
+  double ms = 0;
+  EXPECT_EQ(RunTimed({inst.program.string()}, runtime.path, log, &ms), 1) << "brought to front";
+  EXPECT_EQ(RunTimed({inst.program.string(), "a.mp3"}, music, log, &ms), 1);
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "01- a.wav"); }, 30000)) << "played";
+  EXPECT_TRUE(WaitFor([] { return Remote("status") == 0; }, 30000)) << "the list played to its end";
+  Remote("command exit");
+  ASSERT_TRUE(Wait(&player, 30000));
+  EXPECT_EQ(player.exitCode, 0);
+  std::string saved = ReadFile((inst.dir / "Plovex.pl").string());
+  EXPECT_NE(saved.find("a.mp3"), std::string::npos) << "saved at the exit: " << saved;
+}
+
+// The window's first entry is a stream whose server never answers: while it connects the window
+// still serves requests; stop ends the start, and exit ends the program (before, the window went
+// away and the process stayed, its quit lost ahead of the loop).
+TEST_F(PlayerProcessTest, WindowPlayerEndsWhileAStreamConnects) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  const std::string silent = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  for (const char* how : {"stop", "exit"}) {
+    Child player = Spawn({inst.program.string(), silent}, runtime.path, log, true);
+    ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 30000)) << "served meanwhile";
+    if (std::string(how) == "stop") {
+      EXPECT_EQ(Remote("command stop"), 0);
+      EXPECT_TRUE(WaitFor([] { return Remote("status") == 0; }, 30000));
+      EXPECT_EQ(Remote("version"), 5890) << "the player goes on";
+      Remote("command exit");
+    } else {
+      Remote("command exit");
+    }
+    ASSERT_TRUE(Wait(&player, 30000)) << how;
+    EXPECT_EQ(player.exitCode, 0) << how;
+  }
+  close(listener);
+}
+
+// Every connection slot of the player held by idle clients: a second start is still served and
+// hands its name over, instead of taking the silence for "no player" and playing on its own.
+TEST_F(PlayerProcessTest, SecondStartIsServedWhileTheChannelIsFull) {
+  rlimit files{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+  const rlim_t wanted = 1200;
+  if (files.rlim_cur < wanted) {
+    if (files.rlim_max < wanted) GTEST_SKIP() << "needs 1200 open files";
+    rlimit raised = files;
+    raised.rlim_cur = wanted;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &raised), 0);
+  }
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  Child first = Spawn({inst.program.string(), "--console"}, runtime.path, log);
+  ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 30000)) << "the player came up";
+  const std::vector<RemotePlayerInfo> players = ListRunningPlayers();
+  ASSERT_EQ(players.size(), 1u);
+  std::vector<RemoteConnection> held(1100);
+  for (auto& c : held) ASSERT_EQ(RemoteConnect(players[0].socketPath, &c), 0);
+  double ms = 0;
+  EXPECT_EQ(RunTimed({inst.program.string(), "--console", "a.mp3"}, music, log, &ms), 1)
+      << "handed over, not a second player";
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "01- a.wav"); }, 30000)) << "played";
+  for (auto& c : held) RemoteDisconnect(&c);
+  setrlimit(RLIMIT_NOFILE, &files);
+  Remote("command exit");
+  ASSERT_TRUE(Wait(&first, 30000));
+  EXPECT_EQ(first.exitCode, 0);
+}
+
+// A copy started while the player is still starting (here: showing its two-second splash) waits
+// for it, then only adds its name: no clearing, no playing.
+TEST_F(PlayerProcessTest, CopyThatWaitedForAStartingPlayerOnlyAdds) {
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav", true, true);
+  std::ofstream((inst.dir / "Plovex.pl").string()) << (music / "old.mp3").string() << "\r\n";
+  Child player = Spawn({inst.program.string()}, runtime.path, log, true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // inside the splash
+  EXPECT_NE(Remote("version"), 5890) << "no channel before the window exists";
+  double ms = 0;
+  EXPECT_EQ(RunTimed({inst.program.string(), "a.mp3"}, music, log, &ms), 1);
+  EXPECT_GE(ms, 1000) << "it waited for the splash";
+  std::string list = SavedList(inst);
+  EXPECT_NE(list.find("old.mp3"), std::string::npos) << "not cleared: " << list;
+  EXPECT_NE(list.find("a.mp3"), std::string::npos) << "added: " << list;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(fs::exists(inst.wavDir / "02- a.wav")) << "nothing started playing";
+  EXPECT_FALSE(fs::exists(inst.wavDir / "01- old.wav"));
+  Remote("command exit");
+  ASSERT_TRUE(Wait(&player, 30000));
+  EXPECT_EQ(player.exitCode, 0);
+}
+
+TEST_F(PlayerProcessTest, FirstRunInTheTerminalPrintsTheNotice) {
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav", false);
+  Child player = Spawn({inst.program.string(), "--console"}, runtime.path, log);
+  ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 30000));
+  Remote("command exit");
+  ASSERT_TRUE(Wait(&player, 30000));
+  EXPECT_EQ(player.exitCode, 0);
+  std::string out = ReadFile(log.string());
+  EXPECT_NE(out.find("Notice: Since this is the first time running\nPlovex, some dialogs will "
+                     "appear to\nget you started. Enjoy!"),
+            std::string::npos)
+      << out;
+  EXPECT_TRUE(fs::exists(inst.dir / "Plovex.cf")) << "the configuration file was written";
+}
+
+// The terminal front end in a real terminal (a pty): its status line and its keys.
+TEST_F(PlayerProcessTest, TerminalFrontEndShowsItsStatusAndObeysKeys) {
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  Terminal term(runtime.path, {inst.program.string(), "--console"});
+  ASSERT_TRUE(term.started());
+  EXPECT_TRUE(term.Shows("Stopped  (empty playlist)"));
+  ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 30000));
+  EXPECT_EQ(Remote("add '" + (music / "a.mp3").string() + "' '" + (music / "b.mp3").string() + "'"),
+            1);
+  EXPECT_TRUE(term.Shows("Stopped  1. a"));
+  size_t mark = term.Shown();
+  ASSERT_TRUE(term.Type("b"));  // next
+  EXPECT_TRUE(term.Shows("Stopped  2. b", mark));
+  mark = term.Shown();
+  ASSERT_TRUE(term.Type("z"));  // previous
+  EXPECT_TRUE(term.Shows("Stopped  1. a", mark));
+  ASSERT_TRUE(term.Type("x"));  // play: a, then b, then the list has ended
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "02- b.wav"); }, 30000)) << "played";
+  EXPECT_TRUE(fs::exists(inst.wavDir / "01- a.wav"));
+  EXPECT_TRUE(term.Shows("Stopped  2. b"));
+  fs::remove(inst.wavDir / "01- a.wav");
+  ASSERT_TRUE(term.Type("j"));
+  EXPECT_TRUE(term.Shows("1. a - [0:02]"));
+  EXPECT_TRUE(term.Shows("2. b - [0:02]"));
+  EXPECT_TRUE(term.Shows("Jump to entry (1-2)"));
+  ASSERT_TRUE(term.Type("1\r"));
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "01- a.wav"); }, 30000))
+      << "the chosen entry played";
+  // Volume up, repeat and shuffle on: all saved at the exit.
+  ASSERT_TRUE(term.Type("\x1b[A"));
+  ASSERT_TRUE(term.Type("r"));
+  ASSERT_TRUE(term.Type("s"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(term.Type("q"));
+  const int status = term.Ended();
+  ASSERT_NE(status, -1);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::string config = ReadFile((inst.dir / "Plovex.cf").string());
+  ASSERT_EQ(config.size(), SETTINGS_FILE_SIZE);
+  EXPECT_EQ(config[64], 1) << "shuffle, switched on by s";
+  EXPECT_EQ(config[65], 1) << "repeat, switched on by r";
+  EXPECT_EQ(config[66], 47) << "volume 45 up by 2";
+  if (HasFailure()) std::cerr << "terminal:\n" << term.Screen() << "\n";
+}
+
+// A location whose server takes the connection and never answers: the terminal says it is
+// connecting, the stop key ends the start at once, and Escape gives it up for the next entry.
+TEST_F(PlayerProcessTest, TerminalGivesUpAStreamThatDoesNotAnswer) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);  // connections wait in the queue, never answered
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  const std::string silent = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  Terminal term(runtime.path, {inst.program.string(), "--console"});
+  ASSERT_TRUE(term.started());
+  ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 30000));
+  EXPECT_EQ(Remote("add '" + silent + "' '" + (music / "a.mp3").string() + "'"), 1);
+  EXPECT_TRUE(term.Shows("Stopped  1. http"));
+  size_t mark = term.Shown();
+  ASSERT_TRUE(term.Type("x"));
+  EXPECT_TRUE(term.Shows("Connecting  " + silent, mark));
+  mark = term.Shown();
+  ASSERT_TRUE(term.Type("v"));
+  EXPECT_TRUE(term.Shows("Stopped  1. http", mark)) << "the stop key ends the start";
+  EXPECT_FALSE(fs::exists(inst.wavDir / "02- a.wav"));
+  mark = term.Shown();
+  ASSERT_TRUE(term.Type("x"));
+  EXPECT_TRUE(term.Shows("Connecting  " + silent, mark));
+  ASSERT_TRUE(term.Type("\x1b"));
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "02- a.wav"); }, 30000))
+      << "Escape gave the stream up and the next entry played";
+  ASSERT_TRUE(term.Type("q"));
+  EXPECT_NE(term.Ended(), -1);
+  close(listener);
+  if (HasFailure()) std::cerr << "terminal:\n" << term.Screen() << "\n";
+}
+
+// Job control from a shell: Ctrl+Z gives the terminal back (cursor shown, no key reading) and
+// stops the player; "fg" takes the keys up again, also after the player ran in the background,
+// where a job brought back gets no continue signal, and after a stop from outside.
+TEST_F(PlayerProcessTest, TerminalFrontEndStopsAndContinuesUnderAShell) {
+  if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no bash";
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  Terminal term(runtime.path, {"/bin/bash", "--norc", "--noprofile", "--noediting", "-i"},
+                {{"PS1", "shell$ "}});
+  ASSERT_TRUE(term.started());
+  ASSERT_TRUE(term.Shows("shell$ "));
+  ASSERT_TRUE(term.Type("'" + inst.program.string() + "' --console\r"));
+  ASSERT_TRUE(term.Shows("Stopped  (empty playlist)"));
+
+  size_t mark = term.Shown();
+  ASSERT_TRUE(term.Type("\x1a"));  // Ctrl+Z
+  EXPECT_TRUE(term.Shows("\x1b[?25h", mark)) << "the cursor is shown again";
+  EXPECT_TRUE(term.Shows("Stopped ", mark)) << "the shell reports the stopped job";
+  EXPECT_TRUE(term.Shows("shell$ ", mark));
+  mark = term.Shown();
+  ASSERT_TRUE(term.Type("fg\r"));
+  EXPECT_TRUE(term.Shows("Stopped  (empty playlist)", mark)) << "the status line is drawn again";
+
+  mark = term.Shown();
+  ASSERT_TRUE(term.Type("\x1a"));
+  ASSERT_TRUE(term.Shows("shell$ ", mark));
+  mark = term.Shown();
+  ASSERT_TRUE(term.Type("bg\r"));
+  ASSERT_TRUE(term.Shows("shell$ ", mark));
+  mark = term.Shown();
+  ASSERT_TRUE(term.Type("fg\r"));
+  EXPECT_TRUE(term.Shows("Stopped  (empty playlist)", mark)) << "back in the foreground";
+  // A stop from outside (not Ctrl+Z): the shell takes the terminal and sets its own modes.
+  mark = term.Shown();
+  ASSERT_TRUE(term.StopForeground());
+  ASSERT_TRUE(term.Shows("shell$ ", mark));
+  mark = term.Shown();
+  ASSERT_TRUE(term.Type("fg\r"));
+  EXPECT_TRUE(term.Shows("Stopped  (empty playlist)", mark)) << "continued";
+  mark = term.Shown();
+  ASSERT_TRUE(term.Type("q"));  // read as a key, without Enter
+  EXPECT_TRUE(term.Shows("shell$ ", mark)) << "the player ended on q";
+  mark = term.Shown();
+  ASSERT_TRUE(term.Type("echo rc=$?\r"));
+  EXPECT_TRUE(term.Shows("rc=0", mark));
+  ASSERT_TRUE(term.Type("exit\r"));
+  EXPECT_NE(term.Ended(), -1);
+  if (HasFailure()) std::cerr << "terminal:\n" << term.Screen() << "\n";
+}
+
+}  // namespace
+}  // namespace plovex

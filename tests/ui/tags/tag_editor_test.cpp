@@ -1,0 +1,222 @@
+// The tag editor on the offscreen platform: what it shows, and what Save, Remove ID3 and Cancel
+// do to a real file, also when the file cannot be written.
+#include "ui/tags/tag_editor_dialog.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "tags/id3v1.h"
+#include "tests/ui/next_modal.h"
+
+namespace plovex {
+namespace {
+
+// Closes the message box that follows and keeps its text.
+void TakeMessage(std::string* text) {
+  OnModal([text](QDialog* d) {
+    auto* box = qobject_cast<QMessageBox*>(d);
+    *text = box ? box->text().toStdString() : "not a message box";
+    d->reject();
+  });
+}
+
+QLineEdit* Edit(QDialog* d, const char* name) {
+  return d->findChild<QLineEdit*>(name);
+}
+QPushButton* Button(QDialog* d, const char* name) {
+  return d->findChild<QPushButton*>(name);
+}
+
+// One MPEG-1 Layer III header (128 kbit/s, 44.1 kHz, joint stereo) and filler.
+std::string Audio() {
+  return std::string("\xFF\xFB\x90\x44", 4) + std::string(5000, '\x11');
+}
+
+class TagEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/plovex-tagedit-XXXXXX";
+    dir = mkdtemp(tmpl);
+    file = dir + "/Artist - Song.mp3";
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+  void Write(const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
+  std::string Read() {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::string dir, file;
+};
+
+TEST_F(TagEditorTest, ShowsTheTagAndInfoAndSavesTheEdits) {
+  Id3v1Tag t;
+  t.title = "Old";
+  t.artist = "Someone";
+  t.genre = 255;
+  Write(Audio() + BuildTag(t));
+  OnModal([this](QDialog* d) {
+    EXPECT_EQ(d->windowTitle(), "Plovex - ID3 Tag Editor");
+    EXPECT_EQ(Edit(d, "tagFile")->text().toStdString(), file);
+    EXPECT_TRUE(Edit(d, "tagFile")->isReadOnly());
+    EXPECT_EQ(d->focusWidget(), Edit(d, "tagTitle")) << "typing goes to the title";
+    EXPECT_EQ(Edit(d, "tagTitle")->text(), "Old");
+    EXPECT_EQ(Edit(d, "tagArtist")->text(), "Someone");
+    EXPECT_EQ(Edit(d, "tagTitle")->maxLength(), 30);
+    EXPECT_EQ(Edit(d, "tagYear")->maxLength(), 4);
+    auto* genre = d->findChild<QComboBox*>("tagGenre");
+    EXPECT_EQ(genre->currentIndex(), -1) << "genre 255 selects nothing";
+    EXPECT_EQ(genre->count(), 116);
+    EXPECT_EQ(genre->itemText(0), "Acid");
+    const QString info = d->findChild<QPlainTextEdit*>("tagInfo")->toPlainText();
+    EXPECT_TRUE(info.startsWith("Size: 5132 bytes\nLength: 0 seconds\nMPEG 1.0 layer 3\n"))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains("44100hz Stereo")) << info.toStdString();
+    Edit(d, "tagTitle")->setText("New Title");
+    Edit(d, "tagAlbum")->setText("\xC3\x89t\xC3\xA9");
+    Edit(d, "tagYear")->setText("1999");
+    genre->setCurrentIndex(genre->findText("Rock"));
+    Button(d, "tagSave")->click();
+  });
+  EXPECT_EQ(TagEditorDialog(nullptr, file), 0);
+  const std::string after = Read();
+  ASSERT_EQ(after.size(), Audio().size() + 128) << "the tag is written over the old one";
+  EXPECT_EQ(after.substr(0, Audio().size()), Audio());
+  Id3v1Tag back;
+  ASSERT_TRUE(ReadTag(file, &back));
+  EXPECT_EQ(back.title, "New Title");
+  EXPECT_EQ(back.artist, "Someone");
+  EXPECT_EQ(back.album, "\xC3\x89t\xC3\xA9");
+  EXPECT_EQ(back.year, "1999");
+  EXPECT_EQ(back.genre, 17);
+}
+
+TEST_F(TagEditorTest, AnUntaggedFileIsSavedWithItsNameAsTitleAndGenre255) {
+  Write(Audio());
+  OnModal([](QDialog* d) {
+    EXPECT_EQ(Edit(d, "tagTitle")->text(), "Artist - Song.mp3");
+    Button(d, "tagSave")->click();
+  });
+  EXPECT_EQ(TagEditorDialog(nullptr, file), 0);
+  Id3v1Tag back;
+  ASSERT_TRUE(ReadTag(file, &back));
+  EXPECT_EQ(back.title, "Artist - Song.mp3");
+  EXPECT_EQ(back.genre, 255);
+  EXPECT_EQ(Read().size(), Audio().size() + 128);
+}
+
+TEST_F(TagEditorTest, RemoveCutsTheTagAndCancelOrEscapeWriteNothing) {
+  Id3v1Tag t;
+  t.title = "Gone";
+  Write(Audio() + BuildTag(t));
+  const std::string before = Read();
+  OnModal([](QDialog* d) {
+    Edit(d, "tagTitle")->setText("Changed");
+    Button(d, "tagCancel")->click();
+  });
+  EXPECT_EQ(TagEditorDialog(nullptr, file), 1);
+  EXPECT_EQ(Read(), before);
+  OnModal([](QDialog* d) {
+    Edit(d, "tagTitle")->setText("Changed");
+    d->reject();  // Escape or the window's close button
+  });
+  EXPECT_EQ(TagEditorDialog(nullptr, file), 1);
+  EXPECT_EQ(Read(), before);
+  OnModal([](QDialog* d) { Button(d, "tagRemove")->click(); });
+  EXPECT_EQ(TagEditorDialog(nullptr, file), 0);
+  EXPECT_EQ(Read(), Audio());
+}
+
+// A write that fails: the file removed while the dialog is open, a file that may not grow (the
+// file size limit, which holds for every user), and a read-only file (not for root).
+TEST_F(TagEditorTest, AFileThatCannotBeWrittenGivesAMessageAndStaysAsItWas) {
+  struct Case {
+    const char* what;
+    std::function<bool(const std::string&)> prepare;  // false: not possible here
+    bool save;                                        // else Remove ID3
+    bool removed;
+  };
+  const Case cases[] = {
+      {"removed meanwhile (save)", [](const std::string& f) { return unlink(f.c_str()) == 0; },
+       true, true},
+      {"removed meanwhile (remove)", [](const std::string& f) { return unlink(f.c_str()) == 0; },
+       false, true},
+      {"may not grow",
+       [](const std::string& f) {
+         std::ifstream in(f, std::ios::binary | std::ios::ate);
+         const rlim_t size = static_cast<rlim_t>(in.tellg());
+         rlimit limit;
+         getrlimit(RLIMIT_FSIZE, &limit);
+         limit.rlim_cur = size;
+         return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+       },
+       true, false},
+      {"read-only (save)",
+       [](const std::string& f) { return geteuid() != 0 && chmod(f.c_str(), 0444) == 0; }, true,
+       false},
+  };
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  for (const Case& c : cases) {
+    const bool tagged = !c.save;
+    Id3v1Tag t;
+    t.title = "Kept";
+    Write(tagged ? Audio() + BuildTag(t) : Audio());
+    const std::string before = Read();
+    bool prepared = false;
+    std::string message;
+    OnModal([&](QDialog* d) {
+      prepared = c.prepare(file);
+      if (!prepared) {
+        d->reject();
+        return;
+      }
+      Edit(d, "tagTitle")->setText("Changed");
+      TakeMessage(&message);
+      Button(d, c.save ? "tagSave" : "tagRemove")->click();
+    });
+    const int result = TagEditorDialog(nullptr, file);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    chmod(file.c_str(), 0644);
+    if (!prepared) continue;
+    EXPECT_EQ(result, 0) << c.what;
+    EXPECT_NE(message.find(c.save ? "Could not write the ID3 tag of" : "Could not remove"),
+              std::string::npos)
+        << c.what << ": " << message;
+    EXPECT_NE(message.find(file), std::string::npos) << c.what;
+    if (c.removed) {
+      EXPECT_NE(access(file.c_str(), F_OK), 0) << c.what << ": nothing is made anew";
+    } else {
+      EXPECT_EQ(Read(), before) << c.what;
+    }
+  }
+  signal(SIGXFSZ, SIG_DFL);
+}
+
+TEST_F(TagEditorTest, ALocationShowsFileNotFound) {
+  OnModal([](QDialog* d) {
+    EXPECT_EQ(d->findChild<QPlainTextEdit*>("tagInfo")->toPlainText(), "File\nnot\nfound");
+    EXPECT_EQ(Edit(d, "tagTitle")->text(), "");
+    Button(d, "tagCancel")->click();
+  });
+  EXPECT_EQ(TagEditorDialog(nullptr, "http://localhost:1/stream.mp3"), 1);
+}
+
+}  // namespace
+}  // namespace plovex
