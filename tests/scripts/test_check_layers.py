@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
 # scripts/check_layers on small planted trees, and on a copy of this repository's source folders
 # with one include against the order planted in it.
-import re
 import shutil
 import subprocess
 import tempfile
