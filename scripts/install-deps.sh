@@ -17,6 +17,7 @@ PACKAGES=(
   g++-multilib
   libxcb1-dev
   lame sox
+  python3
 )
 
 missing=()
