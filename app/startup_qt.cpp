@@ -140,7 +140,7 @@ void WireWindowFrontend() {
   PlayerPieces pieces = CorePieces();
   pieces.player = &player;
   pieces.playlistEvents = &playlistEvents;
-  pieces.shell = &MainWindowShell();
+  pieces.shell = &MprisNotifyingShell(MainWindowShell());
   pieces.commands = &MainWindowCommands();
   pieces.remote = &remote;
   WirePlayer(pieces);

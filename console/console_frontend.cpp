@@ -246,6 +246,18 @@ class ConsoleShell : public EngineShell {
   }
   void SetCaption(const std::string& text) override { ShowStartCaption(text); }
   int PollEscape() override { return PollStartKeys(); }
+  // The status line is drawn from the engine's own state each time it is printed, so the
+  // displays, the timers and the editor have nothing to follow here.
+  void DrawPlayIndicator(int) override {}
+  void DrawIndicators(int) override {}
+  void DrawSongTitle(int) override {}
+  void ResetPositionSlider() override {}
+  void ShowStopped() override {}
+  void WaitCursor(int) override {}
+  void SetTimer(int, int) override {}
+  void KillTimer(int) override {}
+  void SetVisTimer(int) override {}
+  void RefreshPlaylistEditor() override {}
 };
 
 // The dispatcher's window for a terminal: no window modes, menus or dialogs; the exit command

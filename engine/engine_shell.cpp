@@ -6,8 +6,8 @@ namespace plovex {
 
 namespace {
 
-Seam<EngineShell>& TheShell() {
-  static Seam<EngineShell> seam;
+Seam<EngineShell, SilentEngineShell>& TheShell() {
+  static Seam<EngineShell, SilentEngineShell> seam;
   return seam;
 }
 ShellTexts g_texts;

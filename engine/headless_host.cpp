@@ -107,7 +107,7 @@ HeadlessShell headlessShell;
 
 }  // namespace
 
-void InstallHeadlessHost(bool printBoxes) {
+EngineShell& ResetHeadlessHost(bool printBoxes) {
   {
     std::lock_guard<std::mutex> l(H().lock);
     H().record = HeadlessRecord{};
@@ -115,7 +115,7 @@ void InstallHeadlessHost(bool printBoxes) {
   }
   H().pollEscape = nullptr;
   H().visTimer = nullptr;
-  SetEngineShell(&headlessShell);
+  return headlessShell;
 }
 
 HeadlessRecord HeadlessSnapshot() {

@@ -1,6 +1,7 @@
 // A shell without a display: it implements the engine's view of the shell by recording what the
-// window would show, so the engine runs in tests and command-line tools. Message boxes can also be
-// printed.
+// window would show, so the engine runs in tests, benchmarks and command-line tools. Message boxes
+// can also be printed. It is wired like any front end's shell (tests: WireHeadlessHost,
+// tests/engine/headless_wiring.h).
 #pragma once
 
 #include <cstdint>
@@ -45,9 +46,9 @@ struct HeadlessRecord {
   int editorRefreshes = 0;
 };
 
-// Wires the headless shell with an empty record; printBoxes also writes every message box to
-// standard error.
-void InstallHeadlessHost(bool printBoxes = false);
+// The headless shell with an empty record, to be wired as the engine's view of the shell;
+// printBoxes also writes every message box to standard error.
+EngineShell& ResetHeadlessHost(bool printBoxes = false);
 // A copy of the record so far.
 HeadlessRecord HeadlessSnapshot();
 // Takes the posted messages queued so far, oldest first.

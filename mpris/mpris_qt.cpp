@@ -315,40 +315,6 @@ class MprisObject : public QObject {
 
 std::atomic<MprisObject*> object{nullptr};
 
-// The engine's view of the shell with the media controls told of every change of the play state
-// and the caption (each start, pause, stop and new track): the window's own shell does the work.
-class NotifyingShell : public EngineShell {
- public:
-  EngineShell* inner = nullptr;
-  void DrawPlayIndicator(int state) override {
-    inner->DrawPlayIndicator(state);
-    MprisNotify();
-  }
-  void SetCaption(const std::string& text) override {
-    inner->SetCaption(text);
-    MprisNotify();
-  }
-  void DrawStreamInfo(int kbps, int khz) override { inner->DrawStreamInfo(kbps, khz); }
-  void DrawIndicators(int channels) override { inner->DrawIndicators(channels); }
-  void DrawSongTitle(int seconds) override { inner->DrawSongTitle(seconds); }
-  void ResetPositionSlider() override { inner->ResetPositionSlider(); }
-  void ShowStopped() override { inner->ShowStopped(); }
-  void WaitCursor(int on) override { inner->WaitCursor(on); }
-  void MessageBox(const std::string& text, const char* caption, int icon,
-                  int ownedByMain) override {
-    inner->MessageBox(text, caption, icon, ownedByMain);
-  }
-  void PostMessage(int message, intptr_t wParam, intptr_t lParam) override {
-    inner->PostMessage(message, wParam, lParam);
-  }
-  void SetTimer(int id, int ms) override { inner->SetTimer(id, ms); }
-  void KillTimer(int id) override { inner->KillTimer(id); }
-  void SetVisTimer(int mode) override { inner->SetVisTimer(mode); }
-  void RefreshPlaylistEditor() override { inner->RefreshPlaylistEditor(); }
-  int PollEscape() override { return inner->PollEscape(); }
-};
-NotifyingShell notifyingShell;
-
 void MprisPlayer::MoveTo(int64_t us) {
   Host().SeekMs(us / 1000);
   if (MprisObject* o = object.load()) o->Seeked(us);
@@ -386,9 +352,6 @@ int StartMpris(MprisHost& h) {
   }
   o->busName = name;
   object.store(o);
-  // The play state and the caption change with every start, pause, stop and new track.
-  notifyingShell.inner = &Shell();
-  SetEngineShell(&notifyingShell);
   o->refresh();
   return 0;
 }
@@ -404,7 +367,6 @@ void MprisNotify() {
 void StopMpris() {
   MprisObject* o = object.exchange(nullptr);
   if (!o) return;
-  SetEngineShell(notifyingShell.inner);
   QDBusConnection bus = QDBusConnection::sessionBus();
   bus.unregisterService(o->busName);
   bus.unregisterObject(OBJECT_PATH);
@@ -417,6 +379,50 @@ const char* MprisBusName() {
   MprisObject* o = object.load();
   name = o ? o->busName.toStdString() : std::string();
   return name.c_str();
+}
+
+namespace {
+
+// The engine's view of the shell with the media controls told of every change of the play state
+// and the caption (each start, pause, stop and new track): the window's own shell does the work.
+// While no media controls are on the bus, MprisNotify does nothing.
+class NotifyingShell final : public EngineShell {
+ public:
+  explicit NotifyingShell(EngineShell& shell) : inner(&shell) {}
+  EngineShell* const inner;
+  void DrawPlayIndicator(int state) override {
+    inner->DrawPlayIndicator(state);
+    MprisNotify();
+  }
+  void SetCaption(const std::string& text) override {
+    inner->SetCaption(text);
+    MprisNotify();
+  }
+  void DrawStreamInfo(int kbps, int khz) override { inner->DrawStreamInfo(kbps, khz); }
+  void DrawIndicators(int channels) override { inner->DrawIndicators(channels); }
+  void DrawSongTitle(int seconds) override { inner->DrawSongTitle(seconds); }
+  void ResetPositionSlider() override { inner->ResetPositionSlider(); }
+  void ShowStopped() override { inner->ShowStopped(); }
+  void WaitCursor(int on) override { inner->WaitCursor(on); }
+  void MessageBox(const std::string& text, const char* caption, int icon,
+                  int ownedByMain) override {
+    inner->MessageBox(text, caption, icon, ownedByMain);
+  }
+  void PostMessage(int message, intptr_t wParam, intptr_t lParam) override {
+    inner->PostMessage(message, wParam, lParam);
+  }
+  void SetTimer(int id, int ms) override { inner->SetTimer(id, ms); }
+  void KillTimer(int id) override { inner->KillTimer(id); }
+  void SetVisTimer(int mode) override { inner->SetVisTimer(mode); }
+  void RefreshPlaylistEditor() override { inner->RefreshPlaylistEditor(); }
+  int PollEscape() override { return inner->PollEscape(); }
+};
+
+}  // namespace
+
+EngineShell& MprisNotifyingShell(EngineShell& shell) {
+  static NotifyingShell notifying(shell);
+  return notifying;
 }
 
 }  // namespace plovex

@@ -5,12 +5,13 @@
 // play state, the track, the volume, shuffle or repeat change, Seeked when the position jumps.
 #pragma once
 
+#include "engine/engine_shell.h"
 #include "mpris/mpris_host.h"
 
 namespace plovex {
 
-// Registers the adaptor on the session bus and listens to the engine's play-state and caption
-// hooks (install them first). 0; -1 without a session bus or when the name cannot be had: the
+// Registers the adaptor on the session bus; the engine's play state and caption reach it through
+// MprisNotifyingShell. 0; -1 without a session bus or when the name cannot be had: the
 // player then runs as before, and nothing is reported. The host is kept until StopMpris.
 int StartMpris(MprisHost& host);
 // Reads the host again and announces what changed. UI thread; MprisNotify from any thread.
@@ -18,6 +19,11 @@ void MprisRefresh();
 void MprisNotify();
 // Leaves the bus (at exit).
 void StopMpris();
+// The engine's view of the shell that tells the media controls of every change of the play state
+// and the caption (each start, pause, stop and new track), the front end's own shell doing the
+// work; the front end wires it in place of its shell. One per process: the first shell given is
+// the one it wraps.
+EngineShell& MprisNotifyingShell(EngineShell& shell);
 // The bus name taken, or "" when not on the bus.
 const char* MprisBusName();
 

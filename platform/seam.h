@@ -1,14 +1,25 @@
-// The piece that answers one interface between subsystems: wired once at start-up, with the
-// interface's own silent default in force until then (and again after Set(nullptr)). Reads from
-// any thread see either the default or the wired piece whole.
+// The piece that answers one interface between subsystems: wired once at start-up (WirePlayer,
+// app/wiring.cpp), with the interface's silent default in force until then and again after
+// Set(nullptr). Reads from any thread are one atomic load and see either the default or the wired
+// piece whole.
+//
+// Every interface held here has only pure virtual operations, so an implementation that forgets
+// one does not compile; its silent default is a final class of its own beside it (SilentX for
+// interface X), which states what answers while the real piece is missing.
 #pragma once
 
 #include <atomic>
+#include <type_traits>
 
 namespace plovex {
 
-template <class Interface>
+template <class Interface, class Silent = Interface>
 class Seam {
+  static_assert(std::is_base_of_v<Interface, Silent>,
+                "the silent default implements the interface");
+  static_assert(std::is_same_v<Interface, Silent> || std::is_final_v<Silent>,
+                "the silent default is a class of its own");
+
  public:
   // null puts the silent default back.
   void Set(Interface* piece) {
@@ -19,7 +30,7 @@ class Seam {
   bool Wired() const { return &Get() != &silent_; }
 
  private:
-  Interface silent_;
+  Silent silent_;
   std::atomic<Interface*> current_{&silent_};
 };
 

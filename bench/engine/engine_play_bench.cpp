@@ -24,6 +24,7 @@
 #include "platform/audio_device_sim.h"
 #include "playlist/playlist.h"
 #include "settings/settings.h"
+#include "tests/engine/headless_wiring.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ int WriteWav(const char* dir, const char* file) {
 
 int main(int argc, char** argv) {
   using namespace plovex;
-  InstallHeadlessHost(true);
+  WireHeadlessHost(true);
   if (argc == 4 && std::strcmp(argv[1], "--wav") == 0) return WriteWav(argv[2], argv[3]);
   const bool alsa = argc > 1 && std::strcmp(argv[1], "--alsa") == 0;
   if (alsa) {

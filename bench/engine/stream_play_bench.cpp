@@ -23,6 +23,7 @@
 #include "platform/audio_device_sim.h"
 #include "playlist/playlist.h"
 #include "settings/settings.h"
+#include "tests/engine/headless_wiring.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
   std::atomic<bool> stop{false};
   std::thread server(Serve, listenFd, bytes, kbps, &stop);
 
-  InstallHeadlessHost(true);
+  WireHeadlessHost(true);
   SetStreamSource(&TheNetworkSource());
   SetNetworkStreamHost(nullptr);
   UseSimAudio(false);

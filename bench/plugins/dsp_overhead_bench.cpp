@@ -22,6 +22,7 @@
 #include "plugins/plugin_files.h"
 #include "plugins/plugin_host.h"
 #include "settings/settings.h"
+#include "tests/engine/headless_wiring.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 11;
-  InstallHeadlessHost(true);
+  WireHeadlessHost(true);
   SetPluginHost(&ThePluginHost());
   SetPluginDirectory(DSP_EMPTY_DIR);
   char pattern[] = "/dev/shm/plovex-dsp-bench-XXXXXX";

@@ -19,6 +19,7 @@
 #include "platform/audio_device_sim.h"
 #include "playlist/playlist.h"
 #include "settings/settings.h"
+#include "tests/engine/headless_wiring.h"
 #include "vis/vis_display.h"
 
 namespace {
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
   }
   const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
   const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
-  InstallHeadlessHost(true);
+  WireHeadlessHost(true);
   HeadlessSetVisTimerHandler([](int mode) { SetVisTimer(mode); });
   UseSimAudio(false);
   std::vector<double> off, on;

@@ -17,7 +17,7 @@ namespace plovex {
 namespace {
 
 struct Pieces {
-  EngineShell shell;
+  SilentEngineShell shell;
   CommandWindow commands;
   RemoteFrontEnd remote;
   PlayerPieces All() {

@@ -16,12 +16,13 @@
 #include "platform/audio_device_sim.h"
 #include "playlist/playlist.h"
 #include "settings/settings.h"
+#include "tests/engine/headless_wiring.h"
 
 namespace plovex {
 
 void ResetEngineForTest(bool manualClock) {
   Stop();
-  InstallHeadlessHost();
+  WireHeadlessHost();
   settings = DefaultSettings();
   PlaylistClear();
   UseSimAudio(manualClock);

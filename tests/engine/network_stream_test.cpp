@@ -11,6 +11,7 @@
 #include "platform/threads.h"
 #include "platform/tls_session.h"
 #include "tests/engine/engine_test_util.h"
+#include "tests/engine/headless_wiring.h"
 #include "tests/engine/http_test_server.h"
 
 namespace plovex {
@@ -52,7 +53,7 @@ std::vector<HeadlessMessageBox> Boxes() {
 
 class NetworkStream : public ::testing::Test {
  protected:
-  void SetUp() override { InstallHeadlessHost(); }
+  void SetUp() override { WireHeadlessHost(); }
 };
 
 TEST_F(NetworkStream, PlainStreamIsReceivedWholeAfterItsHeader) {

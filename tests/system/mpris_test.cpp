@@ -126,6 +126,7 @@ TEST(Mpris, ADesktopClientSeesAndDrivesPlayback) {
     GTEST_SKIP() << "dbus-daemon or playerctl is not installed (packages dbus, playerctl)";
 
   ResetEngineForTest(false);
+  SetEngineShell(&MprisNotifyingShell(Shell()));  // the headless shell, told to the bus too
   SetPlayerControl(&TheEnginePlayer());
   struct : EngineMprisHost {
     void Command(int id) override { DispatchCommand(id); }

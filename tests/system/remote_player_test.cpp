@@ -19,6 +19,7 @@
 #include "playlist/playlist.h"
 #include "remote/remote_control.h"
 #include "settings/settings.h"
+#include "tests/engine/headless_wiring.h"
 #include "tests/system/test_process.h"
 #include "tests/system/test_runtime_dir.h"
 
@@ -50,7 +51,7 @@ class RemotePlayerTest : public ::testing::Test {
     if (access(REMOTE.c_str(), X_OK) != 0) GTEST_SKIP() << "plovex-remote not built";
     settings = DefaultSettings();
     UseSimAudio(false);
-    InstallHeadlessHost();
+    WireHeadlessHost();
     SetPlayerControl(&TheEnginePlayer());
     SetCommandWindow(nullptr);
     remoteControlState = RemoteControlState();

@@ -16,6 +16,7 @@
 #include "platform/threads.h"
 #include "settings/settings.h"
 #include "tests/engine/engine_test_util.h"
+#include "tests/engine/headless_wiring.h"
 #include "vis/vis_display.h"
 
 namespace plovex {
@@ -296,7 +297,7 @@ TEST(VisTimer, DrawsWhilePlayingAndNotWhileStopped) {
     if (d.idleCounter == 0 && lit > 0) g_barsSeen++;
   });
   // The engine starts and stops the timer through the shell, as the main window does.
-  struct VisShell : EngineShell {
+  struct VisShell : QuietEngineShell {
     void SetVisTimer(int mode) override { plovex::SetVisTimer(mode); }
   } shell;
   SetEngineShell(&shell);
@@ -314,7 +315,7 @@ TEST(VisTimer, DrawsWhilePlayingAndNotWhileStopped) {
   EXPECT_EQ(g_pictures.load(), after) << "no drawing while stopped";
   SetVisPictureSink(nullptr);
   EXPECT_FALSE(BuiltinVisShown()) << "with nothing to show it, no snapshots are computed";
-  InstallHeadlessHost();
+  WireHeadlessHost();
 }
 
 }  // namespace
