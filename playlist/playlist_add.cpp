@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "decoder/frame_header.h"
-#include "decoder/leading_tag.h"
 #include "decoder/vbr_header.h"
 #include "platform/atomic_file.h"
 #include "platform/directory.h"
@@ -29,6 +28,7 @@
 #include "settings/settings.h"
 #include "tags/id3v1.h"
 #include "tags/id3v2.h"
+#include "tags/id3v2_tag.h"
 
 namespace plovex {
 
@@ -64,19 +64,6 @@ bool HeaderFromBytes(const uint8_t* b, FrameHeader* h) {
   if (h->layer == 0 || h->bitrateIndex == 0 || h->bitrateIndex == 15 || h->samplingFrequency == 3)
     return false;
   return h->syncLowBit == 1 || h->id == 0;
-}
-
-// Where the audio starts: after the ID3v2 tags in front of the first frame, each stepped over by
-// its declared size (0 when there are none, or when one does not end inside the file).
-int64_t LeadingTagsEnd(int fd, int64_t size) {
-  int64_t at = 0;
-  for (;;) {
-    uint8_t head[10];
-    if (size - at < 10 || ReadUpToAt(fd, at, head, sizeof head) != sizeof head) return at;
-    const int64_t tag = TagBytesAt(head, size - at);
-    if (tag == 0) return at;
-    at += tag;
-  }
 }
 
 // The length in seconds from the first frame at audioAt: a tag frame's frame count when it has
