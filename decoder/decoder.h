@@ -6,6 +6,7 @@
 #include "decoder/decoder_tables.h"
 #include "decoder/frame_header.h"
 #include "decoder/frame_sync.h"
+#include "decoder/gapless_trim.h"
 #include "decoder/layer2.h"
 #include "decoder/layer2_tables.h"
 #include "decoder/layer3_frame.h"

@@ -13,6 +13,7 @@ namespace {
 constexpr uint32_t XING_FRAMES = 1;
 constexpr uint32_t XING_BYTES = 2;
 constexpr uint32_t XING_TOC = 4;
+constexpr uint32_t XING_QUALITY = 8;
 constexpr int32_t TOC_ENTRIES = 100;
 constexpr int32_t VBRI_AT = 4 + 32;  // after the header and 32 bytes, whatever the version
 constexpr int32_t VBRI_FIELDS = 26;
@@ -40,8 +41,9 @@ bool ReadXing(const uint8_t* frame, int32_t frameBytes, const FrameHeader& h, Vb
     at += 2;
   }
   const uint32_t flags = Big(frame + at + 4, 4);
-  at += 8;
   VbrHeader v;
+  v.info = std::memcmp(frame + at, "Info", 4) == 0 ? 1 : 0;
+  at += 8;
   v.kind = VBR_XING;
   v.frameBytes = frameBytes;
   if (flags & XING_FRAMES) {
@@ -60,7 +62,11 @@ bool ReadXing(const uint8_t* frame, int32_t frameBytes, const FrameHeader& h, Vb
     std::memcpy(v.toc, frame + at, TOC_ENTRIES);
     // A table that goes backwards places nothing reliably; the counts still serve.
     v.hasToc = std::is_sorted(v.toc, v.toc + TOC_ENTRIES) ? 1 : 0;
+    at += TOC_ENTRIES;
   }
+  if (flags & XING_QUALITY) at += 4;
+  // The encoder's extension follows the fields; a frame without one is still a tag frame.
+  ReadLameTag(frame, frameBytes, at, &v.lame);
   *out = v;
   return true;
 }

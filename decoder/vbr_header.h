@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "decoder/frame_header.h"
+#include "decoder/lame_tag.h"
 
 namespace plovex {
 
@@ -18,6 +19,7 @@ inline constexpr int32_t VBR_TABLE_BYTES = 1441;
 
 struct VbrHeader {
   int32_t kind = VBR_NONE;
+  int32_t info = 0;        // "Info" rather than "Xing": the encoder wrote a constant bitrate
   int32_t frameBytes = 0;  // the tag frame's own length, padding included
   int32_t frames = 0;      // audio frames after the tag frame; 0 when the header has no count
   int64_t bytes = 0;       // bytes of the stream from the tag frame on; 0 when not given
@@ -32,6 +34,8 @@ struct VbrHeader {
   int32_t entryBytes = 0;  // 1..4
   int32_t scale = 0;
   int32_t framesPerEntry = 0;
+  // The encoder's extension after the Xing or Info fields (LAME's), when there is one.
+  LameTag lame;
 };
 
 // Looks for a VBR header in the Layer III frame that starts at frame, whose header is h;
