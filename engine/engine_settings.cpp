@@ -116,4 +116,20 @@ std::string SettingProxy() {
   return std::string(settings.proxy, strnlen(settings.proxy, sizeof settings.proxy));
 }
 
+int SettingGapless() {
+  return Load(settings.gapless);
+}
+int SettingReplayGainMode() {
+  return Load(settings.replayGainMode);
+}
+int SettingReplayGainPreampDb() {
+  return Load(settings.replayGainPreampDb);
+}
+int SettingReplayGainNoGainDb() {
+  return Load(settings.replayGainNoGainDb);
+}
+int SettingReplayGainNoClip() {
+  return Load(settings.replayGainNoClip);
+}
+
 }  // namespace plovex

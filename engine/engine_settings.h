@@ -52,6 +52,11 @@ int SettingWindowShade();
 int SettingExtraHighQuality();
 EqSettings SettingEq();
 int SettingSaveStream();
+int SettingGapless();
+int SettingReplayGainMode();
+int SettingReplayGainPreampDb();
+int SettingReplayGainNoGainDb();
+int SettingReplayGainNoClip();
 // The proxy setting's text (read on the UI thread only).
 std::string SettingProxy();
 

@@ -110,8 +110,14 @@ int BuildPluginSnapshot(const DecoderState& state, int layout, int half, int sc,
 void EmitGranule(void* context, DecoderState& state, int layout, int half) {
   PlaybackState& track = *static_cast<PlaybackState*>(context);
   const int halfRate = state.options.halfRate;
-  int bytes = halfRate ? 576 : 1152;
-  if (state.channelCount == 2) bytes *= 2;
+  const int channels = state.channelCount == 2 ? 2 : 1;
+  // Gapless playback keeps only the part of the granule that belongs to the audio.
+  int32_t first = 0;
+  const int32_t frames = GaplessKeep(track.trim, track.walk, state, half, &first);
+  if (frames == 0) return;
+  const int16_t* pcm = state.pcmGranule + static_cast<ptrdiff_t>(first) * channels;
+  const int bytes = frames * channels * 2;
+  const int granuleBytes = (halfRate ? 576 : 1152) * channels;
   int32_t t;
   {
     GateHold hold(track);
@@ -120,11 +126,12 @@ void EmitGranule(void* context, DecoderState& state, int layout, int half) {
   }
   PluginHost& plugins = CurrentPluginHost();
   if (!track.detached.load()) {
-    plugins.DspSampleHook(state.pcmGranule, halfRate ? 288 : 576, state.channelCount == 2 ? 2 : 1);
+    // A DSP plug-in takes whole granules; the trim cuts what it gives back.
+    plugins.DspSampleHook(state.pcmGranule, halfRate ? 288 : 576, channels);
   }
   GateHold hold(track);
   if (!hold) return;
-  OutputWrite(state.pcmGranule, bytes, 1);
+  OutputWrite(pcm, bytes, 1);
 
   const bool pluginRunning = plugins.VisPluginRunning() != 0;
   if (pluginRunning) {
@@ -150,7 +157,7 @@ void EmitGranule(void* context, DecoderState& state, int layout, int half) {
     return;
   }
   uint8_t snap[75];
-  ComputeVisSnapshot(state, layout, half, kind, bytes, track.levelPeak, snap);
+  ComputeVisSnapshot(state, layout, half, kind, granuleBytes, track.levelPeak, snap);
   PushVisSnapshot(snap, t, kind);
 }
 

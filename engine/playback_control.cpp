@@ -253,6 +253,7 @@ int StartSource(const std::string& name) {
     return START_SKIP;
   }
   const FrameHeader& h = track->walk.firstHeader;
+  if (!track->isStream && SettingGapless()) track->trim = GaplessTrimFor(track->walk);
   WalkSettings walkSettings;
   walkSettings.channelMode = SettingChannelMode();
   walkSettings.halfRate = SettingHalfRate() ? 1 : 0;

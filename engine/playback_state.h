@@ -15,6 +15,7 @@
 
 #include "decoder/decoder_state.h"
 #include "decoder/frame_header.h"
+#include "decoder/gapless_trim.h"
 #include "decoder/stream_walk.h"
 #include "engine/stream_source.h"
 #include "platform/threads.h"
@@ -45,6 +46,9 @@ struct PlaybackState {
   std::atomic<int> frameCounter{0};
   std::atomic<int> totalFrames{0};
   int samplesPerFrame = 1152;
+  // The encoder's delay and padding (and the decoder's delay) cut from a local file's PCM when
+  // gapless playback is on and the file's tag frame declares them; inactive otherwise.
+  GaplessTrim trim;
 
   // Stream facts (read by the displays).
   std::atomic<int> sampleRate{0};

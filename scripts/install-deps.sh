@@ -16,7 +16,7 @@ PACKAGES=(
   desktop-file-utils xdg-utils
   g++-multilib
   libxcb1-dev
-  lame sox
+  lame sox mpg123
   python3
 )
 

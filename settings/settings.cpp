@@ -97,6 +97,11 @@ void SettingsFields(Settings& s, const std::function<void(void*, std::size_t)>& 
   v(s.prebufferAfterSeek);
   v(s.skinnedDialogs);
   v(s.proxy);
+  v(s.gapless);
+  v(s.replayGainMode);
+  v(s.replayGainPreampDb);
+  v(s.replayGainNoGainDb);
+  v(s.replayGainNoClip);
 }
 
 bool SetSettingsText(char* field, std::size_t fieldSize, std::string_view text) {
@@ -149,6 +154,11 @@ void TakeDefaultsOutOfRange(Settings& s) {
   KeepInRange(s.visPluginPriority, d.visPluginPriority, 0, 4);
   KeepInRange(s.blockSize, d.blockSize, 1, 4);
   KeepInRange(s.wholeFileLimitKB, d.wholeFileLimitKB, 0, 99999);
+  KeepInRange(s.gapless, d.gapless, 0, 1);
+  KeepInRange(s.replayGainMode, d.replayGainMode, REPLAYGAIN_OFF, REPLAYGAIN_ALBUM_AUTO);
+  KeepInRange(s.replayGainPreampDb, d.replayGainPreampDb, -15, 15);
+  KeepInRange(s.replayGainNoGainDb, d.replayGainNoGainDb, -15, 15);
+  KeepInRange(s.replayGainNoClip, d.replayGainNoClip, 0, 1);
 }
 
 }  // namespace

@@ -88,11 +88,26 @@ struct Settings : EqSettings {
   SharedSetting<int32_t> prebufferAfterSeek = 1;  // 1329
   uint8_t skinnedDialogs = 1;                     // 1333
   char proxy[256] = {};                           // 1334
+  // Added after the original layout; an older file without them leaves them at their defaults.
+  SharedSetting<uint8_t> gapless = 1;            // 1590: trim encoder delay and padding, no gap
+  SharedSetting<uint8_t> replayGainMode = 0;     // 1591: REPLAYGAIN_OFF .. REPLAYGAIN_ALBUM_AUTO
+  SharedSetting<int8_t> replayGainPreampDb = 0;  // 1592: added to a file's own gain, -15..15
+  SharedSetting<int8_t> replayGainNoGainDb = 0;  // 1593: gain for a file without any, -15..15
+  SharedSetting<uint8_t> replayGainNoClip = 1;   // 1594: lower the gain so the peak stays in range
+};
+
+// replayGainMode: off; the track's gain; the album's gain; the album's gain when the entry
+// before or after in the playlist is of the same album, else the track's.
+enum : uint8_t {
+  REPLAYGAIN_OFF = 0,
+  REPLAYGAIN_TRACK = 1,
+  REPLAYGAIN_ALBUM = 2,
+  REPLAYGAIN_ALBUM_AUTO = 3,
 };
 
 inline constexpr char SETTINGS_SIGNATURE[] = "Plovex configuration file v1.1\x1a!--";
 inline constexpr std::size_t SETTINGS_SIGNATURE_SIZE = 34;
-inline constexpr std::size_t SETTINGS_FILE_SIZE = 1590;
+inline constexpr std::size_t SETTINGS_FILE_SIZE = 1595;
 // The largest audio buffer a file may ask for, in blocks of 9216 samples (about 14 minutes at
 // 44.1 kHz, 151 MB of 16-bit stereo).
 inline constexpr int32_t MAX_BUFFER_BLOCKS = 4096;

@@ -25,11 +25,13 @@ namespace {
 using namespace plovex;
 
 constexpr const char* USAGE =
-    "usage: plovex-decode [--raw] [--mono] [--reverse] [--half] [--hq] INPUT OUTPUT\n"
-    "  decodes INPUT into a 16-bit WAV file (raw samples with --raw); '-' is standard output\n";
+    "usage: plovex-decode [--raw] [--mono] [--reverse] [--half] [--hq] [--no-gapless] INPUT "
+    "OUTPUT\n"
+    "  decodes INPUT into a 16-bit WAV file (raw samples with --raw); '-' is standard output\n"
+    "  --no-gapless  keeps the encoder's delay and padding that a LAME tag frame declares\n";
 
 struct Options {
-  bool raw = false, mono = false, reverse = false, half = false, hq = false;
+  bool raw = false, mono = false, reverse = false, half = false, hq = false, gapless = true;
   std::string input, output;
 };
 
@@ -130,16 +132,20 @@ struct Sink {
   FILE* file = nullptr;
   bool buffer = false;
   int channels = 2;
-  int frames = 576;
   std::vector<uint8_t> pending;
   std::vector<uint8_t> scratch;
   uint64_t dataBytes = 0;
   bool failed = false;
   bool hq = false;
+  GaplessTrim trim;
+  const StreamWalk* walk = nullptr;
 
-  void Granule(const DecoderState& state) {
-    const int16_t* pcm = state.pcmGranule;
+  void Granule(const DecoderState& state, int half) {
     const int have = state.channelCount == 2 ? 2 : 1;
+    int32_t first = 0;
+    const int frames = GaplessKeep(trim, *walk, state, half, &first);
+    if (frames == 0) return;
+    const int16_t* pcm = state.pcmGranule + static_cast<ptrdiff_t>(first) * have;
     if constexpr (std::endian::native == std::endian::little) {
       if (have == channels) {  // the granule is already the file's byte layout
         Write(reinterpret_cast<const uint8_t*>(pcm), static_cast<size_t>(frames) * channels * 2);
@@ -198,6 +204,8 @@ int main(int argc, char** argv) {
       opt.half = true;
     } else if (a == "--hq") {
       opt.hq = true;
+    } else if (a == "--no-gapless") {
+      opt.gapless = false;
     } else if (a == "--help" || a == "-h") {
       std::fputs(USAGE, stdout);
       return 0;
@@ -252,8 +260,9 @@ int main(int argc, char** argv) {
   Sink sink;
   sink.file = file;
   sink.channels = WalkOutputChannels(*state);
-  sink.frames = opt.half ? 288 : 576;
   sink.hq = opt.hq;
+  sink.walk = &walk;
+  if (opt.gapless) sink.trim = GaplessTrimFor(walk);
   const int rate = WalkOutputRate(*state, walk);
   const bool seekable = !toStdout && std::fseek(file, 0, SEEK_SET) == 0;
   sink.buffer = !opt.raw && !seekable;
@@ -263,8 +272,8 @@ int main(int argc, char** argv) {
   }
 
   state->hooks.context = &sink;
-  state->hooks.emitGranule = [](void* c, DecoderState& s, int, int) {
-    static_cast<Sink*>(c)->Granule(s);
+  state->hooks.emitGranule = [](void* c, DecoderState& s, int, int half) {
+    static_cast<Sink*>(c)->Granule(s, half);
   };
   state->hooks.extraHighQuality = [](void* c) { return static_cast<Sink*>(c)->hq; };
 

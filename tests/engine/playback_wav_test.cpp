@@ -12,6 +12,7 @@
 #include "engine/playback_control.h"
 #include "engine/wav_writer.h"
 #include "settings/settings.h"
+#include "tests/decoder/encoded_files.h"
 #include "tests/engine/engine_test_util.h"
 
 namespace plovex {
@@ -53,7 +54,7 @@ TEST(PlaybackWav, FileNamesFromTitlesStayInTheOutputDirectory) {
     const char* name;
   } cases[] = {
       {"3. Ab/Cd - E.F.G.", "03- Ab_Cd - E_F_G_"}, {"12. a*b?c", "12- a_b_c"},
-      {"../../etc/x. y", "0-_____etc_x_ y"},         {"a/b/c. d", "a_b_c- d"},
+      {"../../etc/x. y", "0-_____etc_x_ y"},       {"a/b/c. d", "a_b_c- d"},
       {"no point /at all", "no point _at all"},
   };
   for (const auto& c : cases) {
@@ -154,6 +155,45 @@ TEST(PlaybackWav, EightBitOutputIsTheHighByteWithItsTopBitFlipped) {
   EXPECT_EQ(bytes[34], 8);  // bits per sample
   for (size_t i = 0; i < want16.size() / 2; ++i) {
     ASSERT_EQ(bytes[44 + i], static_cast<uint8_t>(want16[2 * i + 1] ^ 0x80)) << i;
+  }
+}
+
+// Two halves of one tone encoded by lame, played one after the other to the WAV writer: with
+// gapless playback (the default) the two files hold exactly the halves' samples, which add up to
+// the source's length, and they are plovex-decode's; with it off every frame is written whole.
+TEST(PlaybackWav, LameHalvesGiveFilesThatAddUpToTheSource) {
+  if (!testing::HaveEncoders()) GTEST_SKIP() << "sox and lame are not installed";
+  const std::string dir = TestTempDir() + "/halves";
+  fs::create_directories(dir);
+  const std::string make =
+      "cd '" + dir +
+      "' && sox -q -r 44100 -c 2 -n -b 16 whole.wav synth 6 sine 440 vol "
+      "0.5 && sox whole.wav h1.wav trim 0 132300s && sox whole.wav h2.wav "
+      "trim 132300s && lame --quiet h1.wav h1.mp3 && lame --quiet h2.wav h2.mp3";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  for (const int gapless : {1, 0}) {
+    size_t total = 0;
+    for (const char* half : {"h1", "h2"}) {
+      const std::string mp3 = dir + "/" + half + ".mp3";
+      std::string wavPath;
+      ResetEngineForTest();
+      settings.gapless.Set(static_cast<uint8_t>(gapless));
+      settings.outputDevice.Set(OUTPUT_DEVICE_WAV);
+      SetSettingsText(settings.wavOutputDir, dir + "/");
+      PlayEntry(mp3);
+      ASSERT_TRUE(WaitFor([] { return EndOfTrackPosts() > 0; }, 60000)) << mp3;
+      const std::string title = CurrentShellTexts().currentTitle;
+      Stop();
+      const std::vector<uint8_t> wav = ReadWholeFile(WavFilePath(title, dir + "/"));
+      ASSERT_GT(wav.size(), 44u);
+      const std::vector<uint8_t> data(wav.begin() + 44, wav.end());
+      EXPECT_EQ(data.size(), size_t(gapless ? 132300 : 116 * 1152) * 4) << half;
+      EXPECT_EQ(data, DecodeWithTool(mp3, gapless ? "" : "--no-gapless")) << half;
+      total += data.size() / 4;
+    }
+    if (gapless) {
+      EXPECT_EQ(total, 264600u);
+    }
   }
 }
 

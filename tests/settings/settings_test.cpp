@@ -46,7 +46,8 @@ TEST(Settings, FieldsSitAtTheirOffsetsWithTheirDefaults) {
       {119, 1, 1},  {120, 1, 1},  {122, 1, 0},   {123, 1, 0},   {124, 1, 31}, {125, 1, 31},
       {134, 1, 31}, {396, 1, 0},  {658, 1, 0},   {660, 1, 1},   {661, 1, 1},  {922, 1, 0},
       {1185, 1, 1}, {1186, 1, 0}, {1315, 4, -1}, {1319, 4, -1}, {1323, 1, 0}, {1324, 4, 128},
-      {1328, 1, 0}, {1329, 4, 1}, {1333, 1, 1},
+      {1328, 1, 0}, {1329, 4, 1}, {1333, 1, 1},  {1590, 1, 1},  {1591, 1, 0}, {1592, 1, 0},
+      {1593, 1, 0}, {1594, 1, 1},
   };
   for (const auto& c : cases) {
     const int32_t got = c.size == 4 ? intAt(c.offset) : byteAt(c.offset);
@@ -64,7 +65,7 @@ TEST(Settings, FieldsSitAtTheirOffsetsWithTheirDefaults) {
     offset += bytes;
   });
   EXPECT_EQ(offset, SETTINGS_FILE_SIZE);
-  EXPECT_EQ(spans.size(), 71u);
+  EXPECT_EQ(spans.size(), 76u);
 }
 
 TEST(Settings, SavedFileReadsBackBitForBit) {
@@ -84,6 +85,24 @@ TEST(Settings, SavedFileReadsBackBitForBit) {
   EXPECT_EQ(back.balance, -7);
   EXPECT_EQ(back.outputDevice, -2);
   EXPECT_STREQ(back.proxy, "proxy.example:8080");
+}
+
+// A file written before the playback fields were added (1590 bytes) loads whole, and the newer
+// fields keep their defaults.
+TEST(Settings, FileOfTheOriginalLayoutLeavesTheNewerFieldsAtTheirDefaults) {
+  Settings old = DefaultSettings();
+  old.mainX = 123;
+  old.gapless.Set(0);
+  old.replayGainMode.Set(REPLAYGAIN_ALBUM);
+  const std::string image = WriteSettingsImage(old).substr(0, 1590);
+  Settings s = DefaultSettings();
+  ASSERT_TRUE(ReadSettingsImage(s, image));
+  EXPECT_EQ(s.mainX, 123);
+  EXPECT_STREQ(s.proxy, "");
+  EXPECT_EQ(s.gapless, 1);
+  EXPECT_EQ(s.replayGainMode, REPLAYGAIN_OFF);
+  EXPECT_EQ(s.replayGainNoClip, 1);
+  EXPECT_EQ(WriteSettingsImage(s).size(), SETTINGS_FILE_SIZE);
 }
 
 TEST(Settings, ShortAndForeignImages) {
@@ -158,6 +177,15 @@ TEST(Settings, OutOfRangeValuesTakeTheirDefaultsOnLoad) {
       {"blockSize", 660, 1, 255, false},
       {"blockSize", 660, 1, 0, false},
       {"wholeFileLimitKB", 1324, 4, -1, false},
+      {"gapless", 1590, 1, 0, true},
+      {"gapless", 1590, 1, 2, false},
+      {"replayGainMode", 1591, 1, 3, true},
+      {"replayGainMode", 1591, 1, 4, false},
+      {"replayGainPreampDb", 1592, 1, 0xF1, true},  // -15
+      {"replayGainPreampDb", 1592, 1, 16, false},
+      {"replayGainNoGainDb", 1593, 1, 0xF0, false},  // -16
+      {"replayGainNoClip", 1594, 1, 0, true},
+      {"replayGainNoClip", 1594, 1, 7, false},
   };
   const Settings defaults = DefaultSettings();
   const std::string good = WriteSettingsImage(defaults);

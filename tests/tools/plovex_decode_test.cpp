@@ -169,5 +169,60 @@ TEST_F(PlovexDecode, SpecialFilesAndWriteFailures) {
   EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
 }
 
+std::vector<int16_t> Samples(const fs::path& raw) {
+  const std::vector<uint8_t> b = Slurp(raw);
+  std::vector<int16_t> s(b.size() / 2);
+  for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<int16_t>(b[2 * i] | (b[2 * i + 1] << 8));
+  return s;
+}
+
+bool Have(const char* program) {
+  return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Two halves of one tone, each encoded by lame: decoded one after the other they give the tone's
+// length and join as mpg123 --gapless joins them (the two decoders round differently, by at most
+// one), with no gap where they meet. --no-gapless keeps the encoder's frames whole.
+TEST_F(PlovexDecode, LameHalvesJoinWithoutAGapAsMpg123Joins) {
+  if (!Have("sox") || !Have("lame") || !Have("mpg123"))
+    GTEST_SKIP() << "sox, lame and mpg123 are needed";
+  const std::string d = dir.string();
+  constexpr int HALF = 132300;  // 3 s at 44.1 kHz
+  const std::string make =
+      "cd '" + d + "' && sox -q -r 44100 -c 2 -n -b 16 whole.wav synth 6 sine 440 vol 0.5 && " +
+      "sox whole.wav h1.wav trim 0 132300s && sox whole.wav h2.wav trim 132300s && " +
+      "sox whole.wav -t raw whole.raw && lame --quiet h1.wav h1.mp3 && lame --quiet h2.wav h2.mp3 "
+      "&& " +
+      "mpg123 -q --gapless -s h1.mp3 h2.mp3 > mpg123.raw";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  std::vector<int16_t> ours;
+  for (const char* half : {"h1", "h2"}) {
+    const std::string name = (dir / half).string();
+    const ToolRun r = RunTool("--raw '" + name + ".mp3' '" + name + ".raw'", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<int16_t> s = Samples(dir / (std::string(half) + ".raw"));
+    EXPECT_EQ(s.size(), size_t(2 * HALF)) << half;
+    ours.insert(ours.end(), s.begin(), s.end());
+  }
+  const std::vector<int16_t> reference = Samples(dir / "mpg123.raw");
+  ASSERT_EQ(ours.size(), reference.size());
+  int worst = 0;
+  for (size_t i = 0; i < ours.size(); ++i)
+    worst = std::max(worst, std::abs(ours[i] - reference[i]));
+  EXPECT_LE(worst, 1);
+  // Around the join the decoded tone follows the source as closely as elsewhere: a gap or a
+  // repeat there would be off by the tone's whole amplitude.
+  const std::vector<int16_t> source = Samples(dir / "whole.raw");
+  ASSERT_EQ(source.size(), ours.size());
+  int nearJoin = 0;
+  for (size_t i = 2 * (HALF - 2000); i < 2 * (HALF + 2000); ++i)
+    nearJoin = std::max(nearJoin, std::abs(ours[i] - source[i]));
+  EXPECT_LT(nearJoin, 1500);
+
+  const ToolRun r = RunTool("--raw --no-gapless '" + d + "/h1.mp3' '" + d + "/n1.raw'", dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Samples(dir / "n1.raw").size(), size_t(2 * 116 * 1152));
+}
+
 }  // namespace
 }  // namespace plovex
