@@ -224,7 +224,7 @@ PLOVEX_LAYOUT(GeneralPlugin, libraryInstance, 24);
 #define PLOVEX_WM_USER 1024
 #define PLOVEX_REQUEST_VERSION 0  /* WM_USER: answers 5890 */
 #define PLOVEX_REQUEST_STATUS 104 /* WM_USER: 0 stopped, 1 playing, 3 paused */
-#define PLOVEX_REQUEST_TIME 105   /* WM_USER, lParam 0: elapsed ms; 1: length in seconds */
+#define PLOVEX_REQUEST_TIME 105   /* WM_USER, wParam 0: elapsed ms; 1: length in seconds */
 #define PLOVEX_COMMAND_PREVIOUS 40044
 #define PLOVEX_COMMAND_PLAY 40045
 #define PLOVEX_COMMAND_PAUSE 40046
