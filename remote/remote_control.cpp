@@ -190,6 +190,9 @@ int32_t HandleRemoteRequest(const RemoteRequest& request) {
     if (!request.hasRecord) return 0;
     return RemoteCopyData(request.dwData, request.data);
   }
+  // A dropped-files message carries a pointer into the sender's memory, which means nothing in
+  // this process: it is answered 0 and goes no further.
+  if (request.message == WM_DROPFILES) return 0;
   return CurrentRemoteFrontEnd().SendToMain(request.message, request.wParam, request.lParam);
 }
 

@@ -204,6 +204,11 @@ TEST_F(RemoteControlTest, CommandsGoToTheMainWindow) {
   HandleRemoteRequest(r);
   r.message = WM_COPYDATA;  // a copy-data message without a record does nothing
   EXPECT_EQ(HandleRemoteRequest(r), 0);
+  // A dropped-files message points into the sender's memory: it never reaches the window, which
+  // would read a files list at address 1.
+  r.message = WM_DROPFILES;
+  r.wParam = 1;
+  EXPECT_EQ(HandleRemoteRequest(r), 0);
   EXPECT_EQ(engine.forwarded, (std::vector<uint32_t>{40046, WM_SYSCOMMAND}));
 }
 
