@@ -24,8 +24,8 @@ extern Startup startup;
 
 // Takes the start-up lock (waiting while another copy starts), looks for a running player of this
 // program file and, when there is one, hands the command line over. handedOver: the process then
-// ends with 1; failed: the player went away before it took every name (the process says so and
-// ends with 2); noPlayer: this copy becomes the player.
+// ends with 0; failed: the player went away before it took every name (the process says so and
+// ends with 1); noPlayer: this copy becomes the player.
 enum class HandOverResult { noPlayer, handedOver, failed };
 HandOverResult StartupHandOver(const std::vector<std::string>& names);
 

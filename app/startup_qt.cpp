@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/console_player.h"
 #include "app/hand_over.h"
 #include "app/startup.h"
@@ -220,22 +221,30 @@ bool DisplayAvailable() {
 }
 
 int PlovexMain(int argc, char** argv) {
-  std::vector<std::string> names;
-  bool console = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--console") == 0 && !console)
-      console = true;
-    else
-      names.push_back(argv[i]);
+  const CommandLineOptions options =
+      ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  switch (options.action) {
+    case CommandLineOptions::help:
+      std::fputs(UsageText().c_str(), stdout);
+      return 0;
+    case CommandLineOptions::version:
+      std::fputs(VersionLine().c_str(), stdout);
+      return 0;
+    case CommandLineOptions::badOption:
+      std::fputs(BadOptionText(options.unknownOption).c_str(), stderr);
+      return EXIT_USAGE;
+    case CommandLineOptions::play:
+      break;
   }
+  const std::vector<std::string> names = StartupArguments(options);
   // A running player of this program file takes the names. In a terminal the
-  // copy says so, since it ends at once with 1 and the player may be in another terminal.
-  const bool terminal = console || !DisplayAvailable();
+  // copy says so, since it ends at once and the player may be in another terminal.
+  const bool terminal = options.console || !DisplayAvailable();
   const HandOverResult handOver = StartupHandOver(names);
   if (handOver == HandOverResult::failed) {
     // Said whether or not a terminal is there: the names did not arrive, and the exit code says so.
-    std::fputs("Plovex: the running player went away before it took the names.\n", stderr);
-    return 2;
+    std::fputs("plovex: the running player went away before it took the names.\n", stderr);
+    return EXIT_HAND_OVER_FAILED;
   }
   if (handOver == HandOverResult::handedOver) {
     if (terminal) {
@@ -246,7 +255,7 @@ int PlovexMain(int argc, char** argv) {
                        "to it.\n",
                  stderr);
     }
-    return 1;
+    return EXIT_HANDED_OVER;
   }
   if (terminal) return RunConsolePlayer(names);
   // Qt takes the program name only; the names are ours.

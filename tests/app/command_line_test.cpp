@@ -1,4 +1,4 @@
-// Splitting the command line into names, and the "/ADD" switch.
+// The program's options, splitting the command line into names, and the "/ADD" switch.
 #include "app/command_line.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +59,71 @@ TEST(CommandLine, AddSwitch) {
     EXPECT_EQ(StripAddSwitch(c.text, &addOnly), c.rest) << c.text;
     EXPECT_EQ(addOnly, c.addOnly) << c.text;
   }
+}
+
+TEST(CommandLine, OptionsTable) {
+  using O = CommandLineOptions;
+  struct Case {
+    Names args;
+    O::Action action;
+    bool enqueue;
+    bool console;
+    Names names;
+    const char* badOption;
+  } cases[] = {
+      {{}, O::play, false, false, {}, ""},
+      {{"a.mp3", "b c.mp3"}, O::play, false, false, {"a.mp3", "b c.mp3"}, ""},
+      {{"--help"}, O::help, false, false, {}, ""},
+      {{"-h", "a.mp3"}, O::help, false, false, {"a.mp3"}, ""},
+      {{"--version"}, O::version, false, false, {}, ""},
+      {{"-V"}, O::version, false, false, {}, ""},
+      {{"-V", "--help"}, O::version, false, false, {}, ""},  // the first decides
+      {{"--enqueue", "a.mp3"}, O::play, true, false, {"a.mp3"}, ""},
+      {{"a.mp3", "-e"}, O::play, true, false, {"a.mp3"}, ""},  // anywhere before "--"
+      {{"/ADD", "a.mp3"}, O::play, true, false, {"a.mp3"}, ""},
+      {{"/add", "a.mp3"}, O::play, true, false, {"a.mp3"}, ""},
+      {{"a.mp3", "/ADD"}, O::play, false, false, {"a.mp3", "/ADD"}, ""},  // only as the first
+      {{"--console", "a.mp3"}, O::play, false, true, {"a.mp3"}, ""},
+      {{"--bogus"}, O::badOption, false, false, {}, "--bogus"},
+      {{"-x", "--bogus"}, O::badOption, false, false, {}, "-x"},  // the first is named
+      {{"--help", "--bogus"}, O::help, false, false, {}, ""},
+      {{"--bogus", "--help"}, O::badOption, false, false, {}, "--bogus"},
+      {{"--", "-x", "--help"}, O::play, false, false, {"-x", "--help"}, ""},
+      {{"-e", "--", "--"}, O::play, true, false, {"--"}, ""},
+      {{"./-x", "-"}, O::play, false, false, {"./-x", "-"}, ""},
+      {{"-help"}, O::badOption, false, false, {}, "-help"},
+  };
+  for (const Case& c : cases) {
+    const O o = ParseCommandLine(c.args);
+    std::string args;
+    for (const std::string& a : c.args) args += "[" + a + "]";
+    EXPECT_EQ(o.action, c.action) << args;
+    EXPECT_EQ(o.enqueue, c.enqueue) << args;
+    EXPECT_EQ(o.console, c.console) << args;
+    if (c.action == O::play) {
+      EXPECT_EQ(o.names, c.names) << args;
+    }
+    EXPECT_EQ(o.unknownOption, c.badOption) << args;
+  }
+}
+
+TEST(CommandLine, EnqueuedNamesReachTheStartUpBehindTheAddSwitch) {
+  CommandLineOptions o = ParseCommandLine({"-e", "a b.mp3", "c.mp3"});
+  const std::string text = CommandLineText(StartupArguments(o));
+  bool addOnly = false;
+  EXPECT_EQ(SplitCommandLine(StripAddSwitch(text, &addOnly)), (Names{"a b.mp3", "c.mp3"}));
+  EXPECT_TRUE(addOnly);
+  o = ParseCommandLine({"a.mp3"});
+  EXPECT_EQ(CommandLineText(StartupArguments(o)), "a.mp3");
+}
+
+TEST(CommandLine, TextsOfTheOptions) {
+  const std::string usage = UsageText();
+  for (const char* word : {"--help", "-h", "--version", "-V", "--enqueue", "-e", "/ADD",
+                           "--console", "--  "})
+    EXPECT_NE(usage.find(word), std::string::npos) << word;
+  EXPECT_EQ(VersionLine(), "Plovex 1.72\n");
+  EXPECT_EQ(BadOptionText("--bogus"), "plovex: unknown option '--bogus' (see plovex --help)\n");
 }
 
 }  // namespace

@@ -250,6 +250,54 @@ TEST_F(PlayerProcessTest, FirstStartWithNamesPlaysThemNotTheSavedListAndEnds) {
   EXPECT_EQ(saved.find("old.mp3"), std::string::npos) << saved;
 }
 
+// The options answer and end without starting a player: no channel, no configuration written,
+// nothing taken as a file name. What they print goes where a shell user looks for it.
+TEST_F(PlayerProcessTest, OptionsAnswerWithoutStartingAPlayer) {
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav", false);
+  const std::string p = "'" + inst.program.string() + "'";
+  struct Case {
+    std::string args;
+    int code;
+    std::string out;  // the start of standard output
+    std::string err;  // standard error, whole
+  } cases[] = {
+      {"--help", 0, "Usage: plovex [OPTION]...", ""},
+      {"-h a.mp3", 0, "Usage: plovex [OPTION]...", ""},
+      {"--version", 0, "Plovex 1.72\n", ""},
+      {"-V", 0, "Plovex 1.72\n", ""},
+      {"--bogus", 2, "", "plovex: unknown option '--bogus' (see plovex --help)\n"},
+      {"a.mp3 -x", 2, "", "plovex: unknown option '-x' (see plovex --help)\n"},
+      {"--console --bogus a.mp3", 2, "", "plovex: unknown option '--bogus' (see plovex --help)\n"},
+  };
+  const std::string err = runtime.path + "/stderr.txt";
+  for (const Case& c : cases) {
+    std::string out;
+    const int code = RunCommand("cd '" + music.string() + "' && timeout 20 " + p + " " + c.args +
+                                    " </dev/null 2>'" + err + "'",
+                                &out);
+    EXPECT_EQ(code, c.code) << c.args;
+    EXPECT_EQ(out.substr(0, c.out.size()), c.out) << c.args << ": " << out;
+    if (c.out.empty()) {
+      EXPECT_EQ(out, "") << c.args;
+    }
+    EXPECT_EQ(ReadFile(err), c.err) << c.args;
+  }
+  EXPECT_FALSE(fs::exists(inst.dir / "Plovex.cf")) << "no player started";
+  EXPECT_NE(Remote("version"), 5890);
+}
+
+// A file named like an option is played when "--" or "./" says it is a name.
+TEST_F(PlayerProcessTest, FileNamedLikeAnOptionIsReachedAfterTheEndOfOptions) {
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  fs::copy_file(music / "a.mp3", music / "-x.mp3");
+  double ms = 0;
+  EXPECT_EQ(RunTimed({inst.program.string(), "--console", "--", "-x.mp3", "./-x.mp3"}, music, log,
+                     &ms),
+            0);
+  EXPECT_TRUE(fs::exists(inst.wavDir / "01- -x.wav"));
+  EXPECT_TRUE(fs::exists(inst.wavDir / "02- -x.wav"));
+}
+
 // The WAV output runs out of disk part-way (a 64 KB file system): the terminal says which file and
 // why, the list does not go on to the next name, and the player ends with 1. The short file keeps
 // what was written, with a header that matches it.
@@ -367,14 +415,14 @@ TEST_F(PlayerProcessTest, SecondStartsHandTheirNamesToTheRunningPlayer) {
   ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 30000)) << "the player came up";
   EXPECT_EQ(Remote("add '" + (music / "old.mp3").string() + "'"), 1);
 
-  // Without names: the first player comes to the front; this copy ends with 1.
+  // Without names: the first player comes to the front; this copy ends with 0.
   double ms = 0;
-  EXPECT_EQ(RunTimed({inst.program.string()}, runtime.path, log, &ms), 1);
+  EXPECT_EQ(RunTimed({inst.program.string()}, runtime.path, log, &ms), 0);
   EXPECT_LT(ms, 1000) << "no settling wait without names";
 
   // One relative name: the list is cleared, the name added as this copy saw it, and it plays
   // about a second after the hand-over.
-  EXPECT_EQ(RunTimed({inst.program.string(), "a.mp3"}, music, log, &ms), 1);
+  EXPECT_EQ(RunTimed({inst.program.string(), "a.mp3"}, music, log, &ms), 0);
   std::cout << "hand-over with one name: " << ms << " ms in all\n";
   EXPECT_GE(ms, 1200) << "200 ms, then 100 + 900 ms without a busy sender";
   std::string list = SavedList(inst);
@@ -387,7 +435,7 @@ TEST_F(PlayerProcessTest, SecondStartsHandTheirNamesToTheRunningPlayer) {
   size_t logged = ReadFile(log.string()).size();
   EXPECT_EQ(RunTimed({inst.program.string(), "--console", "/ADD", (music / "b.mp3").string()},
                      runtime.path, log, &ms),
-            1);
+            0);
   EXPECT_NE(
       ReadFile(log.string())
           .find("already running from this program file; the names were handed to it.\n", logged),
@@ -401,10 +449,19 @@ TEST_F(PlayerProcessTest, SecondStartsHandTheirNamesToTheRunningPlayer) {
   // A relative name with a folder in it resolves in this copy's directory, once.
   fs::create_directories(music / "sub");
   fs::copy_file(music / "a.mp3", music / "sub" / "c.mp3");
-  EXPECT_EQ(RunTimed({inst.program.string(), "/ADD", "sub/c.mp3"}, music, log, &ms), 1);
+  EXPECT_EQ(RunTimed({inst.program.string(), "--enqueue", "sub/c.mp3"}, music, log, &ms), 0);
   list = SavedList(inst);
   EXPECT_NE(list.find((music / "sub" / "c.mp3").string()), std::string::npos) << list;
   EXPECT_EQ(list.find("sub/sub"), std::string::npos) << list;
+
+  // -e is --enqueue, and after "--" a name that starts with '-' is a name: the list keeps what
+  // it had and gains "-x.mp3".
+  fs::copy_file(music / "a.mp3", music / "-x.mp3");
+  EXPECT_EQ(RunTimed({inst.program.string(), "-e", "--", "-x.mp3"}, music, log, &ms), 0);
+  list = SavedList(inst);
+  EXPECT_NE(list.find((music / "-x.mp3").string()), std::string::npos) << list;
+  EXPECT_NE(list.find((music / "sub" / "c.mp3").string()), std::string::npos) << list;
+  EXPECT_NE(list.find((music / "a.mp3").string()), std::string::npos) << list;
 
   // A copy of the program elsewhere is another player: it plays its own name and ends with 0.
   Installation other = Install(runtime.path + "/other", runtime.path + "/wav2");
@@ -414,7 +471,7 @@ TEST_F(PlayerProcessTest, SecondStartsHandTheirNamesToTheRunningPlayer) {
   EXPECT_NE(list.find("a.mp3"), std::string::npos) << "the first player is untouched: " << list;
 
   logged = ReadFile(log.string()).size();
-  EXPECT_EQ(RunTimed({inst.program.string(), "--console"}, runtime.path, log, &ms), 1);
+  EXPECT_EQ(RunTimed({inst.program.string(), "--console"}, runtime.path, log, &ms), 0);
   EXPECT_NE(
       ReadFile(log.string())
           .find("already running from this program file; it was brought to the front.\n", logged),
@@ -438,7 +495,7 @@ TEST_F(PlayerProcessTest, CopiesStartedTogetherAllAddTheirNames) {
     copies.push_back(Spawn({inst.program.string(), name}, music, log));
   for (Child& c : copies) {
     ASSERT_TRUE(Wait(&c, 15000));
-    EXPECT_EQ(c.exitCode, 1);
+    EXPECT_EQ(c.exitCode, 0);
   }
   std::string list = SavedList(inst);
   for (const char* name : {"a.mp3", "b.mp3", "old.mp3"})
@@ -457,8 +514,8 @@ TEST_F(PlayerProcessTest, WindowPlayerTakesTheHandOver) {
   Child player = Spawn({inst.program.string()}, runtime.path, log, true);
   ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 30000)) << "the window came up";
   double ms = 0;
-  EXPECT_EQ(RunTimed({inst.program.string()}, runtime.path, log, &ms), 1) << "brought to front";
-  EXPECT_EQ(RunTimed({inst.program.string(), "a.mp3"}, music, log, &ms), 1);
+  EXPECT_EQ(RunTimed({inst.program.string()}, runtime.path, log, &ms), 0) << "brought to front";
+  EXPECT_EQ(RunTimed({inst.program.string(), "a.mp3"}, music, log, &ms), 0);
   EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "01- a.wav"); }, 30000)) << "played";
   EXPECT_TRUE(WaitFor([] { return Remote("status") == 0; }, 30000)) << "the list played to its end";
   Remote("command exit");
@@ -519,7 +576,7 @@ TEST_F(PlayerProcessTest, SecondStartIsServedWhileTheChannelIsFull) {
   std::vector<RemoteConnection> held(1100);
   for (auto& c : held) ASSERT_EQ(RemoteConnect(players[0].socketPath, &c), 0);
   double ms = 0;
-  EXPECT_EQ(RunTimed({inst.program.string(), "--console", "a.mp3"}, music, log, &ms), 1)
+  EXPECT_EQ(RunTimed({inst.program.string(), "--console", "a.mp3"}, music, log, &ms), 0)
       << "handed over, not a second player";
   EXPECT_TRUE(WaitFor([&] { return fs::exists(inst.wavDir / "01- a.wav"); }, 30000)) << "played";
   for (auto& c : held) RemoteDisconnect(&c);
@@ -538,7 +595,7 @@ TEST_F(PlayerProcessTest, CopyThatWaitedForAStartingPlayerOnlyAdds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // inside the splash
   EXPECT_NE(Remote("version"), 5890) << "no channel before the window exists";
   double ms = 0;
-  EXPECT_EQ(RunTimed({inst.program.string(), "a.mp3"}, music, log, &ms), 1);
+  EXPECT_EQ(RunTimed({inst.program.string(), "a.mp3"}, music, log, &ms), 0);
   EXPECT_GE(ms, 1000) << "it waited for the splash";
   std::string list = SavedList(inst);
   EXPECT_NE(list.find("old.mp3"), std::string::npos) << "not cleared: " << list;
