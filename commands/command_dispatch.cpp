@@ -370,8 +370,9 @@ int DispatchCommand(int id) {
   return 1;
 }
 
-void HandleEndOfTrack() {
+void HandleEndOfTrack(uint64_t wParam) {
   Player().Stop();
+  if (wParam == END_OF_TRACK_GAVE_UP) return;
   if (Player().OutputFailed()) return;  // said in a message; the next track would fail the same way
   const bool empty = Player().Count() == 0;
   if (!Player().AdvanceAtEnd()) return;

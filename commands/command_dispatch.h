@@ -5,6 +5,7 @@
 // implement.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,10 @@ CommandWindow& CurrentCommandWindow();
 
 // Returns 1 when the id is a command (handled), 0 otherwise; 40198 reports 0 after its work.
 int DispatchCommand(int id);
-// Message 1026: the current track ended.
-void HandleEndOfTrack();
+// Message 1026: the current track ended (or could not be started), and the next entry plays.
+// With END_OF_TRACK_GAVE_UP the engine has stopped after a run of entries that would not start:
+// playback stays stopped.
+void HandleEndOfTrack(uint64_t wParam = 0);
 // Dropped files: replace the list (and play) unless Shift was held.
 void HandleDroppedFiles(const std::vector<std::string>& names, bool shift);
 

@@ -314,12 +314,12 @@ bool EndOfTrackPending() {
 }
 
 // With names given and repeat off, the end of the list ends the program; an entry that could not
-// be started has asked for the next one, so the list has not ended yet.
-void EndIfListEnded() {
+// be started has asked for the next one, so the list has not ended yet. With repeat on, a pass of
+// the list in which nothing could be started ends it too (gaveUp).
+void EndIfListEnded(bool gaveUp = false) {
   if (PlaybackPlaying() != 0) console.anyPlayed = true;
-  if (PlaybackPlaying() != 0 || !console.exitAtListEnd || settings.repeat || EndOfTrackPending()) {
-    return;
-  }
+  if (PlaybackPlaying() != 0 || !console.exitAtListEnd || EndOfTrackPending()) return;
+  if (settings.repeat && !(gaveUp && !console.anyPlayed)) return;
   // Names that could not be played at all (the message says why) end it with 1.
   if (!console.anyPlayed) {
     PrintMessage("Nothing could be played.", "");
@@ -342,7 +342,7 @@ std::string WhyNotOpened(const std::string& name) {
   return "";
 }
 
-void EndOfTrack() {
+void EndOfTrack(uint64_t wParam) {
   if (PlaybackPlaying() != 0) console.anyPlayed = true;
   // Nothing playing: the start of the current entry failed and asks for the next one.
   const std::string& file = CurrentShellTexts().currentFile;
@@ -351,9 +351,9 @@ void EndOfTrack() {
     if (!why.empty()) PrintMessage(("cannot be opened (" + why + ")").c_str(), "", file);
   }
   console.messageFor.clear();
-  HandleEndOfTrack();
+  HandleEndOfTrack(wParam);
   if (Player().OutputFailed()) console.exitCode = 1;
-  EndIfListEnded();
+  EndIfListEnded(wParam == END_OF_TRACK_GAVE_UP);
 }
 
 int32_t ConsoleWindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
@@ -367,7 +367,7 @@ int32_t ConsoleWindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
       Dispatch(static_cast<int>(wParam));
       return 0;
     case WM_END_OF_TRACK:
-      EndOfTrack();
+      EndOfTrack(wParam);
       return 0;
     case WM_STREAM_TITLE:
       Player().StreamTitleArrived();

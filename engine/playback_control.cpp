@@ -356,6 +356,7 @@ void Play() {
   }
   if (r == START_OK) {
     control.startRetriesLeft = 10;
+    control.startFailuresInRow = 0;
     std::shared_ptr<PlaybackState> track = control.current;
     EngineSetCurrentLength(track->lengthSeconds.load());
     Shell().RefreshPlaylistEditor();
@@ -372,16 +373,24 @@ void Play() {
     return;
   }
   if (r == START_SKIP) {
-    if (--control.startRetriesLeft != 0) {
+    // The next entry is asked for, up to ten in a row; and never past a whole pass of the list
+    // without one that starts, which with repeat on would go round for ever.
+    ++control.startFailuresInRow;
+    const bool giveUp = --control.startRetriesLeft == 0 ||
+                        control.startFailuresInRow >= EngineEntryCount();
+    if (!giveUp) {
       Shell().PostMessage(WM_END_OF_TRACK, 0, 0);
     } else {
       Stop();
       control.startRetriesLeft = 10;
+      control.startFailuresInRow = 0;
+      Shell().PostMessage(WM_END_OF_TRACK, END_OF_TRACK_GAVE_UP, 0);
     }
     return;
   }
   Stop();
   control.startRetriesLeft = 10;
+  control.startFailuresInRow = 0;
 }
 
 void Stop() {

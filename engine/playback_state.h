@@ -88,6 +88,7 @@ struct PlaybackControl {
   std::atomic<int> playing{0};
   std::atomic<int> paused{0};
   int startRetriesLeft = 10;
+  int startFailuresInRow = 0;  // entries that could not be started since the last that could
   std::shared_ptr<PlaybackState> current;  // the track from StartSource to Stop
   Worker decodeThread;
   Worker readerThread;

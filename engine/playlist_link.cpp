@@ -15,6 +15,10 @@ bool EngineCurrentEntry(std::string& file, std::string& title) {
   return !file.empty();
 }
 
+int EngineEntryCount() {
+  return PlaylistCount();
+}
+
 void EngineSetCurrentLength(int seconds) {
   PlaylistSetCurrentLength(seconds);
 }

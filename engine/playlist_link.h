@@ -9,6 +9,8 @@ namespace plovex {
 void EngineRefreshCurrentTitle();
 // The current entry's file name (or location) and display title; false when there is none.
 bool EngineCurrentEntry(std::string& file, std::string& title);
+// The number of entries in the list.
+int EngineEntryCount();
 // PlaylistSetCurrentLength.
 void EngineSetCurrentLength(int seconds);
 // The current entry's display title, when the current entry is still file; false otherwise.

@@ -37,6 +37,10 @@ constexpr uint32_t WM_SYSCOMMAND = 274;
 constexpr uint32_t WM_USER = 1024;                 // a remote request: code in lParam
 constexpr uint32_t WM_TRAY_NOTIFY = WM_USER + 1;   // 1025, the tray icon's callback
 constexpr uint32_t WM_END_OF_TRACK = WM_USER + 2;  // 1026, posted by the decode thread
+// wParam of a 1026 that Play posts after it gave up: entries that could not be started ran a
+// whole pass of the list (or ten in a row). Playback has stopped; the front end says why the last
+// one was not played and goes no further.
+constexpr uint64_t END_OF_TRACK_GAVE_UP = 1;
 constexpr uint32_t WM_STREAM_TITLE = WM_USER + 3;  // 1027, the playing stream has a new title
 // A second start without names asks the running player to come to the front. Private to the
 // channel (above the window-message range), never sent by other programs' windows.

@@ -161,15 +161,21 @@ TEST_F(Playing, PauseDuringSeekLeavesOutputPausedAndShowsPaused) {
   EXPECT_EQ(HeadlessSnapshot().lastIndicator, PLAY_INDICATOR_PLAYING);
 }
 
-// The shell's answer to message 1026 for these tests: the next entry, played.
-int RunShellUntilQuiet() {
+// The shell's answer to message 1026 for these tests: the next entry, played, unless the engine
+// gave up. Counts the messages and, of them, those that gave up.
+int RunShellUntilQuiet(int* gaveUp = nullptr) {
   int handled = 0;
+  if (gaveUp) *gaveUp = 0;
   for (int rounds = 0; rounds < 50; ++rounds) {
     auto posted = HeadlessTakePosted();
     if (posted.empty()) break;
     for (const auto& m : posted) {
       if (m.message != WM_END_OF_TRACK) continue;
       ++handled;
+      if (static_cast<uint64_t>(m.wParam) == END_OF_TRACK_GAVE_UP) {
+        if (gaveUp) ++*gaveUp;
+        continue;
+      }
       if (PlaylistAdvanceAtEnd()) Play();
     }
   }
@@ -181,12 +187,40 @@ TEST_F(Playing, TenUnplayableEntriesInARowStopPlayback) {
     PlaylistAppend(TestTempDir() + "/missing" + std::to_string(i) + ".mp3", "m", -1);
   PlaylistSetCurrent(0);
   Play();
-  EXPECT_EQ(RunShellUntilQuiet(), 9) << "nine are skipped";
+  int gaveUp = 0;
+  EXPECT_EQ(RunShellUntilQuiet(&gaveUp), 10) << "nine are skipped, the tenth gives up";
+  EXPECT_EQ(gaveUp, 1);
   EXPECT_FALSE(PlaybackPlaying());
   EXPECT_EQ(playlist.current, 9);
   EXPECT_EQ(Playback().startRetriesLeft, 10);
   EXPECT_GE(HeadlessSnapshot().stoppedShown, 1);
   EXPECT_TRUE(HeadlessSnapshot().boxes.empty()) << "unopenable files are skipped silently";
+}
+
+// With repeat on, a list in which nothing can be started is tried once round, each entry once,
+// and playback then stays stopped: the last entry's refusal is the last word. The next Play tries
+// a whole pass again.
+TEST_F(Playing, RepeatWithNothingPlayableStopsAfterOnePass) {
+  settings.repeat = 1;
+  const std::string noise = TestTempDir() + "/noise.mp3";
+  WriteWholeFile(noise, std::vector<uint8_t>(5000, 0x11));
+  for (const std::string& name : {TestTempDir() + "/gone1.mp3", noise, TestTempDir() + "/gone2.mp3"})
+    PlaylistAppend(name, "m", -1);
+  for (int pass = 0; pass < 2; ++pass) {
+    HeadlessClear();
+    PlaylistSetCurrent(0);
+    Play();
+    int gaveUp = 0;
+    EXPECT_EQ(RunShellUntilQuiet(&gaveUp), 3) << "pass " << pass;
+    EXPECT_EQ(gaveUp, 1) << "pass " << pass;
+    EXPECT_FALSE(PlaybackPlaying());
+    EXPECT_EQ(playlist.current, 2) << "stopped on the last entry tried";
+    const auto rec = HeadlessSnapshot();
+    ASSERT_EQ(rec.boxes.size(), 1u) << "the bad file said why once";
+    EXPECT_EQ(rec.boxes[0].text, "Error: not a valid MPEG file");
+    EXPECT_EQ(rec.endOfTrackPosts, 3);
+  }
+  settings.repeat = 0;
 }
 
 TEST_F(Playing, UnplayableFileSkipsWithItsMessage) {

@@ -382,6 +382,29 @@ TEST_F(PlayerProcessTest, NamesThatCannotBePlayedEndTheTerminalWithItsMessage) {
   EXPECT_NE(out.find("Nothing could be played."), std::string::npos) << out;
 }
 
+// With repeat on and nothing playable, one pass of the list says why each entry failed, once, and
+// the terminal ends with 1 instead of trying the names round and round.
+TEST_F(PlayerProcessTest, RepeatWithNothingPlayableStopsAfterOnePass) {
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  settings.repeat = 1;  // Install left its settings and file names in force
+  ASSERT_EQ(SettingsSave(), 0);
+  std::ofstream((music / "junk.mp3").string()) << std::string(3000, 'j');
+  double ms = 0;
+  EXPECT_EQ(RunTimed({inst.program.string(), "--console", "missing.mp3", "junk.mp3", "gone.mp3"},
+                     music, log, &ms),
+            1);
+  std::string out = ReadFile(log.string());
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = out.find(what); at != std::string::npos; at = out.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("missing.mp3: cannot be opened (No such file or directory)\n"), 1u) << out;
+  EXPECT_EQ(count("junk.mp3: Error: not a valid MPEG file\n"), 1u) << out;
+  EXPECT_EQ(count("gone.mp3: cannot be opened (No such file or directory)\n"), 1u) << out;
+  EXPECT_EQ(count("Nothing could be played."), 1u) << out;
+}
+
 // An entry that cannot be started asks for the next one: the terminal plays on to the list's end.
 TEST_F(PlayerProcessTest, TerminalSkipsNamesThatCannotBePlayed) {
   Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");

@@ -593,7 +593,7 @@ intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
       HandleTrayNotify(wParam, lParam);
       return 0;
     case WM_END_OF_TRACK:
-      HandleEndOfTrack();
+      HandleEndOfTrack(wParam);
       return 0;
     case WM_STREAM_TITLE:
       Player().StreamTitleArrived();
