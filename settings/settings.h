@@ -150,12 +150,23 @@ extern SettingsFileNames settingsFiles;
 std::string SettingsBaseName(std::string_view programPath);
 // The five names from a base.
 SettingsFileNames SettingsFileNamesFor(std::string_view base);
-// The base for a program path: SettingsBaseName, moved into $XDG_CONFIG_HOME/plovex/ (default
-// ~/.config/plovex/, created when missing) when the program's directory is not writable.
-std::string SettingsBaseFor(std::string_view programPath, bool programDirectoryWritable);
-// The names the program uses: from /proc/self/exe; when that directory is not writable by this
-// user, the same file names inside $XDG_CONFIG_HOME/plovex/ (default ~/.config/plovex/), which is
-// created. Fills settingsFiles and returns it.
+// The base for a program path: SettingsBaseName beside the program for a portable copy; else the
+// same file name moved into $XDG_CONFIG_HOME/plovex/ (default ~/.config/plovex/, created when
+// missing).
+std::string SettingsBaseFor(std::string_view programPath, bool portable);
+
+// The program's own file, from /proc/self/exe; "" when it cannot be told.
+std::string ProgramFile();
+// The file that makes a copy of the program in a folder of its own portable.
+inline constexpr const char* PORTABLE_MARKER = "Plovex.portable";
+// A portable copy keeps its files (and finds its plug-ins) beside the program; an installed one
+// keeps them in the user's folders. Portable: the program's folder is one this user may write,
+// outside the system's prefixes (/usr, /opt), that holds a build (CMakeCache.txt), the marker file
+// Plovex.portable, or the configuration file an earlier run wrote there.
+bool ProgramIsPortable(std::string_view programPath);
+// The names the program uses: from /proc/self/exe, beside the program for a portable copy, else
+// inside $XDG_CONFIG_HOME/plovex/ (default ~/.config/plovex/), which is created. Fills
+// settingsFiles and returns it.
 const SettingsFileNames& SettingsBuildFileNames();
 
 // What SettingsLoad found.

@@ -15,14 +15,6 @@ namespace plovex {
 
 namespace {
 
-std::string ProgramPath() {
-  std::string buf(4096, '\0');
-  const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
-  if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return {};
-  buf.resize(static_cast<size_t>(n));
-  return buf;
-}
-
 // $XDG_CONFIG_HOME/plovex, or ~/.config/plovex; "" when neither can be named.
 std::string UserConfigDirectory() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -44,11 +36,34 @@ bool ReadConfigHead(const std::string& path, std::string* image) {
   return true;
 }
 
+bool UnderSystemPrefix(std::string_view path) {
+  for (std::string_view prefix : {"/usr/", "/opt/"})
+    if (path.substr(0, prefix.size()) == prefix) return true;
+  return false;
+}
+
 }  // namespace
 
-std::string SettingsBaseFor(std::string_view programPath, bool programDirectoryWritable) {
+std::string ProgramFile() {
+  std::string buf(4096, '\0');
+  const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+  if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return {};
+  buf.resize(static_cast<size_t>(n));
+  return buf;
+}
+
+bool ProgramIsPortable(std::string_view programPath) {
+  if (programPath.empty() || UnderSystemPrefix(programPath)) return false;
+  const std::string dir(DirectoryPart(AbsolutePath(programPath)));
+  if (!IsWritableDirectory(dir)) return false;
+  return GetPathKind(JoinPath(dir, "CMakeCache.txt")) == PATH_FILE ||
+         GetPathKind(JoinPath(dir, PORTABLE_MARKER)) != PATH_MISSING ||
+         GetPathKind(SettingsBaseName(programPath) + "cf") != PATH_MISSING;
+}
+
+std::string SettingsBaseFor(std::string_view programPath, bool portable) {
   std::string base = SettingsBaseName(programPath);
-  if (!programDirectoryWritable) {
+  if (!portable) {
     const std::string dir = UserConfigDirectory();
     if (!dir.empty() && MakeDirectories(dir) == 0) base = JoinPath(dir, FileNamePart(base));
   }
@@ -56,10 +71,8 @@ std::string SettingsBaseFor(std::string_view programPath, bool programDirectoryW
 }
 
 const SettingsFileNames& SettingsBuildFileNames() {
-  const std::string program = ProgramPath();
-  const std::string base = SettingsBaseName(program);
-  settingsFiles =
-      SettingsFileNamesFor(SettingsBaseFor(program, IsWritableDirectory(DirectoryPart(base))));
+  const std::string program = ProgramFile();
+  settingsFiles = SettingsFileNamesFor(SettingsBaseFor(program, ProgramIsPortable(program)));
   return settingsFiles;
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -226,6 +227,44 @@ TEST(Settings, BaseNames) {
   EXPECT_EQ(n.presets, "/opt/p/Player.q1");
   EXPECT_EQ(n.autoload, "/opt/p/Player.q2");
   EXPECT_EQ(n.download, "/opt/p/Player.tmp");
+}
+
+// Which copies keep their files beside themselves: a build folder, a folder with the marker or
+// with a configuration file of an earlier run; never one under the system's prefixes or one this
+// user cannot write, and not a plain folder either.
+TEST(Settings, PortableCopies) {
+  namespace fs = std::filesystem;
+  const std::string dir = TempDir();
+  auto touch = [](const std::string& path) { std::ofstream(path) << ""; };
+  struct Case {
+    const char* folder;
+    const char* besideIt;  // a file made beside the program, or ""
+    bool portable;
+  } cases[] = {
+      {"plain", "", false},
+      {"build", "CMakeCache.txt", true},
+      {"marked", "Plovex.portable", true},
+      {"used", "Plovex.cf", true},
+      {"other", "Player.cf", false},  // another program's file
+  };
+  for (const Case& c : cases) {
+    const std::string folder = dir + "/" + c.folder;
+    fs::create_directories(folder);
+    touch(folder + "/plovex");
+    if (c.besideIt[0] != '\0') touch(folder + "/" + c.besideIt);
+    EXPECT_EQ(ProgramIsPortable(folder + "/plovex"), c.portable) << c.folder;
+  }
+  EXPECT_FALSE(ProgramIsPortable("/usr/bin/plovex"));
+  EXPECT_FALSE(ProgramIsPortable("/usr/local/bin/plovex"));
+  EXPECT_FALSE(ProgramIsPortable("/opt/plovex/bin/plovex"));
+  EXPECT_FALSE(ProgramIsPortable(""));
+  if (geteuid() != 0) {
+    // A marked folder this user cannot write is an installed copy.
+    chmod((dir + "/marked").c_str(), 0555);
+    EXPECT_FALSE(ProgramIsPortable(dir + "/marked/plovex"));
+    chmod((dir + "/marked").c_str(), 0755);
+  }
+  std::system(("rm -rf " + dir).c_str());
 }
 
 TEST(Settings, UnwritableProgramDirectoryUsesTheUserConfigDirectory) {

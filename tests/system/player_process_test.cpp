@@ -51,6 +51,7 @@ Installation Install(const fs::path& dir, const fs::path& wavDir, bool withConfi
   fs::create_directories(dir);
   fs::create_directories(wavDir);
   fs::copy_file(PLAYER, inst.program, fs::copy_options::overwrite_existing);
+  std::ofstream((dir / PORTABLE_MARKER).string());  // its files beside it
   if (withConfig) {
     settings = DefaultSettings();
     settings.outputDevice.Set(-2);
