@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -88,6 +89,10 @@ int ReadWholeFile(std::string_view path, std::string* data, size_t maxBytes) {
 }
 
 int ReplaceFile(std::string_view path, std::string_view data) {
+  return ReplaceFilePieces(path, {FilePiece{data}});
+}
+
+int ReplaceFilePieces(std::string_view path, const std::vector<FilePiece>& pieces) {
   std::string target(path);
   // Replace what a symbolic link points to, not the link.
   if (char* real = realpath(target.c_str(), nullptr)) {
@@ -105,13 +110,39 @@ int ReplaceFile(std::string_view path, std::string_view data) {
   struct stat st;
   if (stat(target.c_str(), &st) == 0) {
     mode = st.st_mode & 07777;
+    // Keep the owner and group where we may (root, or a group of ours); else the file is ours.
+    if (fchown(fd, st.st_uid, st.st_gid) != 0 &&
+        fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+    }
   } else {
     const mode_t mask = umask(0);
     umask(mask);
     mode = 0666 & ~mask;
   }
   fchmod(fd, mode);  // a mode we cannot set is no reason to lose the save
-  bool ok = WriteAll(fd, data) && fsync(fd) == 0;
+  bool ok = true;
+  std::vector<char> buffer;
+  for (const FilePiece& piece : pieces) {
+    if (!ok) break;
+    if (piece.fd < 0) {
+      ok = WriteAll(fd, piece.bytes);
+      continue;
+    }
+    if (buffer.empty()) buffer.resize(size_t{1} << 20);
+    for (int64_t done = 0; ok && done < piece.length;) {
+      const size_t want =
+          static_cast<size_t>(std::min<int64_t>(piece.length - done, buffer.size()));
+      const size_t got = ReadUpToAt(piece.fd, piece.from + done, buffer.data(), want);
+      if (got != want) {
+        errno = EIO;
+        ok = false;
+        break;
+      }
+      ok = WriteAll(fd, std::string_view(buffer.data(), got));
+      done += static_cast<int64_t>(got);
+    }
+  }
+  ok = ok && fsync(fd) == 0;
   ok = (close(fd) == 0) && ok;
   if (ok && rename(name.data(), target.c_str()) == 0) {
     // Make the rename itself durable.

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plovex {
 
@@ -16,6 +18,19 @@ int ReadWholeFile(std::string_view path, std::string* data, size_t maxBytes = si
 // temporary is left).
 // A new file gets mode 0666 less the umask; a replaced one keeps its mode.
 int ReplaceFile(std::string_view path, std::string_view data);
+
+// One piece of a file written by ReplaceFilePieces: the bytes held here, or (fd >= 0) `length`
+// bytes of the open file fd from offset `from` (which may be the file being replaced).
+struct FilePiece {
+  std::string_view bytes;
+  int fd = -1;
+  int64_t from = 0;
+  int64_t length = 0;
+};
+// ReplaceFile with the new file made of pieces, copied through a small buffer: a large file is
+// rewritten without holding it in memory. The replaced file keeps its mode and, where the system
+// lets us, its owner and group. A piece of a file that is shorter than said fails the whole.
+int ReplaceFilePieces(std::string_view path, const std::vector<FilePiece>& pieces);
 
 // For tests: the next writes fail once this many bytes have been written in total (as a full
 // disk does). Negative: no fault (the default).

@@ -17,6 +17,7 @@ PACKAGES=(
   g++-multilib
   libxcb1-dev
   lame sox mpg123
+  python3-mutagen id3v2
   python3
 )
 

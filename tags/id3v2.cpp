@@ -28,7 +28,7 @@ constexpr size_t FRAME_LIMIT = 1 << 16;
 constexpr size_t TAG_LIMIT = 1 << 20;
 constexpr size_t FIELD_LIMIT = 1024;
 
-enum Field { TITLE, ARTIST, ALBUM, YEAR, RECORDED, COMMENT, GENRE, NONE };
+enum Field { TITLE, ARTIST, ALBUM, YEAR, RECORDED, COMMENT, GENRE, TRACK, NONE };
 
 struct FrameName {
   const char* v2;
@@ -36,8 +36,9 @@ struct FrameName {
   Field field;
 };
 constexpr FrameName FRAME_NAMES[] = {
-    {"TT2", "TIT2", TITLE}, {"TP1", "TPE1", ARTIST},  {"TAL", "TALB", ALBUM}, {"TYE", "TYER", YEAR},
-    {"", "TDRC", RECORDED}, {"COM", "COMM", COMMENT}, {"TCO", "TCON", GENRE},
+    {"TT2", "TIT2", TITLE}, {"TP1", "TPE1", ARTIST}, {"TAL", "TALB", ALBUM},
+    {"TYE", "TYER", YEAR},  {"", "TDRC", RECORDED},  {"COM", "COMM", COMMENT},
+    {"TCO", "TCON", GENRE}, {"TRK", "TRCK", TRACK},
 };
 
 Field FieldOf(const uint8_t* id, int major) {
@@ -261,6 +262,9 @@ void TakeFrame(Field field, std::vector<uint8_t>& data, Found& found) {
       break;
     case RECORDED:
       target = &found.recorded;
+      break;
+    case TRACK:
+      target = &found.f.track;
       break;
     case GENRE:
       target = &found.f.genre;

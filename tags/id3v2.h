@@ -1,8 +1,9 @@
 // The ID3v2 tag at the start of an MPx file (versions 2.2, 2.3 and 2.4): the six texts the title
-// format uses. Texts come out as UTF-8 from any of the four encodings (ISO-8859-1, UTF-16 with a
-// byte order mark, UTF-16 big-endian, UTF-8). Unsynchronised tags and frames are read back,
-// extended headers stepped over, compressed and encrypted frames skipped, and a frame that
-// claims to reach past the tag (or past the file) ends the reading: what came before it stands.
+// format uses, and the track number. Texts come out as UTF-8 from any of the four encodings
+// (ISO-8859-1, UTF-16 with a byte order mark, UTF-16 big-endian, UTF-8). Unsynchronised tags and
+// frames are read back, extended headers stepped over, compressed and encrypted frames skipped, and
+// a frame that claims to reach past the tag (or past the file) ends the reading: what came before
+// it stands.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,7 @@ namespace plovex {
 
 struct Id3v2Fields {
   std::string title, artist, album, year, comment, genre;
+  std::string track;  // "3" or "3/12"; not one of the title format's texts
   bool Empty() const {
     return title.empty() && artist.empty() && album.empty() && year.empty() && comment.empty() &&
            genre.empty();
