@@ -10,8 +10,10 @@
 #include <cstring>
 
 #include "decoder/frame_header.h"
+#include "decoder/vbr_header.h"
 #include "platform/file_read.h"
 #include "platform/text.h"
+#include "tags/id3v2_tag.h"
 
 namespace plovex {
 
@@ -75,11 +77,22 @@ std::string TitleFromName(std::string_view file) {
   return std::string(last.substr(0, at));
 }
 
+// The facts of the encoder's tag frame after the header lines: its kind and what it counts.
+// The encoder's own extension (name, delay and padding, ReplayGain) is read by the decoder's
+// LAME tag reader; its lines go here as soon as VbrHeader carries it.
+void AppendTagFrame(std::string& text, const VbrHeader& vbr, double seconds) {
+  Append(text, "\r\nTag frame: %s", vbr.kind == VBR_VBRI ? "VBRI" : "Xing/Info");
+  if (vbr.frames > 0) {
+    Append(text, ", %lld frames, %.2f seconds", static_cast<long long>(vbr.frames), seconds);
+  }
+}
+
 }  // namespace
 
-std::string MpegInfoText(std::string_view head, int64_t fileSize) {
+std::string MpegInfoText(std::string_view head, int64_t fileSize, const AudioPlace& place) {
   std::string text;
   Append(text, "Size: %lld bytes", static_cast<long long>(fileSize));
+  const int64_t audioBytes = place.audioBytes >= 0 ? place.audioBytes : fileSize;
   const auto* b = reinterpret_cast<const uint8_t*>(head.data());
   // Offsets 0 through n - 5: a header that starts in the last four bytes is not looked at.
   for (size_t at = 0; at + 5 <= head.size(); ++at) {
@@ -87,20 +100,38 @@ std::string MpegInfoText(std::string_view head, int64_t fileSize) {
                        static_cast<uint32_t>(b[at + 2]) << 8 | b[at + 3];
     if (!ValidInfoHeader(w)) continue;
     const FrameHeader h = HeaderFields(w);
-    const int64_t kbps = BitrateKbps(h);
+    int64_t kbps = BitrateKbps(h);
+    VbrHeader vbr;
+    const bool tagFrame = h.layer == 1 &&
+                          ReadVbrHeader(b + at, static_cast<int64_t>(head.size() - at), h, &vbr) &&
+                          vbr.frames > 0;
+    const double seconds = tagFrame ? VbrSeconds(vbr, h) : 0.0;
     // 64-bit sums: a file beyond 256 MB would overflow the size times 8 in 32 bits.
-    Append(text, "\r\nLength: %lld seconds", static_cast<long long>(fileSize * 8 / (kbps * 1000)));
+    int64_t length = audioBytes * 8 / (kbps * 1000);
+    int64_t frames = audioBytes / InfoFrameLength(h);
+    if (tagFrame && seconds > 0) {
+      const int64_t bytes = vbr.bytes > 0 ? vbr.bytes : audioBytes - static_cast<int64_t>(at);
+      length = static_cast<int64_t>(seconds);
+      frames = vbr.frames;
+      kbps = static_cast<int64_t>(static_cast<double>(bytes) * 8 / seconds / 1000 + 0.5);
+    }
+    Append(text, "\r\nLength: %lld seconds", static_cast<long long>(length));
     Append(text, "\r\nMPEG %d.%d layer %d", h.id ? 1 : 2, h.syncLowBit ? 0 : 5, 4 - h.layer);
-    Append(text, "\r\n%dkbit, %lld frames", static_cast<int>(kbps),
-           static_cast<long long>(fileSize / InfoFrameLength(h)));
+    Append(text, "\r\n%dkbit, %lld frames", static_cast<int>(kbps), static_cast<long long>(frames));
     Append(text, "\r\n%dhz %s", SampleRate(h), MODE_NAMES[h.mode]);
     Append(text, "\r\nPrivate: %s", YesNo(h.privateBit));
     Append(text, "\r\nCRCs: %s", YesNo(!h.protectionBit));
     Append(text, "\r\nCopyrighted: %s", YesNo(h.copyrightBit));
     Append(text, "\r\nOriginal: %s", YesNo(h.originalBit));
     Append(text, "\r\nEmphasis: %s", EMPHASIS_NAMES[h.emphasis]);
+    if (tagFrame) AppendTagFrame(text, vbr, seconds);
     break;
   }
+  if (place.id3v2Major > 0) {
+    Append(text, "\r\nID3v2.%d tag: %lld bytes", place.id3v2Major,
+           static_cast<long long>(place.id3v2Bytes));
+  }
+  if (place.id3v1) text += "\r\nID3v1 tag: Yes";
   return text;
 }
 
@@ -112,13 +143,25 @@ FileInfo ReadFileInfo(std::string_view file) {
   if (fd < 0) return info;
   const int64_t size = OpenFileSize(fd);
   info.opened = true;
-  char head[FILE_INFO_HEAD_BYTES];
-  const size_t n = ReadUpToAt(fd, 0, head, sizeof head);
-  info.infoText = MpegInfoText(std::string_view(head, n), size);
+  // The audio starts after the ID3v2 tags in front, as the playlist finds it; a picture in the tag
+  // is stepped over, not read.
+  AudioPlace place;
+  place.id3v2Bytes = LeadingTagsEnd(fd, size);
+  if (place.id3v2Bytes > 0) {
+    uint8_t h[4];
+    if (ReadUpToAt(fd, 0, h, sizeof h) == sizeof h) place.id3v2Major = h[3];
+    if (!ReadId3v2FromFile(fd, size, &info.v2)) info.v2 = Id3v2Fields{};
+    info.id3v2Major = place.id3v2Major;
+  }
   char record[ID3V1_SIZE];
-  info.hasTag = size >= ID3V1_SIZE &&
+  info.hasTag = size - place.id3v2Bytes >= ID3V1_SIZE &&
                 ReadUpToAt(fd, size - ID3V1_SIZE, record, sizeof record) == sizeof record &&
                 ParseTag(std::string_view(record, sizeof record), &info.tag);
+  place.id3v1 = info.hasTag;
+  place.audioBytes = size - place.id3v2Bytes - (info.hasTag ? ID3V1_SIZE : 0);
+  char head[FILE_INFO_HEAD_BYTES];
+  const size_t n = ReadUpToAt(fd, place.id3v2Bytes, head, sizeof head);
+  info.infoText = MpegInfoText(std::string_view(head, n), size, place);
   close(fd);
   if (!info.hasTag) {
     info.tag = Id3v1Tag{};

@@ -1,5 +1,6 @@
 // What the tag editor shows of a file: a short technical description taken from the first valid
-// frame header in its first 4096 bytes ("MPEG info"), and the ID3v1 tag at its end.
+// frame header in the 4096 bytes after its leading ID3v2 tags ("MPEG info"), with the facts of
+// the encoder's tag frame and of the tags, and the ID3v1 tag at its end.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "tags/id3v1.h"
+#include "tags/id3v2.h"
 
 namespace plovex {
 
@@ -21,15 +23,28 @@ struct FileInfo {
   bool hasTag = false;
   std::string infoText;  // lines joined by CR LF
   Id3v1Tag tag;          // without a tag: empty texts but a title made of the file's name
+  int id3v2Major = 0;    // the version of the ID3v2 tag in front (2, 3, 4); 0 without one
+  Id3v2Fields v2;        // its texts
 };
 
-// The information text for a file of fileSize bytes that begins with head: the size line, then,
-// for the first valid frame header in head, its length, version and layer, bitrate and frames,
-// rate and mode, and its flag bits.
-std::string MpegInfoText(std::string_view head, int64_t fileSize);
+// Where the audio lies in a file, and the tags around it.
+struct AudioPlace {
+  int64_t audioBytes = -1;  // between the leading ID3v2 tags and an ID3v1 tag; -1: the file size
+  int id3v2Major = 0;       // the version of the first leading tag; 0: none
+  int64_t id3v2Bytes = 0;   // the bytes of the leading tags
+  bool id3v1 = false;
+};
 
-// Reads the file's first bytes, its size and its tag. A name that cannot be opened as a regular
-// file (missing, a folder, a location such as "http://...") gives FILE_NOT_FOUND_TEXT.
+// The information text for a file of fileSize bytes whose audio begins with head: the size line,
+// then, for the first valid frame header in head, its length, version and layer, bitrate and
+// frames, rate and mode, and its flag bits. When that frame is an encoder's tag frame (Xing,
+// Info, VBRI), the length, frame count and (average) bitrate are the tag frame's, and its facts
+// follow; then the tags the file has.
+std::string MpegInfoText(std::string_view head, int64_t fileSize, const AudioPlace& place = {});
+
+// Reads the file's ID3v2 tag, the first bytes of its audio, its size and its ID3v1 tag. A name that
+// cannot be opened as a regular file (missing, a folder, a location such as "http://...") gives
+// FILE_NOT_FOUND_TEXT.
 FileInfo ReadFileInfo(std::string_view file);
 
 // The named genres (0..115) in the order of the editor's list: alphabetical, letter case aside.

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+
+#include "tests/decoder/encoded_files.h"
+#include "tests/tags/id3v2_fixtures.h"
 
 namespace plovex {
 namespace {
@@ -122,6 +127,75 @@ TEST_F(FileInfoTest, WhatCannotBeOpenedIsNotFound) {
     EXPECT_EQ(info.tag.title, "") << name;
     EXPECT_EQ(info.tag.genre, 255) << name;
   }
+}
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// A LAME file of 20 s (128 kbit/s, 44.1 kHz) behind an ID3v2.3 tag whose title is UTF-16 (its
+// byte order mark "ff fe" looks like a frame sync) and whose cover is 200 KB: the text is the
+// audio's, checked against what mutagen reads of the same file and what mpg123 decodes of it.
+// (mutagen's length leaves out the encoder's delay and padding; the frames' length has them.)
+TEST_F(FileInfoTest, ALameFileBehindALargeTagShowsItsAudio) {
+  if (!testing::HaveEncoders()) GTEST_SKIP() << "sox and lame are not installed";
+  if (std::system("/usr/bin/python3 -c 'import mutagen' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "python3-mutagen is not installed";
+  const std::string wav = dir + "/tone.wav";
+  ASSERT_EQ(std::system(("sox -q -n -r 44100 -c 2 -b 16 '" + wav + "' synth 20 sine 440").c_str()),
+            0);
+  const std::string mp3 = testing::EncodeWithLame(dir, "lame", wav, "-b 128");
+  ASSERT_FALSE(mp3.empty());
+  const auto audio = testing::FileBytes(mp3);
+  std::string picture = std::string(1, '\0') + "image/jpeg" + '\0' + '\x03' + '\0' + "\xFF\xD8\xFF";
+  for (int i = 0; picture.size() < 200 * 1024; ++i) picture += static_cast<char>(i * 7919 >> 3);
+  const std::string tag =
+      testing::Tag(3, testing::Frame(3, "TIT2", testing::TextBody(1, "Title")) +
+                          testing::Frame(3, "APIC", picture) + std::string(500, '\0'));
+  Id3v1Tag v1;
+  v1.title = "v1";
+  const std::string file =
+      Make("tagged.mp3", tag + std::string(audio.begin(), audio.end()) + BuildTag(v1));
+
+  const std::string judged = Output(
+      "/usr/bin/python3 -c 'import sys, mutagen.mp3 as m; f = m.MP3(sys.argv[1]); "
+      "print(f.info.length, f.info.bitrate, f.info.sample_rate, f.tags.size, f.tags.version[1])' "
+      "'" +
+      file + "'");
+  double length = 0;
+  long bitrate = 0, rate = 0, tagSize = 0, minor = 0;
+  ASSERT_EQ(std::sscanf(judged.c_str(), "%lf %ld %ld %ld %ld", &length, &bitrate, &rate, &tagSize,
+                        &minor),
+            5)
+      << judged;
+  // mpg123's count of the frames it decoded (its last status line "> 767+000 ...").
+  const std::string decoded =
+      Output("mpg123 -t -v '" + file + "' 2>&1 | tr '\\r' '\\n' | grep '^> ' | tail -1");
+  long frames = 0;
+  ASSERT_EQ(std::sscanf(decoded.c_str(), "> %ld+", &frames), 1) << decoded;
+  const double seconds = frames * 1152.0 / rate;
+  char expected[600];
+  std::snprintf(expected, sizeof expected,
+                "Size: %zu bytes\r\nLength: %ld seconds\r\nMPEG 1.0 layer 3\r\n%ldkbit, %ld frames"
+                "\r\n%ldhz Stereo\r\nPrivate: No\r\nCRCs: No\r\nCopyrighted: No\r\nOriginal: Yes"
+                "\r\nEmphasis: None\r\nTag frame: Xing/Info, %ld frames, %.2f seconds"
+                "\r\nID3v2.%ld tag: %ld bytes\r\nID3v1 tag: Yes",
+                tag.size() + audio.size() + 128, static_cast<long>(seconds), bitrate / 1000, frames,
+                rate, frames, seconds, minor, tagSize);
+  const FileInfo info = ReadFileInfo(file);
+  EXPECT_EQ(info.infoText, expected);
+  EXPECT_EQ(length > 19.9 && length < 20.1, true) << length;
+  EXPECT_EQ(bitrate, 128000);
+  EXPECT_EQ(info.id3v2Major, 3);
+  EXPECT_EQ(info.v2.title, "Title");
+  EXPECT_EQ(info.tag.title, "v1");
 }
 
 TEST(GenreList, AllNamedGenresAlphabeticallyLetterCaseAside) {
