@@ -1,23 +1,33 @@
 #include "ui/tags/tag_editor_dialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "tags/cover_art.h"
 #include "tags/file_info.h"
 #include "tags/id3v1.h"
+#include "tags/id3v2_write.h"
 #include "ui/dialogs/dialog_style.h"
 
 namespace plovex {
 
 namespace {
+
+// ID3v2 texts have no fixed width; these keep a line of the editor readable.
+constexpr int V2_TEXT_LIMIT = 250;
+constexpr int TRACK_LIMIT = 7;  // "123/456"
+constexpr int COVER_PIXELS = 160;
 
 QString Text(const std::string& s) {
   return QString::fromStdString(s);
@@ -31,16 +41,47 @@ QLineEdit* Field(QDialog* d, const char* name, const std::string& text, int limi
   return e;
 }
 
-void WriteFailed(QWidget* owner, const std::string& file, bool removing) {
+void WriteFailed(QWidget* owner, const std::string& file, bool removing,
+                 const std::string& why = "") {
   QMessageBox::critical(owner, "Error",
-                        QString("Could not %1 the ID3 tag of\n%2\nThe file was left unchanged.")
-                            .arg(removing ? "remove" : "write", Text(file)));
+                        QString("Could not %1 the ID3 tag of\n%2\n%3The file was left unchanged.")
+                            .arg(removing ? "remove" : "write", Text(file),
+                                 why.empty() ? QString() : Text("(" + why + ")\n")));
+}
+
+// The ID3v1 genre byte of a genre's name, 255 for a name that is none of them.
+uint8_t GenreByte(const std::string& name) {
+  for (int g = 0; g < 256; ++g) {
+    const std::string_view n = GenreName(static_cast<uint8_t>(g));
+    if (!n.empty() && n == name) return static_cast<uint8_t>(g);
+  }
+  return 255;
+}
+
+// The cover, scaled to fit the box; nothing when the file has none (or it is no image Qt reads).
+QLabel* CoverLabel(QWidget* parent, const std::string& file) {
+  CoverPicture cover;
+  if (!ReadFrontCover(file, &cover)) return nullptr;
+  QPixmap pixmap;
+  if (!pixmap.loadFromData(reinterpret_cast<const uchar*>(cover.data.data()),
+                           static_cast<uint>(cover.data.size())))
+    return nullptr;
+  auto* label = new QLabel(parent);
+  label->setObjectName("tagCover");
+  label->setAlignment(Qt::AlignCenter);
+  label->setPixmap(
+      pixmap.scaled(COVER_PIXELS, COVER_PIXELS, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  label->setToolTip(QString("Front cover, %1 x %2").arg(pixmap.width()).arg(pixmap.height()));
+  return label;
 }
 
 }  // namespace
 
 int TagEditorDialog(QWidget* owner, const std::string& file) {
   const FileInfo info = ReadFileInfo(file);
+  // A file led by an ID3v2 tag of 2.3 or 2.4 is edited there, the ID3v1 tag kept in step; any
+  // other file (no ID3v2 tag, or one of 2.2) has its ID3v1 tag edited as it always was.
+  const bool v2 = info.opened && (info.id3v2Major == 3 || info.id3v2Major == 4);
   QDialog dialog(owner);
   dialog.setObjectName("tagEditor");
   dialog.setWindowTitle("Plovex - ID3 Tag Editor");
@@ -53,23 +94,44 @@ int TagEditorDialog(QWidget* owner, const std::string& file) {
 
   auto* columns = new QHBoxLayout;
   auto* form = new QFormLayout;
-  QLineEdit* title = Field(&dialog, "tagTitle", info.tag.title, TAG_TEXT_LIMIT);
-  QLineEdit* artist = Field(&dialog, "tagArtist", info.tag.artist, TAG_TEXT_LIMIT);
-  QLineEdit* album = Field(&dialog, "tagAlbum", info.tag.album, TAG_TEXT_LIMIT);
-  QLineEdit* year = Field(&dialog, "tagYear", info.tag.year, TAG_YEAR_LIMIT);
-  QLineEdit* comment = Field(&dialog, "tagComment", info.tag.comment, TAG_TEXT_LIMIT);
+  auto pick = [&](const std::string& fromV2, const std::string& fromV1) {
+    return v2 ? fromV2 : fromV1;
+  };
+  const int limit = v2 ? V2_TEXT_LIMIT : TAG_TEXT_LIMIT;
+  QLineEdit* title = Field(&dialog, "tagTitle", pick(info.v2.title, info.tag.title), limit);
+  QLineEdit* artist = Field(&dialog, "tagArtist", pick(info.v2.artist, info.tag.artist), limit);
+  QLineEdit* album = Field(&dialog, "tagAlbum", pick(info.v2.album, info.tag.album), limit);
+  QLineEdit* year = Field(&dialog, "tagYear", pick(info.v2.year, info.tag.year), TAG_YEAR_LIMIT);
+  QLineEdit* comment = Field(&dialog, "tagComment", pick(info.v2.comment, info.tag.comment), limit);
+  QLineEdit* track = Field(&dialog, "tagTrack", info.v2.track, TRACK_LIMIT);
+  track->setEnabled(v2);
   auto* genre = new QComboBox(&dialog);
   genre->setObjectName("tagGenre");
   for (uint8_t g : GenresInListOrder()) {
     genre->addItem(Text(std::string(GenreName(g))), static_cast<int>(g));
   }
-  genre->setCurrentIndex(genre->findData(static_cast<int>(info.tag.genre)));
+  if (v2) {
+    // Any genre text an ID3v2 tag holds, not only the list's.
+    genre->setEditable(true);
+    genre->setCurrentIndex(-1);
+    genre->setEditText(Text(info.v2.genre));
+  } else {
+    genre->setCurrentIndex(genre->findData(static_cast<int>(info.tag.genre)));
+  }
   form->addRow("Title", title);
   form->addRow("Artist", artist);
   form->addRow("Album", album);
   form->addRow("Year", year);
   form->addRow("Comment", comment);
   form->addRow("Genre", genre);
+  form->addRow("Track", track);
+  QCheckBox* keepV1 = nullptr;
+  if (v2) {
+    keepV1 = new QCheckBox("Also an ID3v1 tag at the end", &dialog);
+    keepV1->setObjectName("tagV1");
+    keepV1->setChecked(info.hasTag);
+    form->addRow(QString("ID3v2.%1").arg(info.id3v2Major), keepV1);
+  }
   columns->addLayout(form, 3);
 
   auto* group = new QGroupBox("MPEG info", &dialog);
@@ -80,6 +142,9 @@ int TagEditorDialog(QWidget* owner, const std::string& file) {
   infoText->setPlainText(QString::fromStdString(info.infoText).replace("\r\n", "\n"));
   infoText->setMinimumWidth(180);
   groupLayout->addWidget(infoText);
+  if (info.id3v2Major > 0) {
+    if (QLabel* cover = CoverLabel(group, file)) groupLayout->addWidget(cover);
+  }
   columns->addWidget(group, 2);
   layout->addLayout(columns);
 
@@ -97,20 +162,55 @@ int TagEditorDialog(QWidget* owner, const std::string& file) {
   buttons->addWidget(remove);
   layout->addLayout(buttons);
 
-  QObject::connect(save, &QPushButton::clicked, &dialog, [&] {
+  auto v1FromFields = [&] {
     Id3v1Tag tag;
     tag.title = title->text().toStdString();
     tag.artist = artist->text().toStdString();
     tag.album = album->text().toStdString();
     tag.year = year->text().toStdString();
     tag.comment = comment->text().toStdString();
-    tag.genre =
-        genre->currentIndex() < 0 ? 255 : static_cast<uint8_t>(genre->currentData().toInt());
-    if (WriteTag(file, tag) != 0) WriteFailed(&dialog, file, false);
+    if (v2) {
+      tag.genre = GenreByte(genre->currentText().toStdString());
+    } else {
+      tag.genre =
+          genre->currentIndex() < 0 ? 255 : static_cast<uint8_t>(genre->currentData().toInt());
+    }
+    return tag;
+  };
+  auto v2FromFields = [&] {
+    Id3v2Fields f;
+    f.title = title->text().toStdString();
+    f.artist = artist->text().toStdString();
+    f.album = album->text().toStdString();
+    f.year = year->text().toStdString();
+    f.comment = comment->text().toStdString();
+    f.genre = genre->currentText().trimmed().toStdString();
+    f.track = track->text().trimmed().toStdString();
+    return f;
+  };
+  QObject::connect(save, &QPushButton::clicked, &dialog, [&] {
+    const Id3v1Tag tag = v1FromFields();
+    if (!v2) {
+      if (WriteTag(file, tag) != 0) WriteFailed(&dialog, file, false);
+    } else {
+      const Id3v1Step step = keepV1->isChecked() ? Id3v1Step::WRITE
+                             : info.hasTag       ? Id3v1Step::REMOVE
+                                                 : Id3v1Step::KEEP;
+      std::string why;
+      if (WriteId3v2Texts(file, v2FromFields(), step, tag, &why) != 0)
+        WriteFailed(&dialog, file, false, why);
+    }
     dialog.accept();
   });
   QObject::connect(remove, &QPushButton::clicked, &dialog, [&] {
-    if (RemoveTag(file) != 0) WriteFailed(&dialog, file, true);
+    if (!v2) {
+      if (RemoveTag(file) != 0) WriteFailed(&dialog, file, true);
+    } else {
+      // The texts go from both tags; the ID3v2 tag's other frames (pictures, lyrics) stay.
+      std::string why;
+      if (WriteId3v2Texts(file, Id3v2Fields{}, Id3v1Step::REMOVE, Id3v1Tag{}, &why) != 0)
+        WriteFailed(&dialog, file, true, why);
+    }
     dialog.accept();
   });
   // Escape and the window's close button reject the dialog as "Cancel" does.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -21,8 +22,14 @@
 #include <functional>
 #include <iterator>
 
+#include "playlist/playlist.h"
+#include "playlist/playlist_add.h"
+#include "settings/settings.h"
 #include "tags/id3v1.h"
+#include "tags/id3v2.h"
+#include "tests/tags/id3v2_fixtures.h"
 #include "tests/ui/next_modal.h"
+#include "ui/tags/tag_edits.h"
 
 namespace plovex {
 namespace {
@@ -207,6 +214,73 @@ TEST_F(TagEditorTest, AFileThatCannotBeWrittenGivesAMessageAndStaysAsItWas) {
     }
   }
   signal(SIGXFSZ, SIG_DFL);
+}
+
+// The file of the issue: an ID3v2 tag and no ID3v1 tag. The editor shows the ID3v2 texts (not
+// the file's name), Save writes them there, and the playlist's title follows.
+TEST_F(TagEditorTest, AnId3v2FileIsEditedInItsTagAndThePlaylistFollows) {
+  using testing::Frame;
+  using testing::TextBody;
+  const std::string picture = std::string(1, '\0') + "image/png" + '\0' + '\x03' + '\0' +
+                              std::string("\x89PNG\r\n\x1A\n", 8) + "not really a png";
+  Write(testing::Tag(3, Frame(3, "TIT2", TextBody(1, "Old")) +
+                            Frame(3, "TPE1", TextBody(0, "Band")) +
+                            Frame(3, "TCON", TextBody(0, "Trip-Hop")) + Frame(3, "APIC", picture) +
+                            std::string(64, '\0')) +
+        Audio());
+  SetSettingsText(settings.titleFormat, "%1 - %2");
+  PlaylistClear();
+  ASSERT_EQ(PlaylistAddFile(file), 0);
+  EXPECT_EQ(playlist.entries[0].title, "Band - Old");
+  OnModal([](QDialog* d) {
+    EXPECT_EQ(Edit(d, "tagTitle")->text(), "Old") << "the ID3v2 title, not the file's name";
+    EXPECT_EQ(Edit(d, "tagArtist")->text(), "Band");
+    EXPECT_EQ(d->findChild<QComboBox*>("tagGenre")->currentText(), "Trip-Hop");
+    EXPECT_GT(Edit(d, "tagTitle")->maxLength(), 30);
+    EXPECT_TRUE(Edit(d, "tagTrack")->isEnabled());
+    auto* v1 = d->findChild<QCheckBox*>("tagV1");
+    ASSERT_NE(v1, nullptr);
+    EXPECT_FALSE(v1->isChecked()) << "the file has no ID3v1 tag";
+    const QString info = d->findChild<QPlainTextEdit*>("tagInfo")->toPlainText();
+    EXPECT_TRUE(info.contains("MPEG 1.0 layer 3")) << info.toStdString();
+    EXPECT_TRUE(info.contains("ID3v2.3 tag: ")) << info.toStdString();
+    Edit(d, "tagTitle")->setText("A title longer than the thirty bytes of ID3v1");
+    Edit(d, "tagTrack")->setText("7");
+    Button(d, "tagSave")->click();
+  });
+  EXPECT_EQ(TagEditorDialog(nullptr, file), 0);
+  const std::string after = Read();
+  EXPECT_EQ(after.substr(after.size() - Audio().size()), Audio()) << "no ID3v1 tag was added";
+  Id3v2Fields v2;
+  ASSERT_TRUE(ParseId3v2(reinterpret_cast<const uint8_t*>(after.data()), after.size(), &v2));
+  EXPECT_EQ(v2.title, "A title longer than the thirty bytes of ID3v1");
+  EXPECT_EQ(v2.track, "7");
+  EXPECT_NE(after.find("not really a png"), std::string::npos) << "the picture stays";
+  EXPECT_EQ(TitlesFollowTag(file), 1);
+  EXPECT_EQ(playlist.entries[0].title, "Band - A title longer than the thirty bytes of ID3v1");
+
+  // With the box ticked an ID3v1 tag is added in step; Remove ID3 then clears both.
+  OnModal([](QDialog* d) {
+    d->findChild<QCheckBox*>("tagV1")->setChecked(true);
+    Button(d, "tagSave")->click();
+  });
+  EXPECT_EQ(TagEditorDialog(nullptr, file), 0);
+  Id3v1Tag back;
+  ASSERT_TRUE(ReadTag(file, &back));
+  EXPECT_EQ(back.title, "A title longer than the thirty");
+  EXPECT_EQ(back.artist, "Band");
+  EXPECT_EQ(back.genre, 27) << "Trip-Hop";
+  OnModal([](QDialog* d) {
+    EXPECT_TRUE(d->findChild<QCheckBox*>("tagV1")->isChecked());
+    Button(d, "tagRemove")->click();
+  });
+  EXPECT_EQ(TagEditorDialog(nullptr, file), 0);
+  EXPECT_FALSE(ReadTag(file, &back));
+  const std::string removed = Read();
+  ASSERT_TRUE(ParseId3v2(reinterpret_cast<const uint8_t*>(removed.data()), removed.size(), &v2));
+  EXPECT_TRUE(v2.Empty());
+  EXPECT_NE(removed.find("not really a png"), std::string::npos) << "the picture stays";
+  PlaylistClear();
 }
 
 TEST_F(TagEditorTest, ALocationShowsFileNotFound) {
