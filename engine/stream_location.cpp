@@ -39,6 +39,24 @@ std::string HostForRequest(const std::string& host) {
   return host.find(':') != std::string::npos ? "[" + host + "]" : host;
 }
 
+int DefaultPort(StreamScheme scheme) {
+  return scheme == SCHEME_HTTPS ? HTTPS_DEFAULT_PORT : HTTP_DEFAULT_PORT;
+}
+
+// The Host line's value: the host, with the port when it is not the scheme's own, so a server
+// with several names on one address picks the right one.
+std::string HostHeader(const StreamLocation& loc) {
+  std::string h = HostForRequest(loc.host);
+  if (loc.port != DefaultPort(loc.scheme)) h += ":" + std::to_string(loc.port);
+  return h;
+}
+
+// Drops the last segment of out, with the '/' before it.
+void DropLastSegment(std::string* out) {
+  const size_t slash = out->rfind('/');
+  out->erase(slash == std::string::npos ? 0 : slash);
+}
+
 }  // namespace
 
 StreamScheme LocationScheme(std::string_view name) {
@@ -84,7 +102,19 @@ bool ParseLocation(std::string_view text, StreamLocation* out) {
   }
   const size_t fragment = rest.find('#');
   if (fragment != std::string_view::npos) rest = rest.substr(0, fragment);
-  loc.target = rest.empty() || rest.front() != '/' ? "/" + std::string(rest) : std::string(rest);
+  // The path loses its dot segments before it is sent anywhere: "/../../etc/passwd" asks for
+  // "/etc/passwd", as a browser would, and never for a name above the server's root.
+  const size_t queryAt = rest.find('?');
+  const std::string_view path = rest.substr(0, queryAt);
+  const std::string_view query = queryAt == std::string_view::npos ? std::string_view{}
+                                                                   : rest.substr(queryAt);
+  std::string cleanPath = RemoveDotSegments(path);
+  if (cleanPath.empty() || cleanPath.front() != '/') cleanPath.insert(0, "/");
+  loc.target = cleanPath + std::string(query);
+  // The location sent to a proxy: as written up to its path, then the same path and query.
+  const size_t pathAt = static_cast<size_t>(rest.data() - text.data());
+  loc.whole = std::string(text.substr(0, pathAt)) +
+              (path.empty() && query.empty() ? std::string() : loc.target);
   // A blank typed into a location is sent escaped; bytes that would end the request line or add
   // a header never go out.
   for (std::string* part : {&loc.whole, &loc.target}) {
@@ -96,6 +126,37 @@ bool ParseLocation(std::string_view text, StreamLocation* out) {
   }
   *out = std::move(loc);
   return true;
+}
+
+std::string RemoveDotSegments(std::string_view in) {
+  std::string out;
+  out.reserve(in.size());
+  while (!in.empty()) {
+    if (in.substr(0, 3) == "../") {
+      in.remove_prefix(3);
+    } else if (in.substr(0, 2) == "./") {
+      in.remove_prefix(2);
+    } else if (in.substr(0, 3) == "/./") {
+      in.remove_prefix(2);
+    } else if (in == "/.") {
+      in = "/";
+    } else if (in.substr(0, 4) == "/../") {
+      in.remove_prefix(3);
+      DropLastSegment(&out);
+    } else if (in == "/..") {
+      in = "/";
+      DropLastSegment(&out);
+    } else if (in == "." || in == "..") {
+      in = {};
+    } else {
+      // The first segment of what is left, with its leading '/', moves to the output.
+      const size_t end = in.find('/', in.front() == '/' ? 1 : 0);
+      const size_t n = end == std::string_view::npos ? in.size() : end;
+      out.append(in.substr(0, n));
+      in.remove_prefix(n);
+    }
+  }
+  return out;
 }
 
 ProxyAddress ParseProxy(std::string_view setting) {
@@ -115,7 +176,7 @@ ProxyAddress ParseProxy(std::string_view setting) {
 
 std::string BuildStreamRequest(const StreamLocation& loc, bool viaProxy, bool askMetadata) {
   std::string r = "GET " + (viaProxy ? loc.whole : loc.target) +
-                  " HTTP/1.0\r\nHost: " + HostForRequest(loc.host) + "\r\nAccept: */*\r\n";
+                  " HTTP/1.0\r\nHost: " + HostHeader(loc) + "\r\nAccept: */*\r\n";
   if (loc.scheme == SCHEME_MMS) {
     return r +
            "User-Agent: NSPlayer/2.0\nPragma: "
@@ -140,9 +201,7 @@ std::string ResolveRedirect(const StreamLocation& from, std::string_view target)
     return std::string(target);
   const std::string prefix = from.whole.substr(0, from.whole.find("://") + 3);
   std::string authority = HostForRequest(from.host);
-  const bool defaultPort =
-      from.port == (from.scheme == SCHEME_HTTPS ? HTTPS_DEFAULT_PORT : HTTP_DEFAULT_PORT);
-  if (!defaultPort) authority += ":" + std::to_string(from.port);
+  if (from.port != DefaultPort(from.scheme)) authority += ":" + std::to_string(from.port);
   if (target.substr(0, 2) == "//") return prefix + std::string(target.substr(2));
   if (!target.empty() && target.front() == '/') {
     return prefix + authority + std::string(target);

@@ -17,8 +17,8 @@ struct StreamLocation {
   StreamScheme scheme = SCHEME_NONE;
   std::string host;  // without brackets for a numeric IPv6 address
   int port = 0;
-  std::string target;  // the path and query sent to the server itself, at least "/"
-  std::string whole;   // the location as written (sent to a proxy)
+  std::string target;  // the path (dot segments removed) and query sent to the server, at least "/"
+  std::string whole;   // the location as written with that path (sent to a proxy)
 };
 
 // The scheme of a name: "http://", "https://" or "mms://", compared case-insensitively.
@@ -33,6 +33,10 @@ struct ProxyAddress {
 };
 // The proxy setting: blanks and tabs before it skipped, the host up to ':', then the port.
 ProxyAddress ParseProxy(std::string_view setting);
+
+// The path with its "." and ".." segments taken out, as a resolved reference's path is
+// ("/a/./b/../c" is "/a/c"; ".." never climbs above the root). The query is left as it is.
+std::string RemoveDotSegments(std::string_view path);
 
 // The request for one stream: to a proxy the whole location, to the server its own path.
 std::string BuildStreamRequest(const StreamLocation& loc, bool viaProxy, bool askMetadata);

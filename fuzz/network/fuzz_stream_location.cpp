@@ -1,6 +1,8 @@
 // Locations and redirect targets as typed or as a server sends them: a location that is accepted
 // never puts a line break, a blank or a NUL into the request, and its redirect targets parse the
-// same way.
+// same way; the path sent keeps no "." or ".." segment, and taking them out twice changes
+// nothing.
+#include <algorithm>
 #include <string>
 
 #include "engine/stream_location.h"
@@ -29,6 +31,19 @@ void CheckRequest(const StreamLocation& loc) {
   }
 }
 
+// No segment of the path before the query is "." or "..".
+void CheckPath(const StreamLocation& loc) {
+  const std::string path = loc.target.substr(0, loc.target.find('?'));
+  if (path.empty() || path.front() != '/') __builtin_trap();
+  for (size_t start = 1; start <= path.size();) {
+    const size_t end = std::min(path.find('/', start), path.size());
+    const std::string segment = path.substr(start, end - start);
+    if (segment == "." || segment == "..") __builtin_trap();
+    start = end + 1;
+  }
+  if (RemoveDotSegments(path) != path) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -39,10 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ParseLocation("http://" + first, &loc)) return 0;
   if (loc.port < 1 || loc.port > 65535 || loc.host.empty() || loc.target.empty()) __builtin_trap();
   CheckRequest(loc);
+  CheckPath(loc);
+  const std::string once = RemoveDotSegments(first);
+  if (RemoveDotSegments(once) != once && once.substr(0, 1) == "/") __builtin_trap();
   ParseProxy(first);
   if (split != std::string::npos) {
     StreamLocation next;
-    if (ParseLocation(ResolveRedirect(loc, text.substr(split + 1)), &next)) CheckRequest(next);
+    if (ParseLocation(ResolveRedirect(loc, text.substr(split + 1)), &next)) {
+      CheckRequest(next);
+      CheckPath(next);
+    }
   }
   return 0;
 }

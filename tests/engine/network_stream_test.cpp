@@ -68,9 +68,24 @@ TEST_F(NetworkStream, PlainStreamIsReceivedWholeAfterItsHeader) {
   CloseStream(std::move(c));
   ASSERT_EQ(server.Requests().size(), 1u);
   EXPECT_EQ(server.Requests()[0],
-            "GET /live.mp3?x=1 HTTP/1.0\r\nHost: 127.0.0.1\r\nAccept: */*\r\n"
-            "User-Agent: Plovex/1.72\r\nIcy-MetaData: 1\r\n\r\n");
+            "GET /live.mp3?x=1 HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+                "\r\nAccept: */*\r\nUser-Agent: Plovex/1.72\r\nIcy-MetaData: 1\r\n\r\n");
   EXPECT_TRUE(Boxes().empty());
+}
+
+// What the server receives for a name with dot segments (as a playlist may hold): the path with
+// them taken out, never a climb above its root.
+TEST_F(NetworkStream, DotSegmentsNeverReachTheServer) {
+  TestHttpServer server([&](const std::string&, TestReply& r) { r.Send(OK_HEADER + Body(100)); });
+  for (const char* path : {"/../../../../etc/passwd", "/music/./../etc/passwd"}) {
+    auto c = Open(server.Url(path));
+    ASSERT_NE(c, nullptr) << path;
+    ReadAll(*c);
+    CloseStream(std::move(c));
+  }
+  ASSERT_EQ(server.Requests().size(), 2u);
+  for (const std::string& request : server.Requests())
+    EXPECT_EQ(request.substr(0, request.find("\r\n")), "GET /etc/passwd HTTP/1.0");
 }
 
 TEST_F(NetworkStream, BytesWithoutAStatusLineAreAllAudio) {
@@ -152,7 +167,7 @@ TEST_F(NetworkStream, ProxyGetsTheWholeLocationAndTheServerItsHost) {
   }
   ASSERT_EQ(proxy.Requests().size(), 2u);
   EXPECT_EQ(proxy.Requests()[0].substr(0, proxy.Requests()[0].find("Accept")),
-            "GET http://radio.invalid:8000/live HTTP/1.0\r\nHost: radio.invalid\r\n");
+            "GET http://radio.invalid:8000/live HTTP/1.0\r\nHost: radio.invalid:8000\r\n");
   // A proxy named without a port is asked on 8080: here nothing listens there.
   EXPECT_EQ(Open("http://radio.invalid/live", "127.0.0.1"), nullptr);
   ASSERT_EQ(Boxes().size(), 1u);

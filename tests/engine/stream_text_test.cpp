@@ -33,6 +33,12 @@ TEST(StreamLocation, PartsOfLocations) {
       {"http://user:pw@radio.example:81/x", true, SCHEME_HTTP, "radio.example", 81, "/x"},
       {"http://radio.example?x=1", true, SCHEME_HTTP, "radio.example", 80, "/?x=1"},
       {"http://radio.example/a b", true, SCHEME_HTTP, "radio.example", 80, "/a%20b"},
+      // Dot segments go before anything is sent; the query keeps its own.
+      {"http://radio.example/../../../../etc/passwd", true, SCHEME_HTTP, "radio.example", 80,
+       "/etc/passwd"},
+      {"http://radio.example/a/./b/../c/?q=../x", true, SCHEME_HTTP, "radio.example", 80,
+       "/a/c/?q=../x"},
+      {"http://radio.example/..", true, SCHEME_HTTP, "radio.example", 80, "/"},
       {"http://", false},
       {"http://:80/x", false},
       {"http://host:0/", false},
@@ -72,16 +78,48 @@ TEST(StreamLocation, ProxySetting) {
   }
 }
 
+// The dot-segment removal of RFC 3986 (5.2.4), on its own examples and on the edges.
+TEST(StreamLocation, DotSegmentsRemoved) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/a/b/c/./../../g", "/a/g"},
+      {"mid/content=5/../6", "mid/6"},
+      {"/../../../../etc/passwd", "/etc/passwd"},
+      {"/a/b/..", "/a/"},
+      {"/a/b/.", "/a/b/"},
+      {"/./", "/"},
+      {"/.hidden/..x/x..", "/.hidden/..x/x.."},
+      {"..", ""},
+      {"../a", "a"},
+      {"/a//../b", "/a/b"},
+      {"", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(RemoveDotSegments(in), out) << in;
+}
+
 TEST(StreamLocation, RequestTexts) {
   StreamLocation loc;
   ASSERT_TRUE(ParseLocation("http://radio.example:8000/live", &loc));
+  // A port that is not the scheme's own goes into the Host line, for servers with several names.
   EXPECT_EQ(BuildStreamRequest(loc, false, true),
-            "GET /live HTTP/1.0\r\nHost: radio.example\r\nAccept: */*\r\n"
+            "GET /live HTTP/1.0\r\nHost: radio.example:8000\r\nAccept: */*\r\n"
             "User-Agent: Plovex/1.72\r\nIcy-MetaData: 1\r\n\r\n");
-  // Through a proxy the request line carries the whole location; the Host line stays the host.
+  // Through a proxy the request line carries the whole location.
   EXPECT_EQ(BuildStreamRequest(loc, true, false),
-            "GET http://radio.example:8000/live HTTP/1.0\r\nHost: radio.example\r\n"
+            "GET http://radio.example:8000/live HTTP/1.0\r\nHost: radio.example:8000\r\n"
             "Accept: */*\r\nUser-Agent: Plovex/1.72\r\n\r\n");
+  // The scheme's own port is left out, as written or not.
+  for (const char* text : {"http://radio.example:80/live", "https://radio.example:443/live"}) {
+    ASSERT_TRUE(ParseLocation(text, &loc));
+    EXPECT_NE(BuildStreamRequest(loc, false, false).find("\r\nHost: radio.example\r\n"),
+              std::string::npos)
+        << text;
+  }
+  ASSERT_TRUE(ParseLocation("http://[::1]:8080/x", &loc));
+  EXPECT_NE(BuildStreamRequest(loc, false, false).find("\r\nHost: [::1]:8080\r\n"),
+            std::string::npos);
+  // A proxy gets the location with the same clean path; the fragment is never sent.
+  ASSERT_TRUE(ParseLocation("http://u@radio.example:81/a/../b?x=/../#f", &loc));
+  EXPECT_EQ(loc.whole, "http://u@radio.example:81/b?x=/../");
   ASSERT_TRUE(ParseLocation("mms://media.example/clip", &loc));
   EXPECT_EQ(BuildStreamRequest(loc, false, true),
             "GET /clip HTTP/1.0\r\nHost: media.example\r\nAccept: */*\r\n"
@@ -211,8 +249,9 @@ TEST(StreamSaveName, MadeSafeAndNeverReplacing) {
   std::filesystem::create_directories(dir);
   EXPECT_EQ(StreamSaveFileName("http://radio.example:8000/live.mp3", dir),
             dir + "/radio_example_live.mp3");
+  // Named for what is asked of the server: the path without its dot segments.
   EXPECT_EQ(StreamSaveFileName("http://evil.example/../../etc/passwd", dir),
-            dir + "/evil_example_______etc_passwd.mp3");
+            dir + "/evil_example_etc_passwd.mp3");
   WriteWholeFile(dir + "/radio_example_live.mp3", {1});
   EXPECT_EQ(StreamSaveFileName("http://radio.example:8000/live.mp3", dir),
             dir + "/radio_example_live-1.mp3");
