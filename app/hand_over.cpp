@@ -38,20 +38,32 @@ void Sleep(int ms) {
 
 }  // namespace
 
-int FindRunningPlayer(RemoteConnection* connection) {
+int FindRunningPlayer(RemoteConnection* connection, pid_t* silentPid) {
+  const std::string& own = OwnProgramFile();
+  pid_t silent = 0;
   for (const RemotePlayerInfo& player : ListRunningPlayers()) {
     RemoteConnection c;
-    if (RemoteConnect(player.socketPath, &c) != 0) continue;
     int32_t answer = 0;
-    if (Send(&c, WM_USER, 0, REMOTE_VERSION, &answer) == 0 && answer == REMOTE_PROTOCOL_MARK &&
-        SendRecord(&c, COPYDATA_PROGRAM, OwnProgramFile()) == 0 &&
+    const bool connected = RemoteConnect(player.socketPath, &c) == 0;
+    if (connected && Send(&c, WM_USER, 0, REMOTE_VERSION, &answer) == 0 &&
+        answer == REMOTE_PROTOCOL_MARK && SendRecord(&c, COPYDATA_PROGRAM, own) == 0 &&
         Send(&c, WM_USER, 0, REMOTE_SAME_PROGRAM, &answer) == 0 && answer == 0) {
       *connection = c;
       return 0;
     }
     RemoteDisconnect(&c);
+    // One that does not answer: another program file's is none of ours; of our own (or of one
+    // that cannot be told) it is, and a second player of the same file is not started beside it.
+    if (c.timedOut && silent == 0 && (player.programFile.empty() || player.programFile == own))
+      silent = player.pid;
   }
-  return -1;
+  if (silent == 0) return -1;
+  if (silentPid) *silentPid = silent;
+  return 1;
+}
+
+std::string SilentPlayerText(pid_t pid) {
+  return "another Plovex (pid " + std::to_string(pid) + ") does not answer";
 }
 
 std::string NameDirectory(std::string_view name) {
@@ -70,13 +82,27 @@ int OpenCommandLineTo(RemoteConnection* connection, std::string_view text) {
   return 0;
 }
 
+namespace {
+
+// The result of one step: 0, -1 (gone) or 1 (stopped answering).
+int Outcome(const RemoteConnection& c, int sent) {
+  return sent == 0 ? 0 : c.timedOut ? 1 : -1;
+}
+
+// Keeps the first failure.
+void Note(int* result, int outcome) {
+  if (*result == 0) *result = outcome;
+}
+
+}  // namespace
+
 int HandOver(RemoteConnection* connection, std::string_view text, InitLock* lock) {
   bool waitedOnInit = lock->waited;
   bool settleDelay = false;
   int32_t ignored = 0;
   int result = 0;
   if (text.empty()) {
-    if (Send(connection, MSG_RAISE_PLAYER, 0, 0, &ignored) != 0) result = -1;
+    Note(&result, Outcome(*connection, Send(connection, MSG_RAISE_PLAYER, 0, 0, &ignored)));
   } else {
     bool addOnly = false;
     std::string_view rest = StripAddSwitch(text, &addOnly);
@@ -86,9 +112,10 @@ int HandOver(RemoteConnection* connection, std::string_view text, InitLock* lock
     bool alone = lock->fd >= 0 && !waitedOnInit;
     if (SenderSemaphoreOpen(&senders, alone) == 0) {
       if (senders.first && !waitedOnInit && !addOnly)
-        Send(connection, WM_USER, 0, REMOTE_HANDOVER_CLEAR, &ignored);
+        Note(&result, Outcome(*connection,
+                              Send(connection, WM_USER, 0, REMOTE_HANDOVER_CLEAR, &ignored)));
       SenderSemaphoreRelease(&senders);  // this copy is busy
-      if (OpenCommandLineTo(connection, rest) != 0) result = -1;
+      if (result == 0) Note(&result, Outcome(*connection, OpenCommandLineTo(connection, rest)));
       SenderSemaphoreWait(&senders, -1);  // and done
       if (senders.first) {
         Sleep(200);
@@ -105,9 +132,9 @@ int HandOver(RemoteConnection* connection, std::string_view text, InitLock* lock
           break;
         }
         settleDelay = true;
-        if (!waitedOnInit && !addOnly && result == 0 &&
-            Send(connection, WM_USER, 0, REMOTE_HANDOVER_PLAY, &ignored) != 0) {
-          result = -1;
+        if (!waitedOnInit && !addOnly && result == 0) {
+          Note(&result, Outcome(*connection,
+                                Send(connection, WM_USER, 0, REMOTE_HANDOVER_PLAY, &ignored)));
         }
       }
       SenderSemaphoreClose(&senders);
@@ -115,11 +142,13 @@ int HandOver(RemoteConnection* connection, std::string_view text, InitLock* lock
       // Without the count this copy cannot tell whether others hand over too: it hands its names
       // over as a copy alone would rather than drop them.
       const bool replace = !waitedOnInit && !addOnly;
-      if (replace) Send(connection, WM_USER, 0, REMOTE_HANDOVER_CLEAR, &ignored);
-      if (OpenCommandLineTo(connection, rest) != 0) result = -1;
-      if (replace && result == 0 &&
-          Send(connection, WM_USER, 0, REMOTE_HANDOVER_PLAY, &ignored) != 0)
-        result = -1;
+      if (replace)
+        Note(&result, Outcome(*connection,
+                              Send(connection, WM_USER, 0, REMOTE_HANDOVER_CLEAR, &ignored)));
+      if (result == 0) Note(&result, Outcome(*connection, OpenCommandLineTo(connection, rest)));
+      if (replace && result == 0)
+        Note(&result, Outcome(*connection,
+                              Send(connection, WM_USER, 0, REMOTE_HANDOVER_PLAY, &ignored)));
     }
   }
   RemoteDisconnect(connection);

@@ -13,8 +13,15 @@ namespace plovex {
 
 // Walks the running players: one that answers 5890 to request 0 and, after record 109 with this
 // program's file name, 0 to request 666 is the running player. Returns 0 with *connection open to
-// it, or -1 when there is none (this copy becomes the player).
-int FindRunningPlayer(RemoteConnection* connection);
+// it, or -1 when there is none (this copy becomes the player). A player that does not answer in
+// time is passed over when it runs from another program file (this copy then starts its own);
+// one of this program file (or of one that cannot be told) that does not answer, with no other
+// player of it answering, returns 1 with its process id in *silentPid: this copy must not start
+// a second player of the same file beside it.
+int FindRunningPlayer(RemoteConnection* connection, pid_t* silentPid = nullptr);
+
+// What a start says of a player that does not answer.
+std::string SilentPlayerText(pid_t pid);
 
 // The directory a name resolves in, as the sender sees it: this copy's current directory for a
 // relative name, else the name without its file part ("/" for a name in the root).
@@ -28,7 +35,8 @@ int OpenCommandLineTo(RemoteConnection* connection, std::string_view text);
 // first sender clears its list, every sender adds its names, and once no copy has been busy for
 // about a second the first sender starts the player from the first entry. Copies that waited for a
 // starting player, and "/ADD" command lines, only add. Releases the start-up lock at the end.
-// Returns 0 when the player took every name, -1 when it went away part-way.
+// Returns 0 when the player took every name, -1 when it went away part-way, 1 when it stopped
+// answering part-way.
 int HandOver(RemoteConnection* connection, std::string_view text, InitLock* lock);
 
 }  // namespace plovex

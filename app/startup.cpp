@@ -30,9 +30,21 @@ HandOverResult StartupHandOver(const std::vector<std::string>& names) {
   InitLockAcquire(&startup.initLock);
   // A running player of this program file takes the command line.
   RemoteConnection player;
-  if (FindRunningPlayer(&player) != 0) return HandOverResult::noPlayer;
-  return HandOver(&player, startup.commandLine, &startup.initLock) == 0 ? HandOverResult::handedOver
-                                                                        : HandOverResult::failed;
+  const int found = FindRunningPlayer(&player, &startup.silentPid);
+  if (found < 0) return HandOverResult::noPlayer;
+  if (found > 0) {
+    InitLockRelease(&startup.initLock);
+    return HandOverResult::silent;
+  }
+  switch (HandOver(&player, startup.commandLine, &startup.initLock)) {
+    case 0:
+      return HandOverResult::handedOver;
+    case 1:
+      startup.silentPid = player.peerPid;
+      return HandOverResult::silent;
+    default:
+      return HandOverResult::failed;
+  }
 }
 
 void LoadSettingsAndPlaylist(bool commandLineGiven, const std::function<void()>& firstRun) {

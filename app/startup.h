@@ -3,6 +3,8 @@
 // general-purpose plug-ins and the exit.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@ struct Startup {
   RemoteServer server;
   bool serverOpen = false;
   bool saveFailed = false;  // the exit's save failed: the process ends with 1
+  pid_t silentPid = 0;      // the player that did not answer the hand-over
 };
 
 extern Startup startup;
@@ -25,8 +28,10 @@ extern Startup startup;
 // Takes the start-up lock (waiting while another copy starts), looks for a running player of this
 // program file and, when there is one, hands the command line over. handedOver: the process then
 // ends with 0; failed: the player went away before it took every name (the process says so and
-// ends with 1); noPlayer: this copy becomes the player.
-enum class HandOverResult { noPlayer, handedOver, failed };
+// ends with 1); silent: a player of this program file does not answer within the time limit
+// (startup.silentPid; the process says so and ends with 1, as no player took the names);
+// noPlayer: this copy becomes the player.
+enum class HandOverResult { noPlayer, handedOver, failed, silent };
 HandOverResult StartupHandOver(const std::vector<std::string>& names);
 
 // The settings, then the saved playlist: SettingsLoad; without names on the command line the saved

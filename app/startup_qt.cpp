@@ -246,6 +246,11 @@ int PlovexMain(int argc, char** argv) {
     std::fputs("plovex: the running player went away before it took the names.\n", stderr);
     return EXIT_HAND_OVER_FAILED;
   }
+  if (handOver == HandOverResult::silent) {
+    // A second player of the same program file is not started beside one that may wake up.
+    std::fprintf(stderr, "plovex: %s.\n", SilentPlayerText(startup.silentPid).c_str());
+    return EXIT_HAND_OVER_FAILED;
+  }
   if (handOver == HandOverResult::handedOver) {
     if (terminal) {
       std::fputs(names.empty()

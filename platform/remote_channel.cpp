@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,30 +37,6 @@ T Get(const unsigned char* p) {
   return v;
 }
 
-bool WriteAll(int fd, const void* data, size_t n) {
-  const char* p = static_cast<const char*>(data);
-  while (n > 0) {
-    ssize_t w = send(fd, p, n, MSG_NOSIGNAL);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
-bool ReadAll(int fd, void* data, size_t n) {
-  char* p = static_cast<char*>(data);
-  while (n > 0) {
-    ssize_t r = recv(fd, p, n, 0);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<size_t>(r);
-  }
-  return true;
-}
-
 // Decodes a request header. False for one the channel refuses (a wrong mark, a record too large,
 // bytes without a record).
 bool DecodeHeader(const unsigned char* h, RemoteRequest* request, uint32_t* size) {
@@ -74,11 +51,75 @@ bool DecodeHeader(const unsigned char* h, RemoteRequest* request, uint32_t* size
   return *size <= REMOTE_MAX_RECORD && (request->hasRecord || *size == 0);
 }
 
-bool PeerUid(int fd, uid_t* uid) {
+bool PeerCredentials(int fd, uid_t* uid, pid_t* pid = nullptr) {
   ucred cred{};
   socklen_t len = sizeof cred;
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
   *uid = cred.uid;
+  if (pid) *pid = cred.pid;
+  return true;
+}
+
+bool PeerUid(int fd, uid_t* uid) {
+  return PeerCredentials(fd, uid);
+}
+
+// Waits until the connection is ready for `events`. False when the player showed no sign of work
+// for the connection's time limit (timedOut is then set).
+bool WaitReady(RemoteConnection* c, short events) {
+  using Clock = std::chrono::steady_clock;
+  pollfd p{c->fd, events, 0};
+  if (c->timeoutMs < 0) {
+    while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
+    return true;
+  }
+  unsigned long long ticks = 0;
+  RemotePeerWorking(c->peerPid, &ticks);
+  Clock::time_point quietSince = Clock::now();
+  const auto limit = std::chrono::milliseconds(c->timeoutMs);
+  for (;;) {
+    const int r = poll(&p, 1, std::min(c->timeoutMs, 100));
+    if (r > 0 || (r < 0 && errno != EINTR)) return true;  // ready, or the next call says why
+    const Clock::time_point now = Clock::now();
+    if (RemotePeerWorking(c->peerPid, &ticks))
+      quietSince = now;
+    else if (now - quietSince >= limit) {
+      c->timedOut = true;
+      return false;
+    }
+  }
+}
+
+bool WriteAll(RemoteConnection* c, const void* data, size_t n) {
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    ssize_t w = send(c->fd, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!WaitReady(c, POLLOUT)) return false;
+      continue;
+    }
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+bool ReadAll(RemoteConnection* c, void* data, size_t n) {
+  char* p = static_cast<char*>(data);
+  while (n > 0) {
+    ssize_t r = recv(c->fd, p, n, MSG_DONTWAIT);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!WaitReady(c, POLLIN)) return false;
+      continue;
+    }
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+  }
   return true;
 }
 
@@ -323,6 +364,35 @@ void ChannelLoop(RemoteServer* server) {
 
 }  // namespace
 
+bool RemotePeerWorking(pid_t pid, unsigned long long* cpuTicks) {
+  if (pid <= 0) return false;
+  const std::string path = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[1024];
+  const ssize_t n = read(fd, buffer, sizeof buffer - 1);
+  close(fd);
+  if (n <= 0) return false;
+  buffer[n] = '\0';
+  // "pid (name) state ppid ...": the name may hold anything, so the fields start after the last ')'.
+  const char* fields = std::strrchr(buffer, ')');
+  if (!fields || fields[1] != ' ') return false;
+  const char state = fields[2];
+  // Fields 14 and 15 (user and system time) follow the state, field 3.
+  unsigned long long user = 0, system = 0;
+  const char* p = fields + 2;
+  for (int field = 3; field < 14 && p; ++field) {
+    p = std::strchr(p, ' ');
+    if (p) ++p;
+  }
+  if (!p || std::sscanf(p, "%llu %llu", &user, &system) != 2) return false;
+  const unsigned long long ticks = user + system;
+  const bool used = ticks != *cpuTicks;
+  *cpuTicks = ticks;
+  if (state == 'T' || state == 't' || state == 'Z' || state == 'X' || state == 'x') return false;
+  return state == 'R' || state == 'D' || used;
+}
+
 bool RemotePeerAllowed(uid_t peerUid, uid_t ownUid) {
   return peerUid == ownUid;
 }
@@ -366,7 +436,9 @@ std::vector<RemotePlayerInfo> ListRunningPlayers() {
     RemoteConnection probe;
     if (RemoteConnect(path, &probe) != 0) {
       if (errno == ECONNREFUSED || errno == ENOENT) unlink(path.c_str());  // its player died
-      continue;
+      // A player that takes no connections now (stopped, its queue full) is still listed, so
+      // that a start can tell it does not answer rather than take it for none.
+      if (!probe.timedOut) continue;
     }
     RemoteDisconnect(&probe);
     RemotePlayerInfo info;
@@ -390,31 +462,39 @@ std::vector<RemotePlayerInfo> ListRunningPlayers() {
 
 int RemoteConnect(const std::string& socketPath, RemoteConnection* connection) {
   connection->fd = -1;
+  connection->peerPid = 0;
+  connection->timedOut = false;
   sockaddr_un addr;
   if (!FillAddress(socketPath, &addr)) {
     errno = ENAMETOOLONG;
     return -1;
   }
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Not blocking: a player that takes no connections (stopped, its queue full) makes connect
+  // fail at once with EAGAIN instead of waiting for it.
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return -1;
   if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     int saved = errno;
     close(fd);
+    if (saved == EAGAIN) connection->timedOut = true;
     errno = saved;
     return -1;
   }
   // Talk only to a player of our own user.
   uid_t peer = 0;
-  if (!PeerUid(fd, &peer) || !RemotePeerAllowed(peer, geteuid())) {
+  pid_t peerPid = 0;
+  if (!PeerCredentials(fd, &peer, &peerPid) || !RemotePeerAllowed(peer, geteuid())) {
     close(fd);
     errno = EPERM;
     return -1;
   }
   connection->fd = fd;
+  connection->peerPid = peerPid;
   return 0;
 }
 
 int RemoteSend(RemoteConnection* connection, const RemoteRequest& request, int32_t* result) {
+  connection->timedOut = false;
   if (connection->fd < 0) return -1;
   if (request.data.size() > REMOTE_MAX_RECORD || (!request.hasRecord && !request.data.empty()))
     return -1;
@@ -426,11 +506,11 @@ int RemoteSend(RemoteConnection* connection, const RemoteRequest& request, int32
   Put<uint32_t>(h + 24, request.hasRecord ? 1u : 0u);
   Put<uint32_t>(h + 28, static_cast<uint32_t>(request.data.size()));
   Put<uint64_t>(h + 32, request.dwData);
-  if (!WriteAll(connection->fd, h, sizeof h)) return -1;
-  if (!request.data.empty() && !WriteAll(connection->fd, request.data.data(), request.data.size()))
+  if (!WriteAll(connection, h, sizeof h)) return -1;
+  if (!request.data.empty() && !WriteAll(connection, request.data.data(), request.data.size()))
     return -1;
   int32_t answer = 0;
-  if (!ReadAll(connection->fd, &answer, sizeof answer)) return -1;
+  if (!ReadAll(connection, &answer, sizeof answer)) return -1;
   *result = answer;
   return 0;
 }

@@ -52,15 +52,29 @@ struct RemotePlayerInfo {
 // that died) are removed on the way.
 std::vector<RemotePlayerInfo> ListRunningPlayers();
 
-// Client side.
+// Client side. Every exchange has a time limit: a player that shows no sign of work for
+// REMOTE_ANSWER_TIMEOUT_MS while an answer is owed (stopped with SIGSTOP, hung, or a socket that
+// accepts and never answers) is given up. A player whose UI thread is working (using the
+// processor or waiting for the disk, as in a long add) is waited for as long as it works.
+constexpr int REMOTE_ANSWER_TIMEOUT_MS = 2000;
+
 struct RemoteConnection {
   int fd = -1;
+  pid_t peerPid = 0;                         // the listening process, from the socket itself
+  int timeoutMs = REMOTE_ANSWER_TIMEOUT_MS;  // below 0: wait without a limit
+  bool timedOut = false;                     // the player did not answer in time
 };
 
-// 0 when connected; -1 when nobody listens there or the listener is another user's.
+// 0 when connected; -1 when nobody listens there, the listener is another user's, or its queue
+// is full (a player that takes no connections: *connection then has timedOut set).
 int RemoteConnect(const std::string& socketPath, RemoteConnection* connection);
-// Sends one request and waits for its answer: 0 with *result set, -1 when the player went away.
+// Sends one request and waits for its answer: 0 with *result set, -1 when the player went away or
+// did not answer within the time limit (connection->timedOut then tells which).
 int RemoteSend(RemoteConnection* connection, const RemoteRequest& request, int32_t* result);
+// Whether the process's UI (main) thread shows a sign of work since the last call with the same
+// *cpuTicks: it runs or waits for the disk, or used processor time. A stopped or ended process
+// never does.
+bool RemotePeerWorking(pid_t pid, unsigned long long* cpuTicks);
 void RemoteDisconnect(RemoteConnection* connection);
 
 // Server side: one thread of the channel accepts connections and reads their requests, however

@@ -202,12 +202,15 @@ int Run(int argc, char** argv) {
   if (player == nullptr)
     return Fail(wantedPid == 0 ? "no player is running" : "no player runs with that process id");
   RemoteConnection connection;
-  if (RemoteConnect(player->socketPath, &connection) != 0) return Fail("no player is running");
+  const std::string silent =
+      "the player (pid " + std::to_string(player->pid) + ") does not answer";
+  if (RemoteConnect(player->socketPath, &connection) != 0)
+    return Fail(connection.timedOut ? silent.c_str() : "no player is running");
   for (const RemoteRequest& r : requests) {
     int32_t answer = 0;
     if (RemoteSend(&connection, r, &answer) != 0) {
       RemoteDisconnect(&connection);
-      return Fail("the player went away before it answered");
+      return Fail(connection.timedOut ? silent.c_str() : "the player went away before it answered");
     }
     // One answer per request; the records 103 of "add" and 109 of "identity" are only helpers.
     if (!(r.hasRecord && (r.dwData == COPYDATA_DIRECTORY || r.dwData == COPYDATA_PROGRAM)))

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -228,6 +229,103 @@ TEST(RemoteChannel, IdleConnectionTimesOut) {
   ASSERT_EQ(RemoteConnect(server.socketPath, &idle), 0);
   EXPECT_TRUE(ClosedWithin(idle.fd, 30000)) << "an idle connection times out";
   RemoteDisconnect(&idle);
+}
+
+// A child process listening on the socket of a player with its pid, then doing `what`: nothing
+// at all (a socket that accepts and never answers), or serving requests with `handler` from its
+// main thread, as a player's UI thread does.
+pid_t StartChildPlayer(const std::string& dir, RemoteHandler handler) {
+  const pid_t child = fork();
+  if (child != 0) return child;
+  const std::string path = RemoteSocketPath(dir, getpid());
+  if (!handler) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, path.c_str());
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 8) != 0)
+      _exit(3);
+    for (;;) pause();
+  }
+  RemoteServer server;
+  if (RemoteServerOpen(&server, path) != 0) _exit(3);
+  for (;;) {
+    pollfd p{server.wakeFd, POLLIN, 0};
+    if (poll(&p, 1, -1) > 0) RemoteServerDrain(&server, handler);
+  }
+}
+
+// Waits until the child's socket takes connections.
+bool Listening(const std::string& dir, pid_t child) {
+  for (int i = 0; i < 3000; ++i) {
+    RemoteConnection c;
+    if (RemoteConnect(RemoteSocketPath(dir, child), &c) == 0) {
+      RemoteDisconnect(&c);
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+void EndChild(pid_t child) {
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+}
+
+// Every exchange has a time limit: a socket that accepts and never answers, and a player stopped
+// with SIGSTOP, are given up (and said to be silent, not gone); a player whose UI thread works on
+// a request for longer than the limit is waited for; a stopped player that continues answers.
+TEST(RemoteChannel, APlayerThatDoesNotAnswerIsGivenUpAndOneThatWorksIsWaitedFor) {
+  TestRuntimeDir runtime;
+  std::string dir;
+  ASSERT_EQ(RemoteDirectory(&dir), 0);
+  RemoteRequest version;
+  int32_t result = 0;
+
+  const pid_t mute = StartChildPlayer(dir, nullptr);
+  ASSERT_TRUE(Listening(dir, mute));
+  RemoteConnection c;
+  ASSERT_EQ(RemoteConnect(RemoteSocketPath(dir, mute), &c), 0);
+  EXPECT_EQ(c.peerPid, mute);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(RemoteSend(&c, version, &result), -1);
+  EXPECT_TRUE(c.timedOut);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "bounded";
+  RemoteDisconnect(&c);
+  EndChild(mute);
+
+  // Busy for three seconds on each request (the processor in use, as a long add is), then 7.
+  const pid_t busy = StartChildPlayer(dir, [](const RemoteRequest& r) {
+    if (r.lParam == 1) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+      volatile unsigned spin = 0;
+      while (std::chrono::steady_clock::now() < until) spin = spin + 1;
+    }
+    return 7;
+  });
+  ASSERT_TRUE(Listening(dir, busy));
+  ASSERT_EQ(RemoteConnect(RemoteSocketPath(dir, busy), &c), 0);
+  RemoteRequest slow;
+  slow.lParam = 1;
+  EXPECT_EQ(RemoteSend(&c, slow, &result), 0) << "working: waited for";
+  EXPECT_EQ(result, 7);
+  // Stopped: the same connection is given up; continued, it answers again.
+  ASSERT_EQ(kill(busy, SIGSTOP), 0);
+  EXPECT_EQ(RemoteSend(&c, version, &result), -1);
+  EXPECT_TRUE(c.timedOut);
+  RemoteDisconnect(&c);
+  ASSERT_EQ(kill(busy, SIGCONT), 0);
+  ASSERT_EQ(RemoteConnect(RemoteSocketPath(dir, busy), &c), 0);
+  result = 0;
+  EXPECT_EQ(RemoteSend(&c, version, &result), 0);
+  EXPECT_EQ(result, 7);
+  EXPECT_FALSE(c.timedOut);
+  RemoteDisconnect(&c);
+  // A player that goes away is gone, not silent.
+  EndChild(busy);
+  EXPECT_NE(RemoteConnect(RemoteSocketPath(dir, busy), &c), 0);
+  EXPECT_FALSE(c.timedOut);
 }
 
 TEST(RemoteChannel, DirectoryAndSocketAreClosedToOthers) {

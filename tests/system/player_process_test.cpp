@@ -507,6 +507,42 @@ TEST_F(PlayerProcessTest, SecondStartsHandTheirNamesToTheRunningPlayer) {
   EXPECT_NE(Remote("version"), 5890) << "gone, its socket with it";
 }
 
+// A player stopped with SIGSTOP blocks no later start: a copy of the same program file says that
+// it does not answer and ends with 1 (no second player beside it), plovex-remote says so too, and
+// a copy of another program file starts its own player. Continued, the player answers again.
+TEST_F(PlayerProcessTest, AStoppedPlayerBlocksNoLaterStart) {
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  Child first = Spawn({inst.program.string(), "--console"}, runtime.path, log);
+  ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 30000)) << "the player came up";
+  ASSERT_EQ(kill(first.pid, SIGSTOP), 0);
+  const std::string said = "another Plovex (pid " + std::to_string(first.pid) + ") does not answer";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{inst.program.string(), "--console", "a.mp3"},
+        std::vector<std::string>{inst.program.string(), "--console"}}) {
+    const size_t logged = ReadFile(log.string()).size();
+    double ms = 0;
+    EXPECT_EQ(RunTimed(args, music, log, &ms), 1) << "ended, and not as a player";
+    std::cout << "start beside a stopped player: " << ms << " ms\n";
+    EXPECT_NE(ReadFile(log.string()).find(said, logged), std::string::npos)
+        << ReadFile(log.string()).substr(logged);
+  }
+  EXPECT_FALSE(fs::exists(inst.wavDir / "01- a.wav")) << "no second player of the same file";
+  std::string out;
+  EXPECT_NE(RunCommand(REMOTE + " status 2>&1", &out), 0);
+  EXPECT_NE(out.find("the player (pid " + std::to_string(first.pid) + ") does not answer"),
+            std::string::npos)
+      << out;
+  Installation other = Install(runtime.path + "/other", runtime.path + "/wav2");
+  double ms = 0;
+  EXPECT_EQ(RunTimed({other.program.string(), "--console", "b.mp3"}, music, log, &ms), 0);
+  EXPECT_TRUE(fs::exists(other.wavDir / "01- b.wav")) << "another program file plays on its own";
+  ASSERT_EQ(kill(first.pid, SIGCONT), 0);
+  EXPECT_EQ(Remote("version"), 5890) << "continued, it answers";
+  Remote("command exit");
+  ASSERT_TRUE(Wait(&first, 30000));
+  EXPECT_EQ(first.exitCode, 0);
+}
+
 // The desktop starts one copy per selected file: all their names arrive, none is lost, and the
 // list is cleared only once, before the first of them.
 TEST_F(PlayerProcessTest, CopiesStartedTogetherAllAddTheirNames) {
