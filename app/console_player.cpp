@@ -19,6 +19,7 @@ int RunConsolePlayer(const std::vector<std::string>& names) {
   // There is no window here; the remote channel stands in for it.
   std::string remoteFailure;
   if (StartupOpenRemote(&remoteFailure) != 0) ConsolePrintMessage(remoteFailure.c_str(), "Warning");
+  ConsoleUseRemote(startup.serverOpen ? &startup.server : nullptr);
   // The command line's names, with the play-first request as the main window would get it.
   StartupOpenCommandLine(nullptr, [] { ConsolePlayFirst(); });
   StartupFinish();

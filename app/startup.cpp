@@ -24,6 +24,10 @@ namespace plovex {
 
 Startup startup;
 
+namespace {
+int OpenRemote(std::string* failure);
+}  // namespace
+
 HandOverResult StartupHandOver(const std::vector<std::string>& names) {
   startup.commandLine = CommandLineText(names);
   // Without the lock start-up goes on unserialised.
@@ -87,6 +91,17 @@ void StartupLoadSettings(const std::function<void()>& firstRun) {
 }
 
 int StartupOpenRemote(std::string* failure) {
+  const int opened = OpenRemote(failure);
+  // The other copies' decision is made from here: this player's socket answers them (or there is
+  // none to find). The start-up lock goes now, not after the command line's first entry started,
+  // so a copy never waits for this one's stream to connect or its list to be read.
+  InitLockRelease(&startup.initLock);
+  return opened;
+}
+
+namespace {
+
+int OpenRemote(std::string* failure) {
   if (RemoteServerOpen(&startup.server) != 0) {
     const int why = errno;
     if (failure) {
@@ -106,6 +121,8 @@ int StartupOpenRemote(std::string* failure) {
   startup.serverOpen = true;
   return 0;
 }
+
+}  // namespace
 
 void OpenCommandLine(const std::string& text) {
   for (const std::string& name : SplitCommandLine(text)) {
@@ -136,7 +153,7 @@ void StartupOpenCommandLine(const std::function<void()>& refreshEditor,
 
 void StartupFinish() {
   LoadGeneralPlugins();
-  InitLockRelease(&startup.initLock);
+  InitLockRelease(&startup.initLock);  // let go already when the remote channel opened
 }
 
 void StartupEnd() {

@@ -49,7 +49,8 @@ void StartupLoadSettings(const std::function<void()>& firstRun);
 
 // After the main window exists: listens for remote requests, answered on the UI thread through
 // `HandleRemoteRequest`. 0, or -1 when no channel could be opened (the player runs without one);
-// *failure (when given) then says why, for the front end to show.
+// *failure (when given) then says why, for the front end to show. Either way the start-up lock
+// is let go: other copies decide from here, on this player's socket.
 int StartupOpenRemote(std::string* failure = nullptr);
 
 // The command line's names (after a leading "/ADD") are added here; then, with names,
@@ -63,7 +64,7 @@ void StartupOpenCommandLine(const std::function<void()>& refreshEditor,
 // stopped add leaves out the names after it.
 void OpenCommandLine(const std::string& text);
 
-// The general-purpose plug-ins, then the start-up lock is let go.
+// The general-purpose plug-ins; the start-up lock is let go if it is still held.
 void StartupFinish();
 
 // After the loop: the remote channel closes, the plug-ins are unloaded.

@@ -185,7 +185,7 @@ int RunWindowFrontend(int argc, char** argv) {
   StartupOpenCommandLine([] { EditorRefill(); },
                          [] { MainWindowProc(WM_USER, 0, REMOTE_PLAY_FIRST); });
   if (!Player().Playing()) Player().Stop();  // the stopped displays of the current entry
-  // The general-purpose plug-ins, then the start-up lock is let go.
+  // The general-purpose plug-ins.
   StartupFinish();
   // A window closed while the command line's first entry started (a stream connecting keeps the
   // window working) asked to quit before the loop ran: that request was lost, so there is no loop.

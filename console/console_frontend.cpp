@@ -192,9 +192,18 @@ void ShowStartCaption(const std::string& caption) {
 // (the next entry is tried), the stop key and a signal that ends the program end it at once;
 // the exit key ends it and then the program. Other keys wait for the loop.
 int PollStartKeys() {
-  pollfd fds[2] = {{signalPipe[0], POLLIN, 0},
-                   {console.terminal.raw && InForeground() ? STDIN_FILENO : -1, POLLIN, 0}};
-  if (poll(fds, 2, 0) <= 0) return 0;
+  pollfd fds[3] = {{signalPipe[0], POLLIN, 0},
+                   {console.terminal.raw && InForeground() ? STDIN_FILENO : -1, POLLIN, 0},
+                   {remoteServer != nullptr ? remoteServer->wakeFd : -1, POLLIN, 0}};
+  if (poll(fds, 3, 0) <= 0) return 0;
+  // Requests are answered meanwhile, as the window's pass over its events answers them.
+  if (fds[2].revents & POLLIN) {
+    RemoteServerDrain(remoteServer, HandleRemoteRequest);
+    if (console.quit) {
+      Stop();  // an exit request ends the start at once, as the exit key does
+      return 0;
+    }
+  }
   if (fds[0].revents & POLLIN) {
     Stop();  // the loop reads the signal once the start has returned
     return 0;
@@ -599,6 +608,10 @@ void ConsoleBegin(bool exitAtListEnd) {
   console.postFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (pipe(signalPipe) != 0) signalPipe[0] = signalPipe[1] = -1;
   console.exitAtListEnd = exitAtListEnd;
+}
+
+void ConsoleUseRemote(RemoteServer* server) {
+  remoteServer = server;
 }
 
 void ConsolePlayFirst() {

@@ -34,6 +34,11 @@ void ConsolePrintMessage(const char* text, const char* caption);
 // (repeat off) ends the program.
 void ConsoleBegin(bool exitAtListEnd);
 
+// The remote channel once it is open (null: none): from then on its requests are answered also
+// while a stream connects and fills, as the window answers them, so another copy's hand-over
+// never waits for this one's start.
+void ConsoleUseRemote(RemoteServer* server);
+
 // The play-first request, as the main window gets it after the command line's names are added.
 void ConsolePlayFirst();
 

@@ -616,6 +616,45 @@ TEST_F(PlayerProcessTest, WindowPlayerEndsWhileAStreamConnects) {
   close(listener);
 }
 
+// A player started on a stream that stalls (its server takes the connection and never answers)
+// holds the start-up lock only while it decides: a second copy hands its name over at once, long
+// before the stream's own time limit (15 s for the header) gives up. Both front ends.
+TEST_F(PlayerProcessTest, ACopyNeverWaitsForAnotherCopysStreamToConnect) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  const std::string stalling = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  for (bool window : {false, true}) {
+    std::vector<std::string> args{inst.program.string()};
+    if (!window) args.push_back("--console");
+    args.push_back(stalling);
+    Child first = Spawn(args, runtime.path, log, window);
+    ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 30000)) << window;
+    double ms = 0;
+    EXPECT_EQ(RunTimed({inst.program.string(), "/ADD", (music / "a.mp3").string()}, music, log,
+                       &ms),
+              1)
+        << window;
+    std::cout << (window ? "window" : "terminal") << ": hand-over beside a stalling stream: " << ms
+              << " ms\n";
+    EXPECT_LT(ms, 10000) << "not held until the stream gives up";
+    EXPECT_NE(SavedList(inst).find("a.mp3"), std::string::npos) << window;
+    const auto exitAt = Clock::now();
+    Remote("command exit");
+    ASSERT_TRUE(Wait(&first, 30000)) << window;
+    std::cout << "exit during the start: "
+              << std::chrono::duration<double, std::milli>(Clock::now() - exitAt).count()
+              << " ms\n";
+  }
+  close(listener);
+}
+
 // Every connection slot of the player held by idle clients: a second start is still served and
 // hands its name over, instead of taking the silence for "no player" and playing on its own.
 TEST_F(PlayerProcessTest, SecondStartIsServedWhileTheChannelIsFull) {
