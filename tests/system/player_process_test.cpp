@@ -639,7 +639,7 @@ TEST_F(PlayerProcessTest, ACopyNeverWaitsForAnotherCopysStreamToConnect) {
     double ms = 0;
     EXPECT_EQ(RunTimed({inst.program.string(), "/ADD", (music / "a.mp3").string()}, music, log,
                        &ms),
-              1)
+              0)
         << window;
     std::cout << (window ? "window" : "terminal") << ": hand-over beside a stalling stream: " << ms
               << " ms\n";
