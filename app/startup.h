@@ -47,7 +47,7 @@ int SaveSettingsAndPlaylist(std::string* failure = nullptr);
 // entry into the shell's buffers.
 void StartupLoadSettings(const std::function<void()>& firstRun);
 
-// After the main window exists: listens for remote requests, answered on the UI thread through
+// Before the main window shows: listens for remote requests, answered on the UI thread through
 // `HandleRemoteRequest`. 0, or -1 when no channel could be opened (the player runs without one);
 // *failure (when given) then says why, for the front end to show. Either way the start-up lock
 // is let go: other copies decide from here, on this player's socket.

@@ -154,6 +154,9 @@ void WireWindowFrontend() {
 }
 
 int FailStart(const char* text) {
+  RemoteServerDetachQt();
+  if (startup.serverOpen) RemoteServerClose(&startup.server);
+  startup.serverOpen = false;
   QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
   box.exec();
   InitLockRelease(&startup.initLock);
@@ -168,16 +171,12 @@ int RunWindowFrontend(int argc, char** argv) {
   // The settings and the saved playlist, with the first-run dialogs; the splash when asked for.
   StartupLoadSettings(FirstRunDialogs);
   if (settings.showSplash) ShowSplash(2000);
-  // The main window shows itself as its modes say.
-  if (CreateMainWindow() != 0 || !MainWindowExists()) return FailStart("Could not create window");
+  // The main window shows itself as its modes say, with the remote channel already listening.
+  std::string remoteFailure;
+  if (StartupShowMainWindow(&remoteFailure) != 0) return FailStart("Could not create window");
   // A window that was minimized when the settings were saved starts minimized.
   if (settings.minimized) MinimizeMainWindow();
-  std::string remoteFailure;
-  if (StartupOpenRemote(&remoteFailure) == 0) {
-    RemoteServerAttachQt(&startup.server, HandleRemoteRequest);
-  } else {
-    Shell().MessageBox(remoteFailure, "Warning", MESSAGE_ICON_WARNING, 1);
-  }
+  if (!remoteFailure.empty()) Shell().MessageBox(remoteFailure, "Warning", MESSAGE_ICON_WARNING, 1);
   // The desktop's media controls, where a session bus runs.
   static WindowMpris mpris;
   StartMpris(mpris);
@@ -198,6 +197,18 @@ int RunWindowFrontend(int argc, char** argv) {
 }
 
 }  // namespace
+
+int StartupShowMainWindow(std::string* remoteFailure) {
+  // The channel listens before the window can be seen: a file manager's "Open with" or a script
+  // that waits for the window then finds the player. Its requests wait on the channel's thread
+  // until the notifier is attached below and the loop answers them.
+  std::string failure;
+  const bool channel = StartupOpenRemote(&failure) == 0;
+  if (remoteFailure) *remoteFailure = channel ? std::string() : failure;
+  if (CreateMainWindow() != 0 || !MainWindowExists()) return -1;
+  if (channel) RemoteServerAttachQt(&startup.server, HandleRemoteRequest);
+  return 0;
+}
 
 bool DisplayAvailable() {
   auto set = [](const char* name) -> std::string {

@@ -572,14 +572,21 @@ bool AnswerNext(RemoteServer* server, const RemoteHandler& handler,
     item = std::move(*it);
     server->pending.erase(it);
     item->taken = true;
+    server->answering.push_back(item);
   }
   int32_t result = handler(item->request);
+  bool answeredEarly = false;
   {
     std::lock_guard<std::mutex> hold(server->lock);
-    item->result = result;
-    item->done = true;
+    auto at = std::find(server->answering.begin(), server->answering.end(), item);
+    if (at != server->answering.end()) server->answering.erase(at);
+    answeredEarly = item->done;
+    if (!answeredEarly) {
+      item->result = result;
+      item->done = true;
+    }
   }
-  Signal(server->answerFd);
+  if (!answeredEarly) Signal(server->answerFd);
   return true;
 }
 
@@ -603,6 +610,21 @@ int RemoteServerDrainMatching(RemoteServer* server, const RemoteHandler& handler
   return answeredCount;
 }
 
+int RemoteServerAnswerNow(RemoteServer* server, int32_t result) {
+  int answered = 0;
+  {
+    std::lock_guard<std::mutex> hold(server->lock);
+    for (const auto& item : server->answering) {
+      if (item->done) continue;
+      item->result = result;
+      item->done = true;
+      ++answered;
+    }
+  }
+  if (answered > 0) Signal(server->answerFd);
+  return answered;
+}
+
 void RemoteServerClose(RemoteServer* server) {
   if (server->stopFd >= 0) Signal(server->stopFd);
   if (server->ioThread.joinable()) server->ioThread.join();
@@ -610,6 +632,7 @@ void RemoteServerClose(RemoteServer* server) {
     std::lock_guard<std::mutex> hold(server->lock);
     server->closing = true;
     server->pending.clear();
+    server->answering.clear();
   }
   if (server->listenFd >= 0) {
     close(server->listenFd);

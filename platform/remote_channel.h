@@ -109,6 +109,9 @@ struct RemoteServer {
   std::mutex lock;
   std::deque<std::shared_ptr<RemotePending>> pending;
   bool closing = false;
+  // The requests the UI thread is answering now, innermost last (a modal dialog's nested loop
+  // answers others inside a handler).
+  std::vector<std::shared_ptr<RemotePending>> answering;
   uid_t ownUid = 0;
   int idleTimeoutMs = REMOTE_IDLE_TIMEOUT_MS;
   size_t maxConnections = REMOTE_MAX_CONNECTIONS;
@@ -125,6 +128,10 @@ int RemoteServerDrain(RemoteServer* server, const RemoteHandler& handler);
 // (a long add answers Stop and exit this way). Returns how many it answered.
 int RemoteServerDrainMatching(RemoteServer* server, const RemoteHandler& handler,
                               const std::function<bool(const RemoteRequest&)>& accept);
+// On the UI thread, when a handler is about to wait for the user (a modal dialog opens inside it):
+// every request being answered now gets `result` at once, so its sender goes on, and the
+// handlers' own results are dropped when they return. Returns how many were answered.
+int RemoteServerAnswerNow(RemoteServer* server, int32_t result);
 // Stops listening, removes the socket, ends the channel thread and closes every connection;
 // waiting senders get no answer (their connection closes). Call it from the UI thread after the
 // message loop, never from inside a handler.

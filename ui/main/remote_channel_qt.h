@@ -5,7 +5,9 @@
 
 namespace plovex {
 
-// Watches the server's wake descriptor from the Qt event loop and drains it with the handler.
+// Watches the server's wake descriptor from the Qt event loop and drains it with the handler. A
+// request whose handler opens a modal dialog is answered 0 as the dialog shows (its sender does
+// not wait for the user); the dialog's loop answers the other requests meanwhile.
 void RemoteServerAttachQt(RemoteServer* server, RemoteHandler handler);
 // Stops watching (before RemoteServerClose).
 void RemoteServerDetachQt();
