@@ -37,6 +37,7 @@
 #include "ui/dialogs/splash_dialog.h"
 #include "ui/editor/editor_link.h"
 #include "ui/editor/playlist_editor_window.h"
+#include "ui/eq/eq_window.h"
 #include "ui/main/long_add.h"
 #include "ui/main/main_controls.h"
 #include "ui/main/main_window.h"
@@ -83,12 +84,6 @@ class WindowRemote : public RemoteFrontEnd {
 // What the main window asks of the start-up.
 class WindowHost : public MainWindowHost {
  public:
-  int32_t UserRequest(uint64_t wParam, int64_t lParam) override {
-    return RemoteUserRequest(wParam, lParam);
-  }
-  int32_t CopyData(uint64_t dwData, std::string_view data) override {
-    return RemoteCopyData(dwData, data);
-  }
   void SaveSettings() override {
     std::string failure;
     if (SaveSettingsAndPlaylist(&failure) != 0) {
@@ -131,25 +126,29 @@ class WindowMpris : public EngineMprisHost {
   void Raise() override { RestoreMainToFront(); }
 };
 
-// Every seam of the window front end, wired in this one place before anything runs.
+// Every piece of the window front end, handed to WirePlayer before anything runs.
 void WireWindowFrontend() {
   static WindowRemote remote;
   static WindowHost host;
   static WindowStreams streams;
   static WindowPlayer player;
   static WindowPlaylistEvents playlistEvents;
+  static WindowMpris mpris;
   PlayerPieces pieces = CorePieces();
   pieces.player = &player;
   pieces.playlistEvents = &playlistEvents;
   pieces.shell = &MprisNotifyingShell(MainWindowShell());
   pieces.commands = &MainWindowCommands();
   pieces.remote = &remote;
+  pieces.streamDialogs = &streams;
+  pieces.pluginFrontEnd = &TheWindowPluginFrontEnd();
+  pieces.pluginPage = &ThePluginPage();
+  pieces.eqPresetEvents = &EqWindowPresetEvents();
+  pieces.eqWindow = &MainWindowEqHost();
+  pieces.editor = &MainWindowEditorHost();
+  pieces.mainWindowHost = &host;
+  pieces.mpris = &mpris;
   WirePlayer(pieces);
-  SetMainWindowHost(&host);
-  SetNetworkStreamHost(&streams);
-  SetEditorHost(&MainWindowEditorHost());
-  SetPluginFrontEnd(&TheWindowPluginFrontEnd());
-  SetPluginPageHost(&ThePluginPage());
   RegisterSecondaryWindows();
 }
 
@@ -178,8 +177,7 @@ int RunWindowFrontend(int argc, char** argv) {
   if (settings.minimized) MinimizeMainWindow();
   if (!remoteFailure.empty()) Shell().MessageBox(remoteFailure, "Warning", MESSAGE_ICON_WARNING, 1);
   // The desktop's media controls, where a session bus runs.
-  static WindowMpris mpris;
-  StartMpris(mpris);
+  StartMpris();
   // The command line's names; the play-first request goes to the window as from any other sender.
   StartupOpenCommandLine([] { EditorRefill(); },
                          [] { MainWindowProc(WM_USER, 0, REMOTE_PLAY_FIRST); });

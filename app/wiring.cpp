@@ -11,9 +11,16 @@
 #include "engine/plugin_host.h"
 #include "engine/stream_reader.h"
 #include "engine/stream_source.h"
+#include "eq/eq_presets.h"
+#include "mpris/mpris_qt.h"
 #include "playlist/playlist_events.h"
+#include "plugins/plugin_front_end.h"
 #include "plugins/plugin_host.h"
 #include "remote/remote_control.h"
+#include "settings/plugin_page.h"
+#include "ui/editor/playlist_editor_window.h"
+#include "ui/eq/eq_window.h"
+#include "ui/main/main_window.h"
 
 namespace plovex {
 
@@ -51,6 +58,14 @@ void WirePlayer(const PlayerPieces& p) {
   SetStreamSource(p.streamSource);
   SetPlaylistDownloader(p.playlistDownloader);
   SetPluginHost(p.plugins);
+  SetNetworkStreamHost(p.streamDialogs);
+  SetPluginFrontEnd(p.pluginFrontEnd);
+  SetPluginPageHost(p.pluginPage);
+  SetEqPresetEvents(p.eqPresetEvents);
+  SetEqWindowHost(p.eqWindow);
+  SetEditorHost(p.editor);
+  SetMainWindowHost(p.mainWindowHost);
+  SetMprisHost(p.mpris);
 }
 
 void UnwirePlayer() {
@@ -62,6 +77,14 @@ void UnwirePlayer() {
   SetStreamSource(nullptr);
   SetPlaylistDownloader(nullptr);
   SetPluginHost(nullptr);
+  SetNetworkStreamHost(nullptr);
+  SetPluginFrontEnd(nullptr);
+  SetPluginPageHost(nullptr);
+  SetEqPresetEvents(nullptr);
+  SetEqWindowHost(nullptr);
+  SetEditorHost(nullptr);
+  SetMainWindowHost(nullptr);
+  SetMprisHost(nullptr);
 }
 
 }  // namespace plovex

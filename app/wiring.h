@@ -1,16 +1,24 @@
-// Where the player's pieces meet: every seam between the subsystems is wired here, once, at
-// start-up, by the front end that runs (the window or the terminal). A missing required piece
-// ends the program at once, naming it, before anything runs.
+// Where the player's pieces meet: every seam between the subsystems is wired here, in WirePlayer,
+// once, at start-up, by the front end that runs (the window or the terminal); nothing else sets a
+// seam. A missing required piece ends the program at once, naming it, before anything runs.
 #pragma once
 
 namespace plovex {
 
 class CommandWindow;
+class EditorHost;
 class EngineShell;
+class EqPresetEvents;
+class EqWindowHost;
+class MainWindowHost;
+class MprisHost;
+class NetworkStreamHost;
 class PlayerControl;
 class PlaylistDownloader;
 class PlaylistEvents;
+class PluginFrontEnd;
 class PluginHost;
+class PluginPageHost;
 class RemoteFrontEnd;
 class StreamSource;
 
@@ -26,6 +34,15 @@ struct PlayerPieces {
   StreamSource* streamSource = nullptr;              // network streams
   PlaylistDownloader* playlistDownloader = nullptr;  // playlists on the network
   PluginHost* plugins = nullptr;                     // visualization and DSP plug-ins
+  // The window front end's own; the terminal has none, and their silent defaults answer there.
+  NetworkStreamHost* streamDialogs = nullptr;  // the save dialog of a stream
+  PluginFrontEnd* pluginFrontEnd = nullptr;    // the plug-ins' parent window and fault box
+  PluginPageHost* pluginPage = nullptr;        // the plug-in host behind the preferences page
+  EqPresetEvents* eqPresetEvents = nullptr;    // the equalizer window following a preset
+  EqWindowHost* eqWindow = nullptr;            // the equalizer window's view of the main window
+  EditorHost* editor = nullptr;                // the playlist editor's view of the main window
+  MainWindowHost* mainWindowHost = nullptr;    // the start-up behind the main window
+  MprisHost* mpris = nullptr;                  // the player as the media controls see it
 };
 
 // The pieces both front ends share: the engine player, the playlist events, and the network

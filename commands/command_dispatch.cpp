@@ -18,10 +18,13 @@ int preferencesStartPage = 0;
 
 namespace {
 
-Seam<CommandWindow> g_window;
+Seam<CommandWindow, SilentCommandWindow>& TheWindow() {
+  static Seam<CommandWindow, SilentCommandWindow> seam;
+  return seam;
+}
 
 CommandWindow& Window() {
-  return g_window.Get();
+  return TheWindow().Get();
 }
 void RefreshHost(int what) {
   Window().Refresh(what);
@@ -196,11 +199,11 @@ void Toggle(SharedSetting<T>& flag) {
 }  // namespace
 
 void SetCommandWindow(CommandWindow* window) {
-  g_window.Set(window);
+  TheWindow().Set(window);
 }
 
 CommandWindow& CurrentCommandWindow() {
-  return g_window.Get();
+  return TheWindow().Get();
 }
 
 int DispatchCommand(int id) {

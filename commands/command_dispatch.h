@@ -31,35 +31,55 @@ class CommandWindow {
   virtual ~CommandWindow() = default;
 
   // Redraws what a command changed (a Refresh value).
-  virtual void Refresh(int /*what*/) {}
+  virtual void Refresh(int what) = 0;
   // The check mark of a command's menu items.
-  virtual void SetCheck(int /*id*/, int /*checked*/) {}
+  virtual void SetCheck(int id, int checked) = 0;
   // Applies alwaysOnTop, doubleSize and windowShade to the window.
-  virtual void ApplyWindowModes() {}
+  virtual void ApplyWindowModes() = 0;
   // The main popup at the window's corner (command 40043).
-  virtual void ShowMainMenu() {}
+  virtual void ShowMainMenu() = 0;
   // Handles WM_TIMER of this id at once.
-  virtual void SendTimer(int /*id*/) {}
+  virtual void SendTimer(int id) = 0;
   // A window timer (TIMER_ ids); a running one of that id restarts.
-  virtual void SetTimer(int /*id*/, int /*ms*/) {}
-  virtual void KillTimer(int /*id*/) {}
+  virtual void SetTimer(int id, int ms) = 0;
+  virtual void KillTimer(int id) = 0;
   // Runs the destruction handler: the player ends.
-  virtual void DestroyWindow() {}
+  virtual void DestroyWindow() = 0;
   // The open-files dialog (replacing the list and playing).
-  virtual void OpenFiles() {}
+  virtual void OpenFiles() = 0;
   // The open-location dialog (replacing the list and playing).
-  virtual void OpenLocation() {}
+  virtual void OpenLocation() = 0;
   // The folder browser; fills path and returns 1 when a folder was chosen.
-  virtual int BrowseFolder(std::string* /*path*/) { return 0; }
+  virtual int BrowseFolder(std::string* path) = 0;
   // Brings the next of the player's windows to the front.
-  virtual void CycleForeground() {}
+  virtual void CycleForeground() = 0;
   // The title bar's alternate rows off.
-  virtual void ClearAltTitleBar() {}
+  virtual void ClearAltTitleBar() = 0;
   // A command whose window or dialog is not registered here (ui/main/secondary_windows.cpp).
-  virtual void NoWindowFor(int /*id*/) {}
+  virtual void NoWindowFor(int id) = 0;
 };
 
-// The window in force, wired once at start-up; null puts the window without a face back.
+// The window without a face: nothing is drawn, no timer runs and no folder is chosen.
+class SilentCommandWindow final : public CommandWindow {
+ public:
+  void Refresh(int) override {}
+  void SetCheck(int, int) override {}
+  void ApplyWindowModes() override {}
+  void ShowMainMenu() override {}
+  void SendTimer(int) override {}
+  void SetTimer(int, int) override {}
+  void KillTimer(int) override {}
+  void DestroyWindow() override {}
+  void OpenFiles() override {}
+  void OpenLocation() override {}
+  int BrowseFolder(std::string*) override { return 0; }
+  void CycleForeground() override {}
+  void ClearAltTitleBar() override {}
+  void NoWindowFor(int) override {}
+};
+
+// The window in force, wired by WirePlayer (app/wiring.cpp); null puts the window without a face
+// back.
 void SetCommandWindow(CommandWindow* window);
 CommandWindow& CurrentCommandWindow();
 

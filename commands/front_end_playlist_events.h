@@ -9,6 +9,10 @@ namespace plovex {
 
 class FrontEndPlaylistEvents : public PlaylistEvents {
  public:
+  // Without an editor there is no playing-time line to recompute, and an add shows no progress;
+  // the window's events (app/startup_qt.cpp) add both.
+  void LengthChanged() override {}
+  void EntryAdded() override {}
   void WaitCursor(bool on) override;
   void StopPlayback() override;
   void RefreshTitle() override;

@@ -273,6 +273,21 @@ class ConsoleShell : public EngineShell {
 // ends the loop; the dialogs of the secondary windows are not offered here.
 class ConsoleCommands : public CommandWindow {
  public:
+  // The status line is printed whole from the state each time, so there is nothing to redraw,
+  // check or lay out, and no window timer runs.
+  void Refresh(int) override {}
+  void SetCheck(int, int) override {}
+  void ApplyWindowModes() override {}
+  void ShowMainMenu() override {}
+  void SendTimer(int) override {}
+  void SetTimer(int, int) override {}
+  void KillTimer(int) override {}
+  void CycleForeground() override {}
+  void ClearAltTitleBar() override {}
+  // The open dialogs and the folder browser are the window's: nothing is opened or chosen.
+  void OpenFiles() override {}
+  void OpenLocation() override {}
+  int BrowseFolder(std::string*) override { return 0; }
   void DestroyWindow() override { Destroy(); }
   void NoWindowFor(int id) override {
     PrintMessage(
@@ -287,6 +302,9 @@ int32_t ConsoleWindowProc(uint32_t message, uint64_t wParam, int64_t lParam);
 // Remote requests answered by the terminal's stand-in for the main window.
 class ConsoleRemote : public RemoteFrontEnd {
  public:
+  // The status line shows the time and the list by itself.
+  void ShowPlayTime(int32_t) override {}
+  void RefreshEditor() override {}
   int32_t SendToMain(uint32_t message, uint64_t wParam, int64_t lParam) override {
     return ConsoleWindowProc(message, wParam, lParam);
   }

@@ -5,8 +5,8 @@
 namespace plovex {
 
 namespace {
-Seam<PluginHost>& TheHost() {
-  static Seam<PluginHost> seam;
+Seam<PluginHost, SilentPluginHost>& TheHost() {
+  static Seam<PluginHost, SilentPluginHost> seam;
   return seam;
 }
 }  // namespace

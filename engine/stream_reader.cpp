@@ -25,7 +25,10 @@ namespace plovex {
 
 namespace {
 
-Seam<NetworkStreamHost> g_host;
+Seam<NetworkStreamHost, SilentNetworkStreamHost>& TheHost() {
+  static Seam<NetworkStreamHost, SilentNetworkStreamHost> seam;
+  return seam;
+}
 
 inline constexpr int STREAM_FILL_BYTES = 8192;
 inline constexpr uint64_t STREAM_FILL_MINIMUM = STREAM_DECODE_AHEAD;
@@ -83,7 +86,7 @@ int OpenIntoRing(StreamRing& ring, const char* location) {
   Shell().SetCaption(WithProduct("Connecting - %s"));
   StreamOpenOptions options;
   if (SettingSaveStream()) {
-    options.saveFile = g_host.Get().AskSaveFile(location);
+    options.saveFile = TheHost().Get().AskSaveFile(location);
   }
   options.proxy = SettingProxy();
   options.wait = UI_WAIT;
@@ -190,12 +193,12 @@ bool FileExists(const std::string& path) {
 
 }  // namespace
 
-std::string NetworkStreamHost::AskSaveFile(const std::string& location) {
+std::string SilentNetworkStreamHost::AskSaveFile(const std::string& location) {
   return StreamSaveFileName(location, "");
 }
 
 void SetNetworkStreamHost(NetworkStreamHost* host) {
-  g_host.Set(host);
+  TheHost().Set(host);
 }
 
 namespace {

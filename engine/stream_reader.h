@@ -11,17 +11,23 @@
 
 namespace plovex {
 
-// What the network source asks of the front end. Until one is wired, a front end without dialogs
-// answers.
+// What the network source asks of the front end.
 class NetworkStreamHost {
  public:
   virtual ~NetworkStreamHost() = default;
   // UI thread, while a stream opens with saving on: the file to save the stream into, chosen by
-  // the user; empty to save nothing. Without a dialog a name is made from the location
-  // (StreamSaveFileName, in the current directory).
-  virtual std::string AskSaveFile(const std::string& location);
+  // the user; empty to save nothing.
+  virtual std::string AskSaveFile(const std::string& location) = 0;
 };
-// The front end's part, wired once at start-up; null puts the one without dialogs back.
+
+// The front end without dialogs (the terminal's too): the save file's name is made from the
+// location (StreamSaveFileName, in the current directory).
+class SilentNetworkStreamHost final : public NetworkStreamHost {
+ public:
+  std::string AskSaveFile(const std::string& location) override;
+};
+
+// The front end's part, wired by WirePlayer; null puts the one without dialogs back.
 void SetNetworkStreamHost(NetworkStreamHost* host);
 
 // The network source of playback, and of playlists named by a location; the start-up wires both

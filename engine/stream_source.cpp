@@ -5,8 +5,8 @@
 namespace plovex {
 
 namespace {
-Seam<StreamSource>& TheSource() {
-  static Seam<StreamSource> seam;
+Seam<StreamSource, SilentStreamSource>& TheSource() {
+  static Seam<StreamSource, SilentStreamSource> seam;
   return seam;
 }
 }  // namespace

@@ -34,17 +34,27 @@ class StreamSource {
 
   // UI thread, from StartSource: connect, offer to save, pre-fill the ring (captions and messages
   // as the network source gives them). 0, or -1 with everything released.
-  virtual int Open(StreamRing& /*ring*/, const char* /*location*/) { return -1; }
+  virtual int Open(StreamRing& ring, const char* location) = 0;
   // Closes the connection (and a save file). Called once per successful open, on whichever thread
   // lets the track go last.
-  virtual void Close(StreamRing& /*ring*/) {}
+  virtual void Close(StreamRing& ring) = 0;
   // The reader thread's body: receives into the ring until self.stop is set or the stream ends
   // (then it flushes the output, waits for it and posts the end of the track). The state is the
   // thread's own reference.
-  virtual void ReaderThread(WorkerState& /*self*/, std::shared_ptr<PlaybackState> /*state*/) {}
+  virtual void ReaderThread(WorkerState& self, std::shared_ptr<PlaybackState> state) = 0;
 };
 
-// The source in force, wired once at start-up; null puts the source without a network back.
+// The source without a network: no location opens (StartSource skips it), so there is nothing to
+// close or read.
+class SilentStreamSource final : public StreamSource {
+ public:
+  int Open(StreamRing&, const char*) override { return -1; }
+  void Close(StreamRing&) override {}
+  void ReaderThread(WorkerState&, std::shared_ptr<PlaybackState>) override {}
+};
+
+// The source in force, wired by WirePlayer (app/wiring.cpp); null puts the source without a network
+// back.
 void SetStreamSource(StreamSource* source);
 // Any thread.
 StreamSource& CurrentStreamSource();

@@ -13,14 +13,17 @@
 namespace plovex {
 
 namespace {
-Seam<EqPresetEvents> g_presetEvents;
+Seam<EqPresetEvents, SilentEqPresetEvents>& ThePresetEvents() {
+  static Seam<EqPresetEvents, SilentEqPresetEvents> seam;
+  return seam;
+}
 }  // namespace
 
 void SetEqPresetEvents(EqPresetEvents* events) {
-  g_presetEvents.Set(events);
+  ThePresetEvents().Set(events);
 }
 EqPresetEvents& CurrentEqPresetEvents() {
-  return g_presetEvents.Get();
+  return ThePresetEvents().Get();
 }
 
 namespace {

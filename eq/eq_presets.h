@@ -40,7 +40,13 @@ class EqPresetEvents {
  public:
   virtual ~EqPresetEvents() = default;
   // A preset was loaded into the settings: the window moves its sliders to the new values.
-  virtual void PresetLoaded() {}
+  virtual void PresetLoaded() = 0;
+};
+
+// Without an equalizer window nothing follows a loaded preset.
+class SilentEqPresetEvents final : public EqPresetEvents {
+ public:
+  void PresetLoaded() override {}
 };
 
 // The events in force; null puts the silent default back. UI thread.

@@ -1,6 +1,6 @@
 // What the desktop's media controls (the MPRIS 2 adaptor, mpris/mpris_qt.h) ask of the player:
-// its state, the current track and position, and the commands to act with. Handed to StartMpris
-// at start-up; an operation not given answers "stopped", "nothing" or does nothing.
+// its state, the current track and position, and the commands to act with. WirePlayer wires it;
+// until then SilentMprisHost answers "stopped" and "nothing".
 #pragma once
 
 #include <cstdint>
@@ -26,34 +26,53 @@ class MprisHost {
  public:
   virtual ~MprisHost() = default;
   // MPRIS_STOPPED, MPRIS_PLAYING or MPRIS_PAUSED.
-  virtual int Status() { return MPRIS_STOPPED; }
+  virtual int Status() = 0;
   // The current entry and its texts; index -1 for none.
-  virtual MprisTrack Track() { return {}; }
+  virtual MprisTrack Track() = 0;
   // The position in the playing track; 0 when stopped.
-  virtual int64_t PositionUs() { return 0; }
+  virtual int64_t PositionUs() = 0;
   // True while a file of known length is playing.
-  virtual bool CanSeek() { return false; }
+  virtual bool CanSeek() = 0;
   // 0..51, MPRIS_VOLUME_OFF when volume control is off.
-  virtual int Volume() { return MPRIS_VOLUME_OFF; }
+  virtual int Volume() = 0;
   // Sets the volume (0..51) as the window's slider does.
-  virtual void SetVolume(int /*volume*/) {}
+  virtual void SetVolume(int volume) = 0;
   // Whether the playlist plays shuffled.
-  virtual bool Shuffle() { return false; }
+  virtual bool Shuffle() = 0;
   // Whether the playlist starts again after its last entry.
-  virtual bool Repeat() { return false; }
+  virtual bool Repeat() = 0;
   // The number of playlist entries.
-  virtual int Entries() { return 0; }
+  virtual int Entries() = 0;
   // A command of the main menu (play 40045, pause 40046, ...), as a click on the window sends it.
-  virtual void Command(int /*id*/) {}
+  virtual void Command(int id) = 0;
   // Moves the playing track to a position in milliseconds.
-  virtual void SeekMs(int64_t /*ms*/) {}
+  virtual void SeekMs(int64_t ms) = 0;
   // Whether Raise brings the main window to the front.
-  virtual bool CanRaise() { return false; }
+  virtual bool CanRaise() = 0;
   // Brings the main window to the front, restored.
-  virtual void Raise() {}
+  virtual void Raise() = 0;
   // Opens a file name or a network location as a drop on the window does: the list is replaced
   // by it and it plays.
-  virtual void Open(const std::string& /*name*/) {}
+  virtual void Open(const std::string& name) = 0;
+};
+
+// The player as the media controls see it before one is wired: stopped, with nothing to play.
+class SilentMprisHost final : public MprisHost {
+ public:
+  int Status() override { return MPRIS_STOPPED; }
+  MprisTrack Track() override { return {}; }
+  int64_t PositionUs() override { return 0; }
+  bool CanSeek() override { return false; }
+  int Volume() override { return MPRIS_VOLUME_OFF; }
+  void SetVolume(int) override {}
+  bool Shuffle() override { return false; }
+  bool Repeat() override { return false; }
+  int Entries() override { return 0; }
+  void Command(int) override {}
+  void SeekMs(int64_t) override {}
+  bool CanRaise() override { return false; }
+  void Raise() override {}
+  void Open(const std::string&) override {}
 };
 
 }  // namespace plovex

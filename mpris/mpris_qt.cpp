@@ -39,9 +39,12 @@ constexpr int VOLUME_STEPS = 51;
 constexpr int POLL_MS = 1000;         // while a track plays: position jumps, volume
 constexpr int64_t JUMP_US = 1500000;  // a position this far from where it should be was a seek
 
-Seam<MprisHost> g_host;
+Seam<MprisHost, SilentMprisHost>& TheHost() {
+  static Seam<MprisHost, SilentMprisHost> seam;
+  return seam;
+}
 MprisHost& Host() {
-  return g_host.Get();
+  return TheHost().Get();
 }
 
 int Status() {
@@ -331,11 +334,14 @@ bool SessionBusAvailable() {
 
 }  // namespace
 
-int StartMpris(MprisHost& h) {
+void SetMprisHost(MprisHost* host) {
+  TheHost().Set(host);
+}
+
+int StartMpris() {
   if (object.load() || !SessionBusAvailable()) return -1;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return -1;
-  g_host.Set(&h);
   auto* o = new MprisObject;
   if (!bus.registerObject(OBJECT_PATH, o, QDBusConnection::ExportAdaptors)) {
     delete o;
@@ -371,7 +377,6 @@ void StopMpris() {
   bus.unregisterService(o->busName);
   bus.unregisterObject(OBJECT_PATH);
   delete o;
-  g_host.Set(nullptr);
 }
 
 const char* MprisBusName() {

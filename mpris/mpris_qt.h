@@ -10,10 +10,12 @@
 
 namespace plovex {
 
+// The player as the media controls see it, wired by WirePlayer; null puts the silent one back.
+void SetMprisHost(MprisHost* host);
 // Registers the adaptor on the session bus; the engine's play state and caption reach it through
 // MprisNotifyingShell. 0; -1 without a session bus or when the name cannot be had: the
-// player then runs as before, and nothing is reported. The host is kept until StopMpris.
-int StartMpris(MprisHost& host);
+// player then runs as before, and nothing is reported.
+int StartMpris();
 // Reads the host again and announces what changed. UI thread; MprisNotify from any thread.
 void MprisRefresh();
 void MprisNotify();

@@ -5,12 +5,12 @@
 namespace plovex {
 
 namespace {
-Seam<PlaylistEvents>& TheEvents() {
-  static Seam<PlaylistEvents> seam;
+Seam<PlaylistEvents, SilentPlaylistEvents>& TheEvents() {
+  static Seam<PlaylistEvents, SilentPlaylistEvents> seam;
   return seam;
 }
-Seam<PlaylistDownloader>& TheDownloader() {
-  static Seam<PlaylistDownloader> seam;
+Seam<PlaylistDownloader, SilentPlaylistDownloader>& TheDownloader() {
+  static Seam<PlaylistDownloader, SilentPlaylistDownloader> seam;
   return seam;
 }
 }  // namespace

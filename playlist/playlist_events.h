@@ -15,17 +15,28 @@ class PlaylistEvents {
   virtual ~PlaylistEvents() = default;
 
   // The current entry's length changed: the editor recomputes its playing-time line.
-  virtual void LengthChanged() {}
+  virtual void LengthChanged() = 0;
   // On while a tree or a playlist is being added or loaded, off afterwards.
-  virtual void WaitCursor(bool /*on*/) {}
+  virtual void WaitCursor(bool on) = 0;
   // PlaylistAddFile appended an entry (a long add shows its progress and keeps the windows drawn).
-  virtual void EntryAdded() {}
+  virtual void EntryAdded() = 0;
   // A playlist file replaced the list (mode 0 or negative): playback stops...
-  virtual void StopPlayback() {}
+  virtual void StopPlayback() = 0;
   // ...the main window's title shows the new current entry (PlaylistGetCurrent)...
-  virtual void RefreshTitle() {}
+  virtual void RefreshTitle() = 0;
   // ...and, in mode 0, the new current entry plays.
-  virtual void Play() {}
+  virtual void Play() = 0;
+};
+
+// The events before a front end is wired: nothing is shown and nothing follows a replaced list.
+class SilentPlaylistEvents final : public PlaylistEvents {
+ public:
+  void LengthChanged() override {}
+  void WaitCursor(bool) override {}
+  void EntryAdded() override {}
+  void StopPlayback() override {}
+  void RefreshTitle() override {}
+  void Play() override {}
 };
 
 class PlaylistDownloader {
@@ -34,12 +45,17 @@ class PlaylistDownloader {
 
   // Stores the body of the network playlist at location into file; 0 on success. Without a
   // network nothing can be fetched: 1, and file is not touched.
-  virtual int DownloadPlaylist(const std::string& /*location*/, const std::string& /*file*/) {
-    return 1;
-  }
+  virtual int DownloadPlaylist(const std::string& location, const std::string& file) = 0;
 };
 
-// The pieces in force, wired once at start-up; null puts the silent default back. UI thread.
+// Without a network nothing can be fetched.
+class SilentPlaylistDownloader final : public PlaylistDownloader {
+ public:
+  int DownloadPlaylist(const std::string&, const std::string&) override { return 1; }
+};
+
+// The pieces in force, wired by WirePlayer (app/wiring.cpp); null puts the silent default back. UI
+// thread.
 void SetPlaylistEvents(PlaylistEvents* events);
 PlaylistEvents& CurrentPlaylistEvents();
 void SetPlaylistDownloader(PlaylistDownloader* downloader);

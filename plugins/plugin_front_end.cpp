@@ -1,20 +1,22 @@
 #include "plugins/plugin_front_end.h"
 
-#include <atomic>
+#include "platform/seam.h"
 
 namespace plovex {
 
 namespace {
-PluginFrontEnd g_none;
-std::atomic<PluginFrontEnd*> g_frontEnd{&g_none};
+Seam<PluginFrontEnd, SilentPluginFrontEnd>& TheFrontEnd() {
+  static Seam<PluginFrontEnd, SilentPluginFrontEnd> seam;
+  return seam;
+}
 }  // namespace
 
 void SetPluginFrontEnd(PluginFrontEnd* frontEnd) {
-  g_frontEnd.store(frontEnd ? frontEnd : &g_none, std::memory_order_release);
+  TheFrontEnd().Set(frontEnd);
 }
 
 PluginFrontEnd& CurrentPluginFrontEnd() {
-  return *g_frontEnd.load(std::memory_order_acquire);
+  return TheFrontEnd().Get();
 }
 
 }  // namespace plovex

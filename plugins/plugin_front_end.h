@@ -11,13 +11,20 @@ class PluginFrontEnd {
   virtual ~PluginFrontEnd() = default;
 
   // Any thread: the main window's X11 window id, or 0; written into every module's parentWindow.
-  virtual uintptr_t ParentWindow() { return 0; }
+  virtual uintptr_t ParentWindow() = 0;
   // Any thread: shows "Plug-in executed illegal operation..." (caption "Error", warning icon, no
   // owner) on the UI thread; the caller does not wait for it.
-  virtual void ReportFault() {}
+  virtual void ReportFault() = 0;
 };
 
-// The front end in force, wired once at start-up; null puts the silent default back.
+// Without a front end modules get parentWindow 0 and faults go unseen.
+class SilentPluginFrontEnd final : public PluginFrontEnd {
+ public:
+  uintptr_t ParentWindow() override { return 0; }
+  void ReportFault() override {}
+};
+
+// The front end in force, wired by WirePlayer (app/wiring.cpp); null puts the silent default back.
 void SetPluginFrontEnd(PluginFrontEnd* frontEnd);
 // Any thread.
 PluginFrontEnd& CurrentPluginFrontEnd();

@@ -17,14 +17,17 @@
 namespace plovex {
 
 namespace {
-Seam<RemoteFrontEnd> g_frontEnd;
+Seam<RemoteFrontEnd, SilentRemoteFrontEnd>& TheFrontEnd() {
+  static Seam<RemoteFrontEnd, SilentRemoteFrontEnd> seam;
+  return seam;
+}
 }  // namespace
 
 void SetRemoteFrontEnd(RemoteFrontEnd* frontEnd) {
-  g_frontEnd.Set(frontEnd);
+  TheFrontEnd().Set(frontEnd);
 }
 RemoteFrontEnd& CurrentRemoteFrontEnd() {
-  return g_frontEnd.Get();
+  return TheFrontEnd().Get();
 }
 
 RemoteControlState remoteControlState;

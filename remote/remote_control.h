@@ -18,16 +18,23 @@ class RemoteFrontEnd {
   virtual ~RemoteFrontEnd() = default;
 
   // The play time display after a seek.
-  virtual void ShowPlayTime(int32_t /*seconds*/) {}
+  virtual void ShowPlayTime(int32_t seconds) = 0;
   // The playlist editor lists the entries again after the list changed.
-  virtual void RefreshEditor() {}
+  virtual void RefreshEditor() = 0;
   // Any other message (WM_COMMAND, WM_SYSCOMMAND, ...) for the main window; its result.
-  virtual int32_t SendToMain(uint32_t /*message*/, uint64_t /*wParam*/, int64_t /*lParam*/) {
-    return 0;
-  }
+  virtual int32_t SendToMain(uint32_t message, uint64_t wParam, int64_t lParam) = 0;
 };
 
-// The front end in force, wired once at start-up; null puts the one without a window back.
+// The front end without a window: nothing is shown and other messages answer 0.
+class SilentRemoteFrontEnd final : public RemoteFrontEnd {
+ public:
+  void ShowPlayTime(int32_t) override {}
+  void RefreshEditor() override {}
+  int32_t SendToMain(uint32_t, uint64_t, int64_t) override { return 0; }
+};
+
+// The front end in force, wired by WirePlayer (app/wiring.cpp); null puts the one without a window
+// back.
 void SetRemoteFrontEnd(RemoteFrontEnd* frontEnd);
 RemoteFrontEnd& CurrentRemoteFrontEnd();
 

@@ -5,14 +5,17 @@
 namespace plovex {
 
 namespace {
-Seam<PluginPageHost> g_host;
+Seam<PluginPageHost, SilentPluginPageHost>& TheHost() {
+  static Seam<PluginPageHost, SilentPluginPageHost> seam;
+  return seam;
+}
 }  // namespace
 
 void SetPluginPageHost(PluginPageHost* host) {
-  g_host.Set(host);
+  TheHost().Set(host);
 }
 PluginPageHost& PluginPage() {
-  return g_host.Get();
+  return TheHost().Get();
 }
 
 }  // namespace plovex

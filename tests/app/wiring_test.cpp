@@ -12,14 +12,16 @@
 #include "engine/stream_source.h"
 #include "playlist/playlist_events.h"
 #include "remote/remote_control.h"
+#include "tests/commands/quiet_command_window.h"
+#include "tests/remote/quiet_remote_front_end.h"
 
 namespace plovex {
 namespace {
 
 struct Pieces {
   SilentEngineShell shell;
-  CommandWindow commands;
-  RemoteFrontEnd remote;
+  SilentCommandWindow commands;
+  SilentRemoteFrontEnd remote;
   PlayerPieces All() {
     PlayerPieces p = CorePieces();
     p.shell = &shell;
@@ -52,11 +54,11 @@ TEST(WiringDeathTest, AMissingRequiredPieceEndsTheStartNamingIt) {
 }
 
 TEST(Wiring, EveryPieceIsWhatItsSubsystemCalls) {
-  struct Remote : RemoteFrontEnd {
+  struct Remote : QuietRemoteFrontEnd {
     int forwarded = 0;
     int32_t SendToMain(uint32_t, uint64_t, int64_t) override { return ++forwarded; }
   };
-  struct Window : CommandWindow {
+  struct Window : QuietCommandWindow {
     int destroyed = 0;
     void DestroyWindow() override { ++destroyed; }
   };

@@ -9,6 +9,8 @@
 #include "engine/plugin_host.h"
 #include "playlist/playlist.h"
 #include "settings/settings.h"
+#include "tests/commands/quiet_command_window.h"
+#include "tests/engine/quiet_engine_pieces.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +80,7 @@ class FakeControl : public EnginePlayer {
 FakeControl fakeControl;
 
 // The window the dispatcher serves, recorded.
-struct RecordingWindow : CommandWindow {
+struct RecordingWindow : QuietCommandWindow {
   int opened = 0;
   std::vector<std::pair<int, int>> checks;
   std::vector<int> refreshes;
@@ -353,7 +355,7 @@ TEST_F(CommandTest, RestoreOpensTheWindowsThatWereShown) {
 }
 
 TEST_F(CommandTest, VisPluginCommandGoesToThePluginHost) {
-  struct Host : PluginHost {
+  struct Host : QuietPluginHost {
     int toggles = 0;
     void ToggleVisPlugin() override { ++toggles; }
   } host;

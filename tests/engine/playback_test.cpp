@@ -26,6 +26,7 @@
 #include "settings/settings.h"
 #include "tests/decoder/encoded_files.h"
 #include "tests/engine/engine_test_util.h"
+#include "tests/engine/quiet_engine_pieces.h"
 
 namespace plovex {
 namespace {
@@ -440,7 +441,7 @@ std::atomic<int> g_hookCalls{0};
 std::atomic<int> g_hookRelease{0};
 // A DSP plug-in whose sample hook can be told to hang until the test lets it go (at most 20 s),
 // far longer than Stop waits.
-class SlowDspHost : public PluginHost {
+class SlowDspHost : public QuietPluginHost {
  public:
   void DspSampleHook(int16_t*, int, int) override {
     g_hookCalls++;

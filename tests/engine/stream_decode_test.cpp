@@ -15,6 +15,7 @@
 #include "engine/wav_writer.h"
 #include "settings/settings.h"
 #include "tests/engine/engine_test_util.h"
+#include "tests/engine/quiet_engine_pieces.h"
 
 namespace plovex {
 namespace {
@@ -57,7 +58,7 @@ void FakeReader(WorkerState& self, std::shared_ptr<PlaybackState> track) {
 }
 
 // The network source of these tests: the file's bytes as if they came from a server.
-class FakeSource : public StreamSource {
+class FakeSource : public QuietStreamSource {
  public:
   int Open(StreamRing& ring, const char* location) override { return FakeOpen(ring, location); }
   void Close(StreamRing& ring) override { FakeClose(ring); }

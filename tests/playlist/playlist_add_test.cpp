@@ -16,6 +16,7 @@
 #include "playlist/playlist_files.h"
 #include "settings/settings.h"
 #include "tags/id3v1.h"
+#include "tests/playlist/quiet_playlist_events.h"
 #include "tests/tags/id3v2_fixtures.h"
 
 namespace plovex {
@@ -289,7 +290,7 @@ TEST_F(PlaylistAdd, ABatchAddsWhatSingleAddsDo) {
     for (const auto& n : some) names.push_back(n);
     names.push_back(dir + "/gone" + std::to_string(round % 7) + "/deep/t" + std::to_string(round));
   }
-  struct Counter : PlaylistEvents {
+  struct Counter : QuietPlaylistEvents {
     int added = 0;
     void EntryAdded() override { ++added; }
   } counter;
@@ -422,7 +423,7 @@ TEST_F(PlaylistAdd, EachFolderIsWalkedOnce) {
 // begins.
 TEST_F(PlaylistAdd, AStopEndsTheWholeAddItFallsIn) {
   settings.readInfoOnLoad = 0;
-  struct StopAt : PlaylistEvents {
+  struct StopAt : QuietPlaylistEvents {
     int added = 0, at = 0;
     void EntryAdded() override {
       if (++added == at) PlaylistStopAdding();

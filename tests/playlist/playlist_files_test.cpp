@@ -13,6 +13,7 @@
 #include "playlist/playlist.h"
 #include "playlist/playlist_add.h"
 #include "settings/settings.h"
+#include "tests/playlist/quiet_playlist_events.h"
 
 namespace plovex {
 namespace {
@@ -197,7 +198,7 @@ TEST_F(PlaylistFiles, RelativeNamesAndByteOrderMarksRead) {
 
 TEST_F(PlaylistFiles, ModesClearAndPlay) {
   Make("list.m3u", "x.mp3\ny.mp3\n");
-  struct Told : PlaylistEvents {
+  struct Told : QuietPlaylistEvents {
     int stops = 0, refreshes = 0, plays = 0;
     void StopPlayback() override { ++stops; }
     void RefreshTitle() override { ++refreshes; }
@@ -229,7 +230,7 @@ TEST_F(PlaylistFiles, ModesClearAndPlay) {
 TEST_F(PlaylistFiles, LocationsNeedTheDownloader) {
   settingsFiles = SettingsFileNamesFor(dir + "/Plovex.");
   EXPECT_EQ(PlaylistLoadM3u("http://host/list.m3u", PLAYLIST_APPEND), 1);
-  struct Fetcher : PlaylistDownloader {
+  struct Fetcher : QuietPlaylistDownloader {
     std::string asked;
     int DownloadPlaylist(const std::string& location, const std::string& file) override {
       asked = location;

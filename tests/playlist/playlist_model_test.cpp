@@ -7,6 +7,7 @@
 
 #include "platform/crt_rand.h"
 #include "settings/settings.h"
+#include "tests/playlist/quiet_playlist_events.h"
 
 namespace plovex {
 namespace {
@@ -142,7 +143,7 @@ TEST_F(PlaylistModel, LinesAndLengths) {
   EXPECT_EQ(PlaylistGetEntryLine(2, &file, &line), 1);
   EXPECT_EQ(PlaylistEntryLength(5), 0);
   playlist.current = 1;
-  struct Told : PlaylistEvents {
+  struct Told : QuietPlaylistEvents {
     int lengths = 0;
     void LengthChanged() override { ++lengths; }
   } told;

@@ -43,6 +43,7 @@ std::atomic<int> g_faults{0};
 // The front end's side of a fault: counted instead of shown.
 class CountingFrontEnd : public PluginFrontEnd {
  public:
+  uintptr_t ParentWindow() override { return 0; }
   void ReportFault() override { g_faults++; }
 };
 CountingFrontEnd counting;

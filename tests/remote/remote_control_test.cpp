@@ -13,12 +13,13 @@
 #include "platform/protocol.h"
 #include "playlist/playlist.h"
 #include "settings/settings.h"
+#include "tests/remote/quiet_remote_front_end.h"
 
 namespace plovex {
 namespace {
 
 // The engine and the main window as the requests see them, recorded.
-struct FakeEngine : PlayerControl, RemoteFrontEnd {
+struct FakeEngine : PlayerControl, QuietRemoteFrontEnd {
   bool playing = false;
   bool paused = false;
   bool stream = false;

@@ -130,14 +130,17 @@ TEST(Mpris, ADesktopClientSeesAndDrivesPlayback) {
   SetPlayerControl(&TheEnginePlayer());
   struct : EngineMprisHost {
     void Command(int id) override { DispatchCommand(id); }
+    bool CanRaise() override { return false; }
+    void Raise() override {}
   } host;
+  SetMprisHost(&host);
 
   // No bus named and none in the runtime folder: the player goes on without one, silently.
   const char* runtime = getenv("XDG_RUNTIME_DIR");
   const std::string savedRuntime = runtime ? runtime : "";
   unsetenv("DBUS_SESSION_BUS_ADDRESS");
   setenv("XDG_RUNTIME_DIR", TestTempDir().c_str(), 1);
-  EXPECT_EQ(StartMpris(host), -1);
+  EXPECT_EQ(StartMpris(), -1);
   if (runtime) setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
 
   PrivateBus bus;
@@ -149,7 +152,7 @@ TEST(Mpris, ADesktopClientSeesAndDrivesPlayback) {
   PlaylistAddFile(first);
   PlaylistAddFile(second);
   PlaylistSetCurrent(0);
-  ASSERT_EQ(StartMpris(host), 0);
+  ASSERT_EQ(StartMpris(), 0);
   EXPECT_STREQ(MprisBusName(), "org.mpris.MediaPlayer2.plovex");
 
   // The client that follows the status prints each change it is told of (PropertiesChanged).
@@ -267,6 +270,7 @@ TEST(Mpris, ADesktopClientSeesAndDrivesPlayback) {
   EXPECT_EQ(changes, want) << heard.join(",").toStdString();
 
   StopMpris();
+  SetMprisHost(nullptr);
   EXPECT_STREQ(MprisBusName(), "");
   Stop();
 }

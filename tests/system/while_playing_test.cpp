@@ -20,6 +20,7 @@
 #include "settings/settings.h"
 #include "tags/id3v1.h"
 #include "tests/engine/engine_test_util.h"
+#include "tests/engine/quiet_engine_pieces.h"
 
 namespace plovex {
 namespace {
@@ -35,7 +36,7 @@ std::atomic<int> changeAfter{-1};
 
 // Runs on the decode thread after each granule's PCM, before the next granule is decoded: the
 // band moves between two granules, as a slider moved on the UI thread does.
-struct GranuleCounter : PluginHost {
+struct GranuleCounter : QuietPluginHost {
   void DspSampleHook(int16_t*, int, int) override {
     if (++granules == changeAfter.load()) StoreSetting(settings.eqBands[CHANGED_BAND], 0);
   }

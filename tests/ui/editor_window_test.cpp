@@ -46,6 +46,10 @@ struct TestHost : EditorHost {
   void RefreshTitle() override { ++titles; }
   void PlayCurrent() override { ++plays; }
   bool HasTagEditor() override { return true; }
+  QWidget* MainWindow() override { return nullptr; }
+  void Stop() override {}
+  void AddFiles(QWidget*) override {}
+  void AddLocation(QWidget*) override {}
   int EditTag(QWidget*, const std::string& file) override {
     tagged.push_back(file);
     return static_cast<int>(tagged.size()) - 1 == cancelTagsAt ? 1 : 0;

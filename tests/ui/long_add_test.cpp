@@ -123,8 +123,8 @@ class LongAddInTheWindow : public ::testing::Test {
  protected:
   SlowedAdd events;
   NoModalCommands window;
-  RemoteFrontEnd remote;
-  EditorHost editorHost;
+  SilentRemoteFrontEnd remote;
+  SilentEditorHost editorHost;
   void SetUp() override {
     WireWindowForTest(window, remote, events);
     SetEditorHost(&editorHost);
@@ -325,7 +325,7 @@ TEST_F(LongAddInTheWindow, AStopBeforeTheAddIsNotTheAddsStop) {
 // and then the program ends normally with the entries found saved.
 int ExitDuringTheAdd(const std::function<void()>& exitRoute) {
   static SlowedAdd events;
-  static RemoteFrontEnd remote;
+  static SilentRemoteFrontEnd remote;
   struct SavingHost : MainWindowHost {
     int saved = -1;
     void SaveSettings() override { saved = PlaylistCount(); }

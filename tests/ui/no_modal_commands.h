@@ -3,11 +3,12 @@
 #pragma once
 
 #include "commands/command_dispatch.h"
+#include "tests/commands/quiet_command_window.h"
 #include "ui/main/main_window.h"
 
 namespace plovex {
 
-struct NoModalCommands : CommandWindow {
+struct NoModalCommands : QuietCommandWindow {
   void Refresh(int what) override { MainWindowCommands().Refresh(what); }
   void SetCheck(int id, int checked) override { MainWindowCommands().SetCheck(id, checked); }
   void ApplyWindowModes() override { MainWindowCommands().ApplyWindowModes(); }

@@ -53,7 +53,7 @@ class PlaylistEventsInTheWindow : public ::testing::Test {
     UnwirePlayer();
     PlaylistClear();
   }
-  RemoteFrontEnd remote;
+  SilentRemoteFrontEnd remote;
   std::string Clip(const std::string& name) {
     const std::string path = TestTempDir() + "/" + name;
     WriteWholeFile(path, ClipFrames(200000));

@@ -3,6 +3,7 @@
 // through a model that reads the playlist line by line as the view scrolls.
 #include "ui/editor/playlist_editor_window.h"
 
+#include "platform/seam.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_add.h"
 #include "playlist/playlist_editor.h"
@@ -40,8 +41,10 @@ namespace plovex {
 
 namespace {
 
-EditorHost defaultHost;
-EditorHost* host = &defaultHost;
+Seam<EditorHost, SilentEditorHost>& TheHost() {
+  static Seam<EditorHost, SilentEditorHost> seam;
+  return seam;
+}
 std::string rememberedName;
 
 constexpr const char* EDITOR_TITLE = "Plovex Playlist Editor";
@@ -288,7 +291,7 @@ class EditorWindowWidget : public QMainWindow {
   void Forget() {
     if (editor == this) editor = nullptr;
     settings.editorShown = 0;
-    host->ShownChanged();
+    TheHost().Get().ShownChanged();
   }
 
   QAction* Command(QMenu* menu, const char* text, int id) {
@@ -311,7 +314,7 @@ class EditorWindowWidget : public QMainWindow {
     edit->addSeparator();
     tagsAction = Command(edit, "ID&3 Tags...\tAlt+3", EDITOR_TAGS);
     connect(edit, &QMenu::aboutToShow, this,
-            [this] { tagsAction->setEnabled(host->HasTagEditor()); });
+            [this] { tagsAction->setEnabled(TheHost().Get().HasTagEditor()); });
     QMenu* sort = menuBar()->addMenu("&Sort");
     Command(sort, "by &Title", EDITOR_SORT_TITLE);
     Command(sort, "by &Filename", EDITOR_SORT_FILENAME);
@@ -412,7 +415,7 @@ class EditorWindowWidget : public QMainWindow {
 // Creation: the window at its saved place and size, the lines, the current entry selected.
 void OpenEditor() {
   if (editor) return;
-  QWidget* parent = settings.mainIsParent ? host->MainWindow() : nullptr;
+  QWidget* parent = settings.mainIsParent ? TheHost().Get().MainWindow() : nullptr;
   auto* w = new EditorWindowWidget(parent);
   editor = w;
   if (settings.editorWidth < 0 || settings.editorHeight < 0) {
@@ -427,7 +430,7 @@ void OpenEditor() {
   w->raise();
   w->activateWindow();
   settings.editorShown = 1;
-  host->ShownChanged();
+  TheHost().Get().ShownChanged();
   EditorRefill();
 }
 
@@ -436,8 +439,8 @@ void PlaySelected() {
   for (size_t i = 0; i < s.size(); ++i) {
     if (!s[i]) continue;
     PlaylistSetCurrent(static_cast<int32_t>(i));
-    host->RefreshTitle();
-    host->PlayCurrent();
+    TheHost().Get().RefreshTitle();
+    TheHost().Get().PlayCurrent();
     return;
   }
 }
@@ -480,7 +483,7 @@ void Load() {
   PlaylistSetCurrent(0);
   if (settings.shuffle) PlaylistShuffleStep(-100000);
   EditorRefill();
-  host->RefreshTitle();
+  TheHost().Get().RefreshTitle();
 }
 
 void Save() {
@@ -505,7 +508,7 @@ void EditTags() {
   EditorEditTags(
       editor->Selection(),
       [](void* context, const std::string& file) {
-        return host->EditTag(static_cast<Walk*>(context)->owner, file);
+        return TheHost().Get().EditTag(static_cast<Walk*>(context)->owner, file);
       },
       [](void*, int32_t index) {
         if (editor) editor->model.LinesChanged(index, index);
@@ -516,11 +519,11 @@ void EditTags() {
 }  // namespace
 
 void SetEditorHost(EditorHost* h) {
-  host = h ? h : &defaultHost;
+  TheHost().Set(h);
 }
 
 EditorHost& CurrentEditorHost() {
-  return *host;
+  return TheHost().Get();
 }
 
 void ToggleEditor() {
@@ -529,7 +532,7 @@ void ToggleEditor() {
     return;
   }
   OpenEditor();
-  host->ApplyWindowModes();
+  TheHost().Get().ApplyWindowModes();
 }
 
 bool EditorIsOpen() {
@@ -555,7 +558,7 @@ int EditorCommand(int id) {
       PlaySelected();
       break;
     case EDITOR_ADD_FILES:
-      host->AddFiles(editor);
+      TheHost().Get().AddFiles(editor);
       if (editor) editor->model.InsertNew();
       EditorRecomputeTime();
       break;
@@ -564,7 +567,7 @@ int EditorCommand(int id) {
       EditorRecomputeTime();
       break;
     case EDITOR_ADD_LOCATION:
-      host->AddLocation(editor);
+      TheHost().Get().AddLocation(editor);
       if (editor) editor->model.InsertNew();
       EditorRecomputeTime();
       break;
@@ -604,7 +607,7 @@ int EditorCommand(int id) {
       EditorRecomputeTime();
       break;
     case EDITOR_TAGS:
-      if (host->HasTagEditor()) EditTags();
+      if (TheHost().Get().HasTagEditor()) EditTags();
       break;
     case EDITOR_SORT_TITLE:
     case EDITOR_SORT_FILENAME:

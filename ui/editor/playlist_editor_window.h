@@ -44,24 +44,40 @@ class EditorHost {
  public:
   virtual ~EditorHost() = default;
   // The main window (the editor's parent when mainIsParent is on), or null.
-  virtual QWidget* MainWindow() { return nullptr; }
+  virtual QWidget* MainWindow() = 0;
   // settings.editorShown changed: the main window's menu check and editor button follow it.
-  virtual void ShownChanged() {}
+  virtual void ShownChanged() = 0;
   // The windows' placement and always-on-top state applied again (the editor just opened).
-  virtual void ApplyWindowModes() {}
+  virtual void ApplyWindowModes() = 0;
   // The main window's title from the current entry (PlaylistGetCurrent).
-  virtual void RefreshTitle() {}
+  virtual void RefreshTitle() = 0;
   // The current entry played (its title refreshed first).
-  virtual void PlayCurrent() {}
+  virtual void PlayCurrent() = 0;
   // Playback stopped (a loaded list replaced the one playing).
-  virtual void Stop() {}
+  virtual void Stop() = 0;
   // The add dialogs, owned by the editor: files, and a location.
-  virtual void AddFiles(QWidget* /*owner*/) {}
-  virtual void AddLocation(QWidget* /*owner*/) {}
+  virtual void AddFiles(QWidget* owner) = 0;
+  virtual void AddLocation(QWidget* owner) = 0;
   // True when a tag editor exists; "ID3 Tags" is greyed out without one.
-  virtual bool HasTagEditor() { return false; }
+  virtual bool HasTagEditor() = 0;
   // The tag editor on one file: 1 when cancelled, else 0.
-  virtual int EditTag(QWidget* /*owner*/, const std::string& /*file*/) { return 1; }
+  virtual int EditTag(QWidget* owner, const std::string& file) = 0;
+};
+
+// The editor without a main window (the editor's own tests): no owner, no tag editor, and the
+// title, playback and the add dialogs are left alone.
+class SilentEditorHost final : public EditorHost {
+ public:
+  QWidget* MainWindow() override { return nullptr; }
+  void ShownChanged() override {}
+  void ApplyWindowModes() override {}
+  void RefreshTitle() override {}
+  void PlayCurrent() override {}
+  void Stop() override {}
+  void AddFiles(QWidget*) override {}
+  void AddLocation(QWidget*) override {}
+  bool HasTagEditor() override { return false; }
+  int EditTag(QWidget*, const std::string&) override { return 1; }
 };
 // The host in force; null puts the one that does nothing back.
 void SetEditorHost(EditorHost* host);

@@ -47,9 +47,12 @@ constexpr PresetMenuItem SAVE_MENU[] = {{EQ_SAVE_PRESET, "&Preset..."},
 constexpr PresetMenuItem DELETE_MENU[] = {{EQ_DELETE_PRESET, "&Preset..."},
                                           {EQ_DELETE_AUTOLOAD, "&MPx setting..."}};
 
-Seam<EqWindowHost> g_host;
+Seam<EqWindowHost, SilentEqWindowHost>& TheHost() {
+  static Seam<EqWindowHost, SilentEqWindowHost> seam;
+  return seam;
+}
 EqWindowHost& Host() {
-  return g_host.Get();
+  return TheHost().Get();
 }
 std::string lastPresetName = "Default";
 
@@ -264,15 +267,18 @@ std::string LibraryName(const std::string& name) {
 }  // namespace
 
 // An open window's sliders follow a preset loaded from anywhere (the auto-load on play too).
-class SlidersFollowPresets : public EqPresetEvents {
+class SlidersFollowPresets final : public EqPresetEvents {
  public:
   void PresetLoaded() override { RefreshEqWindow(); }
 };
 
 void SetEqWindowHost(EqWindowHost* h) {
-  g_host.Set(h);
+  TheHost().Set(h);
+}
+
+EqPresetEvents& EqWindowPresetEvents() {
   static SlidersFollowPresets sliders;
-  SetEqPresetEvents(&sliders);
+  return sliders;
 }
 
 SecondaryWindow& TheEqWindow() {

@@ -14,6 +14,7 @@
 #include "playlist/playlist.h"
 #include "plugins/dsp_plugin_host.h"
 #include "plugins/vis_plugin_host.h"
+#include "remote/remote_control.h"
 #include "settings/settings.h"
 #include "ui/editor/playlist_editor_window.h"
 #include "ui/main/long_add.h"
@@ -376,10 +377,16 @@ class MainCommands : public CommandWindow {
   int BrowseFolder(std::string* path) override { return BrowseForFolder(path); }
   void CycleForeground() override { BringMainToFront(); }
   void ClearAltTitleBar() override { titleKeys.altTitleBar = 0; }
+  // RegisterSecondaryWindows registers a window for every such command; without one (the window
+  // tests) the command does nothing.
+  void NoWindowFor(int) override {}
 };
 MainCommands mainCommands;
 
-Seam<MainWindowHost> g_host;
+Seam<MainWindowHost, SilentMainWindowHost>& TheHost() {
+  static Seam<MainWindowHost, SilentMainWindowHost> seam;
+  return seam;
+}
 
 // Every element drawn with the copies held back, then shown at once.
 void DrawWholeWindow() {
@@ -436,7 +443,7 @@ void OnDestroy() {
   UnloadDspPlugin();
   ApplyProcessPriority(0);
   for (auto& t : W.timers) t.second->stop();
-  g_host.Get().SaveSettings();
+  TheHost().Get().SaveSettings();
   {
     std::lock_guard<std::recursive_mutex> guard(skin.lock);
     skin.screenCopy = nullptr;
@@ -536,7 +543,7 @@ intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     case WM_COPYDATA: {
       auto* record = reinterpret_cast<const CopyDataRecord*>(lParam);
       if (!record) return 0;
-      return g_host.Get().CopyData(record->dwData, record->data);
+      return RemoteCopyData(record->dwData, record->data);
     }
     case WM_DISPLAYCHANGE:
       OnDisplayChange();
@@ -588,7 +595,7 @@ intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
       return 0;
     }
     case WM_USER:
-      return g_host.Get().UserRequest(wParam, lParam);
+      return RemoteUserRequest(wParam, lParam);
     case WM_TRAY_NOTIFY:
       HandleTrayNotify(wParam, lParam);
       return 0;
@@ -929,7 +936,7 @@ CommandWindow& MainWindowCommands() {
 }
 
 void SetMainWindowHost(MainWindowHost* host) {
-  g_host.Set(host);
+  TheHost().Set(host);
 }
 
 }  // namespace plovex

@@ -32,19 +32,22 @@ struct CopyDataRecord {
   std::string data;
 };
 
-// What the main window asks of the start-up that made it. Until one is wired, a host without a
-// player answers: remote requests answer 0 and nothing is saved.
+// What the main window asks of the start-up (app/) that made it, above it.
 class MainWindowHost {
  public:
   virtual ~MainWindowHost() = default;
-  // WM_USER: a remote request (its code in lParam, its argument in wParam); the answer.
-  virtual int32_t UserRequest(uint64_t /*wParam*/, int64_t /*lParam*/) { return 0; }
-  // WM_COPYDATA: a remote record (its code and bytes); the answer.
-  virtual int32_t CopyData(uint64_t /*dwData*/, std::string_view /*data*/) { return 0; }
-  // The destruction handler: the settings and the saved playlist are written.
-  virtual void SaveSettings() {}
+  // The destruction handler: the settings and the saved playlist are written (a failure is the
+  // host's to show).
+  virtual void SaveSettings() = 0;
 };
-// The host in force, wired once at start-up; null puts the host without a player back.
+
+// The window without a start-up behind it (the window tests): nothing is written.
+class SilentMainWindowHost final : public MainWindowHost {
+ public:
+  void SaveSettings() override {}
+};
+
+// The host in force, wired by WirePlayer; null puts the silent host back.
 void SetMainWindowHost(MainWindowHost* host);
 
 // The main window's implementations of the engine's view of the shell, of the dispatcher's window

@@ -92,6 +92,11 @@ class FileInfoBox : public SecondaryWindow {
 
 }  // namespace
 
+EqWindowHost& MainWindowEqHost() {
+  static EqWindowOfMain host;
+  return host;
+}
+
 void RegisterSecondaryWindows() {
   static PreferencesWindow preferences;
   static AboutWindow about;
@@ -105,8 +110,6 @@ void RegisterSecondaryWindows() {
       {CMD_EDITOR_WINDOW, &editor, &Settings::editorShown, true, MAIN_BUTTON_EDITOR});
   RegisterSecondaryWindow({CMD_JUMP_TO_TIME, &jumpToTime});
   RegisterSecondaryWindow({CMD_JUMP_TO_FILE, &jumpToFile});
-  static EqWindowOfMain eqHost;
-  SetEqWindowHost(&eqHost);
   RegisterSecondaryWindow(
       {CMD_EQ_WINDOW, &TheEqWindow(), &Settings::eqShown, true, MAIN_BUTTON_EQ});
   static FileInfoBox fileInfo;

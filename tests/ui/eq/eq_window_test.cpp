@@ -32,6 +32,7 @@ std::vector<int> sentCommands;
 std::string currentFile;
 
 struct TestHost : EqWindowHost {
+  QWidget* MainWindow() override { return nullptr; }
   void ShownChanged(bool) override { ++shownChanges; }
   void SendCommand(int id) override { sentCommands.push_back(id); }
   std::string CurrentFile() override { return currentFile; }
@@ -77,10 +78,12 @@ class EqWindowTest : public ::testing::Test {
     sentCommands.clear();
     currentFile = "/music/Some Song.mp3";
     SetEqWindowHost(&host);
+    SetEqPresetEvents(&EqWindowPresetEvents());
   }
   void TearDown() override {
     if (EqWindowOpen()) ToggleEqWindow();
     SetEqWindowHost(nullptr);
+    SetEqPresetEvents(nullptr);
     QApplication::processEvents();
     std::system(("rm -rf '" + dir + "'").c_str());
     settings = DefaultSettings();

@@ -18,6 +18,7 @@
 #include "commands/command_table.h"
 #include "commands/window_registry.h"
 #include "engine/engine_shell.h"
+#include "eq/eq_presets.h"
 #include "playlist/playlist.h"
 #include "settings/settings.h"
 #include "tags/id3v1.h"
@@ -45,6 +46,8 @@ class MainWindowLink : public ::testing::Test {
     settings.eqY = 200;
     SetEngineShell(&MainWindowShell());
     SetCommandWindow(&MainWindowCommands());
+    SetEqWindowHost(&MainWindowEqHost());
+    SetEqPresetEvents(&EqWindowPresetEvents());
     RegisterSecondaryWindows();
     if (!MainWindowExists()) CreateMainWindow();
     QApplication::processEvents();
@@ -54,6 +57,8 @@ class MainWindowLink : public ::testing::Test {
     QApplication::processEvents();
     PlaylistClear();
     CurrentShellTexts() = ShellTexts();
+    SetEqWindowHost(nullptr);
+    SetEqPresetEvents(nullptr);
   }
 };
 

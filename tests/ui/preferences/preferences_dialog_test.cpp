@@ -290,6 +290,11 @@ TEST_F(Preferences, EachPageShowsItsFieldsAndStoresThemBack) {
       return VisModules(file);
     }
     void ReloadDsp() override { ++reloads; }
+    std::vector<std::string> GeneralTitles() override { return {}; }
+    void TestVis(const std::string&, int, int) override {}
+    int ConfigureVis(const std::string&, int) override { return PLUGIN_LOAD_ERROR; }
+    int ConfigureDsp(const std::string&, int) override { return PLUGIN_LOAD_ERROR; }
+    void ConfigureGeneral(int) override {}
     int reloads = 0;
   } page;
   page.reloads = 0;
