@@ -22,6 +22,9 @@
 #include "engine/stream_location.h"
 #include "eq/equalizer.h"
 #include "platform/file_read.h"
+#include "settings/settings.h"
+#include "tags/id3v2_tag.h"
+#include "tags/replaygain.h"
 
 namespace plovex {
 
@@ -50,12 +53,21 @@ void HookDspSpectrum(void* c, DecoderState& s) {
 void HookDspSubband(void* c, DecoderState& s) {
   if (!Abandoned(c)) CurrentPluginHost().DspSubbandHook(s);
 }
+// The equalizer hook also carries the track's ReplayGain: with the equalizer on it is folded into
+// the preamplifier, with it off it is one flat gain; at 1 the decoder does not call the hook.
 void HookEqualizer(void* c, DecoderState& s, int layout) {
   const PlaybackState& track = *static_cast<PlaybackState*>(c);
-  if (!Abandoned(c)) ApplyEqualizer(s, SettingEq(), track.sampleRate.load(), layout);
+  if (Abandoned(c)) return;
+  const EqSettings eq = SettingEq();
+  if (eq.eqOn != 0) {
+    ApplyEqualizer(s, eq, track.sampleRate.load(), layout, track.replayGain);
+  } else if (track.replayGain != 1.0f) {
+    ScaleDecoderValues(s, layout, track.replayGain);
+  }
 }
 bool HookEqOn(void* c) {
-  return !Abandoned(c) && SettingEq().eqOn != 0;
+  const PlaybackState& track = *static_cast<PlaybackState*>(c);
+  return !Abandoned(c) && (SettingEq().eqOn != 0 || track.replayGain != 1.0f);
 }
 bool HookQuality(void* c) {
   return !Abandoned(c) && SettingExtraHighQuality() != 0;
@@ -63,6 +75,37 @@ bool HookQuality(void* c) {
 void HookSync(void* c, int inSync) {
   TrackIndicator(*static_cast<PlaybackState*>(c),
                  inSync ? PLAY_INDICATOR_PLAYING : PLAY_INDICATOR_OUT_OF_SYNC);
+}
+
+// The factor of the track's ReplayGain under the settings: the file's tag (the ID3v2 tags in
+// front of its audio) first, then the encoder's own measurement in the tag frame.
+float TrackReplayGain(const PlaybackState& track, const std::string& name) {
+  const int mode = SettingReplayGainMode();
+  if (mode == REPLAYGAIN_OFF || track.isStream) return 1.0f;
+  ReplayGainValues values;
+  if (track.leadingBytes > 0) {
+    const uint8_t* tag = track.walk.window.start - track.leadingBytes;
+    Id3v2Tag parsed;
+    if (ParseId3v2Tag(std::string_view(reinterpret_cast<const char*>(tag),
+                                       static_cast<size_t>(track.leadingBytes)),
+                      &parsed)) {
+      values = ReplayGainFromId3v2(parsed);
+    }
+  }
+  AddLameReplayGain(track.walk.vbr.lame, &values);
+  ReplayGainChoice choice;
+  choice.album = mode == REPLAYGAIN_ALBUM;
+  if (mode == REPLAYGAIN_ALBUM_AUTO) {
+    const std::string album = AlbumOfFile(name);
+    std::string before, after;
+    EngineNeighbourFiles(&before, &after);
+    choice.album = !album.empty() && ((!before.empty() && AlbumOfFile(before) == album) ||
+                                      (!after.empty() && AlbumOfFile(after) == album));
+  }
+  choice.preampDb = SettingReplayGainPreampDb();
+  choice.noGainDb = SettingReplayGainNoGainDb();
+  choice.noClip = SettingReplayGainNoClip() != 0;
+  return ReplayGainFactor(values, choice);
 }
 
 void ShowError(const std::string& text) {
@@ -254,6 +297,7 @@ int StartSource(const std::string& name) {
   }
   const FrameHeader& h = track->walk.firstHeader;
   if (!track->isStream && SettingGapless()) track->trim = GaplessTrimFor(track->walk);
+  track->replayGain = TrackReplayGain(*track, name);
   WalkSettings walkSettings;
   walkSettings.channelMode = SettingChannelMode();
   walkSettings.halfRate = SettingHalfRate() ? 1 : 0;

@@ -49,6 +49,9 @@ struct PlaybackState {
   // The encoder's delay and padding (and the decoder's delay) cut from a local file's PCM when
   // gapless playback is on and the file's tag frame declares them; inactive otherwise.
   GaplessTrim trim;
+  // The track's ReplayGain as a factor on the decoded values (1 when off or 0 dB: then nothing is
+  // scaled); folded into the equalizer's preamplifier while the equalizer is on.
+  float replayGain = 1.0f;
 
   // Stream facts (read by the displays).
   std::atomic<int> sampleRate{0};

@@ -30,6 +30,14 @@ bool EngineSetCurrentTitle(const std::string& file, const std::string& title) {
   return true;
 }
 
+void EngineNeighbourFiles(std::string* before, std::string* after) {
+  before->clear();
+  after->clear();
+  const int32_t current = playlist.current;
+  if (current > 0) PlaylistGetEntry(current - 1, before, nullptr);
+  if (current + 1 < PlaylistCount()) PlaylistGetEntry(current + 1, after, nullptr);
+}
+
 void EngineAutoLoadEq(const std::string& file) {
   AutoLoadForFile(file);
 }

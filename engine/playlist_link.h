@@ -15,6 +15,8 @@ int EngineEntryCount();
 void EngineSetCurrentLength(int seconds);
 // The current entry's display title, when the current entry is still file; false otherwise.
 bool EngineSetCurrentTitle(const std::string& file, const std::string& title);
+// The files of the entries before and after the current one in the list ("" where there is none).
+void EngineNeighbourFiles(std::string* before, std::string* after);
 // The equalizer auto-load for a file about to play.
 void EngineAutoLoadEq(const std::string& file);
 

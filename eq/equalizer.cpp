@@ -13,12 +13,13 @@ void EqLineEdges(int sampleRate, int edges[12]) {
   }
 }
 
-void ApplyEqualizer(DecoderState& state, const EqSettings& eq, int sampleRate, int layout) {
+void ApplyEqualizer(DecoderState& state, const EqSettings& eq, int sampleRate, int layout,
+                    float extraGain) {
   if (sampleRate <= 0) return;
   int edges[12];
   EqLineEdges(sampleRate, edges);
   auto gain = [](uint8_t v) { return EQ_GAIN[std::min<int>(v, 63)]; };
-  const float preamp = gain(eq.eqPreamp);
+  const float preamp = gain(eq.eqPreamp) * extraGain;
   const int channels = std::clamp<int>(state.channelCount, 1, 2);
   float g = gain(eq.eqBands[0]) * preamp;
   for (int k = 0; k <= 10; ++k) {
@@ -40,6 +41,15 @@ void ApplyEqualizer(DecoderState& state, const EqSettings& eq, int sampleRate, i
       }
       g = g + step;
     }
+  }
+}
+
+void ScaleDecoderValues(DecoderState& state, int layout, float gain) {
+  const int channels = std::clamp<int>(state.channelCount, 1, 2);
+  for (int c = 0; c < channels; ++c) {
+    float* v = layout == 3 ? state.spectrum[c] : &state.layer2Samples[c][0][0];
+    const int n = layout == 3 ? 576 : 32 * 36;
+    for (int i = 0; i < n; ++i) v[i] *= gain;
   }
 }
 

@@ -31,6 +31,13 @@ void EqLineEdges(int sampleRate, int edges[12]);
 
 // Scales state.spectrum (layout 3) or state.layer2Samples (layout 2) for state.channelCount
 // channels. sampleRate is the header's true rate, never halved. Values above 63 are taken as 63.
-void ApplyEqualizer(DecoderState& state, const EqSettings& eq, int sampleRate, int layout);
+// extraGain multiplies the preamplifier's gain (the track's ReplayGain; 1 changes nothing).
+void ApplyEqualizer(DecoderState& state, const EqSettings& eq, int sampleRate, int layout,
+                    float extraGain = 1.0f);
+
+// Scales every value of state.spectrum (layout 3) or state.layer2Samples (layout 2) of
+// state.channelCount channels by gain: a flat gain before synthesis, such as a track's
+// ReplayGain while the equalizer is off. The filterbanks are linear, so this scales the PCM.
+void ScaleDecoderValues(DecoderState& state, int layout, float gain);
 
 }  // namespace plovex

@@ -19,6 +19,9 @@
 
 #include "decoder/decoder.h"
 #include "decoder/leading_tag.h"
+#include "eq/equalizer.h"
+#include "tags/id3v2_tag.h"
+#include "tags/replaygain.h"
 
 namespace {
 
@@ -28,10 +31,13 @@ constexpr const char* USAGE =
     "usage: plovex-decode [--raw] [--mono] [--reverse] [--half] [--hq] [--no-gapless] INPUT "
     "OUTPUT\n"
     "  decodes INPUT into a 16-bit WAV file (raw samples with --raw); '-' is standard output\n"
-    "  --no-gapless  keeps the encoder's delay and padding that a LAME tag frame declares\n";
+    "  --no-gapless  keeps the encoder's delay and padding that a LAME tag frame declares\n"
+    "  --replaygain  scales by the track's or the album's gain (from the ID3v2 tag, else the\n"
+    "                LAME tag frame), lowered where the peak would clip\n";
 
 struct Options {
   bool raw = false, mono = false, reverse = false, half = false, hq = false, gapless = true;
+  int replayGain = 0;  // 0 off, 1 track, 2 album
   std::string input, output;
 };
 
@@ -139,6 +145,7 @@ struct Sink {
   bool hq = false;
   GaplessTrim trim;
   const StreamWalk* walk = nullptr;
+  float gain = 1.0f;
 
   void Granule(const DecoderState& state, int half) {
     const int have = state.channelCount == 2 ? 2 : 1;
@@ -206,6 +213,13 @@ int main(int argc, char** argv) {
       opt.hq = true;
     } else if (a == "--no-gapless") {
       opt.gapless = false;
+    } else if (a == "--replaygain") {
+      const std::string mode = i + 1 < argc ? argv[++i] : "";
+      if (mode != "track" && mode != "album") {
+        std::fprintf(stderr, "plovex-decode: --replaygain takes track or album\n%s", USAGE);
+        return 2;
+      }
+      opt.replayGain = mode == "track" ? 1 : 2;
     } else if (a == "--help" || a == "-h") {
       std::fputs(USAGE, stdout);
       return 0;
@@ -276,6 +290,24 @@ int main(int argc, char** argv) {
     static_cast<Sink*>(c)->Granule(s, half);
   };
   state->hooks.extraHighQuality = [](void* c) { return static_cast<Sink*>(c)->hq; };
+  if (opt.replayGain != 0) {
+    ReplayGainValues values;
+    Id3v2Tag tag;
+    if (skip > 0 && ParseId3v2Tag(std::string_view(reinterpret_cast<const char*>(data.bytes),
+                                                   static_cast<size_t>(skip)),
+                                  &tag)) {
+      values = ReplayGainFromId3v2(tag);
+    }
+    AddLameReplayGain(walk.vbr.lame, &values);
+    ReplayGainChoice choice;
+    choice.album = opt.replayGain == 2;
+    sink.gain = ReplayGainFactor(values, choice);
+  }
+  // The gain scales the values before synthesis, as the player's does; at 1 nothing is touched.
+  state->hooks.eqOn = [](void* c) { return static_cast<Sink*>(c)->gain != 1.0f; };
+  state->hooks.applyEqualizer = [](void* c, DecoderState& s, int layout) {
+    ScaleDecoderValues(s, layout, static_cast<Sink*>(c)->gain);
+  };
 
   while (WalkStep(*state, walk) == 0) {
   }

@@ -2,7 +2,9 @@
 // plovex-decode gives for the same file; the refused ones show their messages.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -11,6 +13,7 @@
 #include "engine/headless_host.h"
 #include "engine/playback_control.h"
 #include "engine/wav_writer.h"
+#include "playlist/playlist.h"
 #include "settings/settings.h"
 #include "tests/decoder/encoded_files.h"
 #include "tests/engine/engine_test_util.h"
@@ -194,6 +197,95 @@ TEST(PlaybackWav, LameHalvesGiveFilesThatAddUpToTheSource) {
     if (gapless) {
       EXPECT_EQ(total, 264600u);
     }
+  }
+}
+
+std::vector<int16_t> WavSamples(const std::vector<uint8_t>& wav) {
+  std::vector<int16_t> s;
+  for (size_t i = 44; i + 1 < wav.size(); i += 2)
+    s.push_back(static_cast<int16_t>(wav[i] | (wav[i + 1] << 8)));
+  return s;
+}
+
+// The ReplayGain modes as the player applies them, through the WAV writer: a file of album "X"
+// whose tag gives a track gain of -6 dB and an album gain of -12 dB, between neighbours of the
+// same or of another album. Each output is the plain one scaled by the chosen factor; with the
+// equalizer on the factor rides on its preamplifier.
+TEST(PlaybackWav, ReplayGainModesChooseTheGainAndScaleBy) {
+  if (!testing::HaveEncoders() || std::system("command -v mid3v2 >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "sox, lame and mid3v2 (python3-mutagen) are needed";
+  const std::string dir = TestTempDir() + "/gains";
+  fs::create_directories(dir);
+  const std::string make =
+      "cd '" + dir +
+      "' && sox -q -D -r 44100 -c 2 -n -b 16 t.wav synth 1 sine 440 vol 0.5 && lame --quiet "
+      "-b 128 --noreplaygain t.wav t.mp3 && cp t.mp3 same.mp3 && cp t.mp3 other.mp3 && "
+      "mid3v2 -A X --TXXX 'REPLAYGAIN_TRACK_GAIN:-6.00 dB' --TXXX "
+      "'REPLAYGAIN_ALBUM_GAIN:-12.00 dB' t.mp3 >/dev/null && mid3v2 -A X same.mp3 >/dev/null && "
+      "mid3v2 -A Y other.mp3 >/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const double track = std::pow(10.0, -6.0 / 20), album = std::pow(10.0, -12.0 / 20);
+  struct Case {
+    const char* what;
+    uint8_t mode;
+    const char* before;  // the entries around the file ("" none)
+    const char* after;
+    int preamp;
+    bool eq;
+    double factor;
+  } cases[] = {
+      {"off", REPLAYGAIN_OFF, "", "", 0, false, 1.0},
+      {"track", REPLAYGAIN_TRACK, "", "", 0, false, track},
+      {"album", REPLAYGAIN_ALBUM, "", "", 0, false, album},
+      {"track with +6 dB of pre-amplification", REPLAYGAIN_TRACK, "", "", 6, false, 1.0},
+      {"auto, the next entry of the same album", REPLAYGAIN_ALBUM_AUTO, "other", "same", 0, false,
+       album},
+      {"auto, the entry before of the same album", REPLAYGAIN_ALBUM_AUTO, "same", "", 0, false,
+       album},
+      {"auto, neighbours of another album", REPLAYGAIN_ALBUM_AUTO, "other", "other", 0, false,
+       track},
+      {"off, equalizer on", REPLAYGAIN_OFF, "", "", 0, true, 1.0},
+      {"track, equalizer on", REPLAYGAIN_TRACK, "", "", 0, true, track},
+  };
+  std::vector<int16_t> plain[2];  // without and with the equalizer
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetEngineForTest();
+    settings.outputDevice.Set(OUTPUT_DEVICE_WAV);
+    SetSettingsText(settings.wavOutputDir, dir + "/");
+    settings.replayGainMode.Set(c.mode);
+    settings.replayGainPreampDb.Set(static_cast<int8_t>(c.preamp));
+    settings.eqOn.Set(c.eq ? 1 : 0);
+    PlaylistClear();
+    if (*c.before) PlaylistAppend(dir + "/" + c.before + ".mp3", "before", -1);
+    PlaylistAppend(dir + "/t.mp3", "tagged", -1);
+    if (*c.after) PlaylistAppend(dir + "/" + c.after + ".mp3", "after", -1);
+    PlaylistSetCurrent(*c.before ? 1 : 0);
+    Play();
+    ASSERT_TRUE(WaitFor([] { return EndOfTrackPosts() > 0; }, 60000));
+    const std::string title = CurrentShellTexts().currentTitle;
+    Stop();
+    const std::vector<int16_t> got = WavSamples(ReadWholeFile(WavFilePath(title, dir + "/")));
+    ASSERT_FALSE(got.empty());
+    std::vector<int16_t>& base = plain[c.eq ? 1 : 0];
+    if (c.mode == REPLAYGAIN_OFF) {
+      base = got;
+      if (!c.eq) {  // as plovex-decode decodes it, untouched
+        const std::vector<uint8_t> raw = DecodeWithTool(dir + "/t.mp3");
+        EXPECT_EQ(got.size() * 2, raw.size());
+        EXPECT_EQ(0, std::memcmp(got.data(), raw.data(), std::min(raw.size(), got.size() * 2)));
+      }
+      continue;
+    }
+    ASSERT_EQ(got.size(), base.size());
+    if (c.factor == 1.0) {
+      EXPECT_EQ(got, base);
+      continue;
+    }
+    double worst = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+      worst = std::max(worst, std::abs(got[i] - base[i] * c.factor));
+    EXPECT_LE(worst, 1.0 + 0.5 * c.factor);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -222,6 +223,81 @@ TEST_F(PlovexDecode, LameHalvesJoinWithoutAGapAsMpg123Joins) {
   const ToolRun r = RunTool("--raw --no-gapless '" + d + "/h1.mp3' '" + d + "/n1.raw'", dir);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Samples(dir / "n1.raw").size(), size_t(2 * 116 * 1152));
+}
+
+// ReplayGain through plovex-decode on a lame file: the gain lame measured (it prints it, and
+// writes it in its tag frame with the peak under --replaygain-accurate), then TXXX frames written
+// by mutagen's mid3v2. Each decode is the plain decode scaled by the gain's factor, lowered by the
+// peak where the factor would take it past full scale; 0 dB leaves every byte as it was.
+TEST_F(PlovexDecode, ReplayGainScalesByTheGainAndRespectsThePeak) {
+  if (!Have("sox") || !Have("lame") || !Have("mid3v2"))
+    GTEST_SKIP() << "sox, lame and mid3v2 (python3-mutagen) are needed";
+  const std::string d = dir.string();
+  const std::string make = "cd '" + d +
+                           "' && sox -q -D -r 44100 -c 2 -n -b 16 t.wav synth 2 sine 440 vol 0.5 && "
+                           "lame --replaygain-accurate -b 128 t.wav t.mp3 > lame.txt 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const std::vector<uint8_t> said = Slurp(dir / "lame.txt");
+  const std::string text(said.begin(), said.end());
+  const size_t at = text.find("ReplayGain: ");
+  ASSERT_NE(at, std::string::npos) << text;
+  const double lameGain = std::stod(text.substr(at + 12));
+  ASSERT_LT(lameGain, -1.0);  // a loud tone: played quieter
+  ASSERT_EQ(RunTool("--raw '" + d + "/t.mp3' '" + d + "/plain.raw'", dir).status, 0);
+  const std::vector<int16_t> plain = Samples(dir / "plain.raw");
+  int peak = 0;
+  for (int16_t v : plain) peak = std::max(peak, std::abs(int{v}));
+  struct Case {
+    const char* what;
+    const char* frames;  // mid3v2 options; "" keeps the file without an ID3v2 tag
+    const char* mode;
+    double factor;  // 0: the peak's limit, full scale over the tone's loudest sample
+  } cases[] = {
+      {"the encoder's own measurement", "", "track", std::pow(10.0, lameGain / 20)},
+      {"the encoder's, asked for the album's", "", "album", std::pow(10.0, lameGain / 20)},
+      {"TXXX track -6.02 dB", "--TXXX 'REPLAYGAIN_TRACK_GAIN:-6.02 dB'", "track",
+       std::pow(10.0, -6.02 / 20)},
+      {"TXXX album +3 dB, under the encoder's peak", "--TXXX 'REPLAYGAIN_ALBUM_GAIN:+3.00 dB'",
+       "album", std::pow(10.0, 3.0 / 20)},
+      {"TXXX +12 dB, held by the encoder's peak", "--TXXX 'REPLAYGAIN_TRACK_GAIN:+12.00 dB'",
+       "track", 0},
+      {"TXXX +12 dB, held by the tag's peak 0.8",
+       "--TXXX 'REPLAYGAIN_TRACK_GAIN:+12.00 dB' --TXXX 'REPLAYGAIN_TRACK_PEAK:0.8'", "track",
+       1.25},
+      {"TXXX 0 dB", "--TXXX 'REPLAYGAIN_TRACK_GAIN:0.00 dB'", "track", 1.0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string mp3 = d + "/c" + std::to_string(++n) + ".mp3";
+    ASSERT_EQ(std::system(("cp '" + d + "/t.mp3' '" + mp3 + "'").c_str()), 0);
+    if (*c.frames) {
+      ASSERT_EQ(
+          std::system(("mid3v2 " + std::string(c.frames) + " '" + mp3 + "' >/dev/null").c_str()),
+          0);
+    }
+    const std::string raw = mp3 + ".raw";
+    const ToolRun r =
+        RunTool("--raw --replaygain " + std::string(c.mode) + " '" + mp3 + "' '" + raw + "'", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<int16_t> got = Samples(raw);
+    ASSERT_EQ(got.size(), plain.size());
+    if (c.factor == 1.0) {
+      EXPECT_EQ(got, plain);
+      continue;
+    }
+    const double factor = c.factor > 0 ? c.factor : 32767.0 / peak;
+    double worst = 0;
+    int loudest = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+      worst = std::max(worst, std::abs(got[i] - plain[i] * factor));
+      loudest = std::max(loudest, std::abs(int{got[i]}));
+    }
+    // The plain decode's rounding, scaled, and the scaled decode's own (a gain off by 0.1 dB
+    // would be off by about 200 at the tone's peak).
+    EXPECT_LE(worst, c.factor > 0 ? 1.0 + 0.5 * factor : 0.01 * 32767) << factor;
+    EXPECT_LE(loudest, 32768);  // full scale below zero is -32768
+  }
 }
 
 }  // namespace
