@@ -160,7 +160,10 @@ XdgFolders XdgFoldersFromEnvironment() {
 }
 
 std::string DesktopExecValue(std::string_view program, const std::vector<std::string>& arguments) {
-  std::string line = ExecArgument(program, true);
+  // Quoted only where the format asks for it: the openers of some desktops (xdg-open's own
+  // reading of the entry among them) take the first word of the line as the program, quotes and
+  // all.
+  std::string line = ExecArgument(program, NeedsQuoting(program));
   for (const std::string& a : arguments) {
     line += ' ';
     line += IsFieldCode(a) ? a : ExecArgument(a, NeedsQuoting(a));

@@ -54,8 +54,9 @@ inline constexpr const char* REGISTERED_NOTICE =
     "the Windows Shell, or a\nm3u or pls playlist.";
 
 // The Exec value of a desktop entry running `program` with `arguments` (field codes such as
-// "%F" are passed as they are): each other argument quoted, '"', '`', '$' and '\' escaped inside
-// the quotes, '%' doubled, then the string escapes of the file format applied.
+// "%F" are passed as they are): the program and each other argument quoted only when it holds a
+// space or a character the format reserves, '"', '`', '$' and '\' escaped inside the quotes, '%'
+// doubled, then the string escapes of the file format applied.
 std::string DesktopExecValue(std::string_view program, const std::vector<std::string>& arguments);
 // A string value of a desktop entry: '\\', newlines, tabs and returns escaped.
 std::string DesktopStringValue(std::string_view text);

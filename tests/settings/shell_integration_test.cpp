@@ -60,23 +60,26 @@ std::string Line(const std::string& text, const std::string& key) {
   return text.substr(start, text.find('\n', start) - start);
 }
 
-TEST(ShellIntegration, ExecLinesQuoteThePathAndKeepFieldCodes) {
+// The program is quoted only where the format needs it: Debian's xdg-open takes the first word of
+// the line as the program, quotes and all, and could not run a quoted plain path.
+TEST(ShellIntegration, ExecLinesQuoteWhereNeededAndKeepFieldCodes) {
   struct Case {
     const char* program;
     std::vector<std::string> args;
     const char* exec;
   };
   for (const Case& c : {
-           Case{"/opt/p/plovex", {"%F"}, R"("/opt/p/plovex" %F)"},
-           Case{"/opt/p/plovex", {"/ADD", "%F"}, R"("/opt/p/plovex" /ADD %F)"},
+           Case{"/opt/p/plovex", {"%F"}, R"(/opt/p/plovex %F)"},
+           Case{"/opt/p/plovex", {"/ADD", "%F"}, R"(/opt/p/plovex /ADD %F)"},
+           Case{"/opt/p-1.2/plo_vex+", {"%F"}, R"(/opt/p-1.2/plo_vex+ %F)"},
            Case{"/home/a b/plovex", {}, R"("/home/a b/plovex")"},
            // Inside quotes $, `, " and \ are escaped, and the file's own escapes double \ again.
            Case{"/x/$HOME/`id`/\"q\"/b\\s/plovex",
                 {},
                 R"("/x/\\$HOME/\\`id\\`/\\"q\\"/b\\\\s/plovex")"},
-           Case{"/x/100%/plovex", {"%F"}, R"("/x/100%%/plovex" %F)"},
+           Case{"/x/100%/plovex", {"%F"}, R"(/x/100%%/plovex %F)"},
            Case{"/x/new\nline", {}, R"("/x/new\nline")"},
-           Case{"xdg-open", {"/p/Read me.txt"}, R"("xdg-open" "/p/Read me.txt")"},
+           Case{"xdg-open", {"/p/Read me.txt"}, R"(xdg-open "/p/Read me.txt")"},
        }) {
     EXPECT_EQ(DesktopExecValue(c.program, c.args), c.exec) << c.program;
   }
@@ -145,7 +148,7 @@ TEST(ShellIntegration, EachButtonWritesOnlyIntoTheUsersFoldersAndTwiceGivesTheSa
   EXPECT_EQ(std::distance(fs::directory_iterator(program.parent_path()), {}), 1);
 
   const std::string open = after["home/.local/share/applications/plovex-open.desktop"];
-  EXPECT_EQ(Line(open, "Exec"), "\"" + program.string() + "\" /ADD %F");
+  EXPECT_EQ(Line(open, "Exec"), DesktopExecValue(program.string(), {"/ADD", "%F"}));
   EXPECT_EQ(Line(open, "MimeType"), "audio/mpeg;audio/mp2;audio/x-mpegurl;audio/x-scpls;");
   EXPECT_EQ(Line(open, "NoDisplay"), "true");
   EXPECT_EQ(after["home/.config/mimeapps.list"],
@@ -163,10 +166,10 @@ TEST(ShellIntegration, EachButtonWritesOnlyIntoTheUsersFoldersAndTwiceGivesTheSa
                                               t.folders.dataHome + "/applications"}));
 
   const std::string menu = after["home/.local/share/applications/plovex.desktop"];
-  EXPECT_EQ(Line(menu, "Exec"), "\"" + program.string() + "\"");
+  EXPECT_EQ(Line(menu, "Exec"), DesktopExecValue(program.string(), {}));
   EXPECT_EQ(Line(menu, "Comment"), "Plovex 1.72");
   EXPECT_EQ(Line(after["home/.local/share/applications/plovex-readme.desktop"], "Exec"),
-            "\"xdg-open\" \"" + (program.parent_path() / "Readme.txt").string() + "\"");
+            DesktopExecValue("xdg-open", {(program.parent_path() / "Readme.txt").string()}));
   EXPECT_EQ(after.count("home/.local/share/applications/plovex-whatsnew.desktop"), 0u);
   const std::string merged = after["home/.config/menus/applications-merged/plovex.menu"];
   EXPECT_NE(merged.find("<Filename>plovex.desktop</Filename>"), std::string::npos);
@@ -179,12 +182,28 @@ TEST(ShellIntegration, EachButtonWritesOnlyIntoTheUsersFoldersAndTwiceGivesTheSa
   EXPECT_TRUE((fs::status(launcher).permissions() & fs::perms::owner_exec) != fs::perms::none);
 }
 
+// "Register Filetypes" writes for a copy run from its folder the entry an installed copy comes
+// with: the same name, icon, types and command, with the program's full path in its Exec.
+TEST(ShellIntegration, RegisteredEntryIsTheInstalledOne) {
+  TempHome t;
+  ASSERT_EQ(RegisterFileTypes(Input("/home/u/plovex/build/plovex"), t.folders, nullptr), 0);
+  const std::string registered =
+      ReadAll(fs::path(t.folders.dataHome) / "applications/plovex-open.desktop");
+  const std::string installed = ReadAll(fs::path(PLOVEX_SOURCE_DIR) / "packaging/plovex.desktop");
+  ASSERT_FALSE(installed.empty());
+  for (const char* key : {"Type", "Version", "Name", "GenericName", "Comment", "Icon", "Terminal",
+                          "MimeType"})
+    EXPECT_EQ(Line(registered, key), Line(installed, key)) << key;
+  EXPECT_EQ(Line(installed, "Exec"), "plovex %F");
+  EXPECT_EQ(Line(registered, "Exec"), "/home/u/plovex/build/plovex %F");
+}
+
 TEST(ShellIntegration, TheCommandFollowsTheBoxAndTheIconTheSlider) {
   TempHome t;
   ShellIntegrationInput in = Input("/opt/p/plovex");
   ASSERT_EQ(RegisterFileTypes(in, t.folders, nullptr), 0);
   const fs::path entry = fs::path(t.folders.dataHome) / "applications/plovex-open.desktop";
-  EXPECT_EQ(Line(ReadAll(entry), "Exec"), "\"/opt/p/plovex\" %F");
+  EXPECT_EQ(Line(ReadAll(entry), "Exec"), "/opt/p/plovex %F");
   in.playlistIconIndex = 12;
   ASSERT_EQ(RegisterFileTypes(in, t.folders, nullptr), 0);
   EXPECT_EQ(
