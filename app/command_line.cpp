@@ -85,6 +85,8 @@ CommandLineOptions ParseCommandLine(const std::vector<std::string>& args) {
       if (o.action == CommandLineOptions::play) o.action = CommandLineOptions::help;
     } else if (a == "--version" || a == "-V") {
       if (o.action == CommandLineOptions::play) o.action = CommandLineOptions::version;
+    } else if (a == "--list-plugins") {
+      if (o.action == CommandLineOptions::play) o.action = CommandLineOptions::listPlugins;
     } else if (a == "--enqueue" || a == "-e") {
       o.enqueue = true;
     } else if (a == "--console") {
@@ -117,6 +119,7 @@ std::string UsageText() {
          "  -e, --enqueue  add the names to the running player's list without replacing it\n"
          "                 or starting playback (the classic form: /ADD as the first name)\n"
          "      --console  play in this terminal, without windows (also without a display)\n"
+         "      --list-plugins  list the plug-in folders and the plug-ins in them, and exit\n"
          "  -h, --help     show this help and exit\n"
          "  -V, --version  show the version and exit\n"
          "      --         end of options: every later argument is a name, even one that\n"

@@ -24,7 +24,7 @@ std::vector<std::string> SplitCommandLine(std::string_view text);
 
 // What the program's arguments ask for.
 struct CommandLineOptions {
-  enum Action { play, help, version, badOption };
+  enum Action { play, help, version, listPlugins, badOption };
   Action action = play;
   bool console = false;  // --console: the terminal front end
   bool enqueue = false;  // --enqueue, -e or a leading "/ADD": add without replacing the list
@@ -34,7 +34,7 @@ struct CommandLineOptions {
 
 // Reads the arguments after the program's name. An argument of two or more characters that starts
 // with '-' is an option until "--", after which every argument is a name; "-" alone is a name. The
-// first of --help and --version decides; an unknown option makes badOption. "/ADD" as the first
+// first of --help, --version and --list-plugins decides; an unknown option makes badOption. "/ADD" as the first
 // name is the classic spelling of --enqueue.
 CommandLineOptions ParseCommandLine(const std::vector<std::string>& args);
 

@@ -15,6 +15,7 @@
 #include "app/command_line.h"
 #include "app/console_player.h"
 #include "app/hand_over.h"
+#include "app/plugin_listing.h"
 #include "app/startup.h"
 #include "app/wiring.h"
 #include "commands/command_dispatch.h"
@@ -238,6 +239,9 @@ int PlovexMain(int argc, char** argv) {
       return 0;
     case CommandLineOptions::version:
       std::fputs(VersionLine().c_str(), stdout);
+      return 0;
+    case CommandLineOptions::listPlugins:
+      std::fputs(PluginListing().c_str(), stdout);
       return 0;
     case CommandLineOptions::badOption:
       std::fputs(BadOptionText(options.unknownOption).c_str(), stderr);

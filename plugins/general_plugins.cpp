@@ -31,15 +31,11 @@ void RunConfigure(void* context) {
 void LoadGeneralPlugins() {
   std::vector<Loaded>& list = Plugins();
   if (!list.empty()) return;
-  const std::string dir = PluginDirectory();
-  std::vector<DirectoryItem> items;
-  if (dir.empty() || ListDirectory(dir, &items) != 0) return;
-  for (const DirectoryItem& item : items) {
+  auto general = [](const std::string& name) { return StartsWithNoCase(name, "gen_"); };
+  for (const PluginFile& item : ListPluginFiles(general)) {
     if (static_cast<int>(list.size()) >= GENERAL_PLUGINS_MAX) break;
-    if (!item.isFile || !StartsWithNoCase(item.name, "gen_") || !EndsWithNoCase(item.name, ".so"))
-      continue;
     Loaded p;
-    if (LoadSharedLibrary(JoinPath(dir, item.name), &p.library) != 0) continue;
+    if (LoadSharedLibrary(item.path, &p.library) != 0) continue;
     auto entry =
         reinterpret_cast<GeneralGetPluginFunction>(FindSharedSymbol(p.library, GENERAL_ENTRY_NAME));
     p.record = entry ? entry() : nullptr;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <mutex>
 
 #include "platform/directory.h"
@@ -9,21 +10,30 @@
 #include "platform/paths.h"
 #include "plugins/plovex_plugin.h"
 #include "plugins/plugin_front_end.h"
+#include "settings/settings.h"
 
 namespace plovex {
 
 namespace {
 
 std::mutex g_directoryLock;
-std::string g_directory;
+std::vector<std::string> g_directories;
 bool g_directorySet = false;
 
-std::string ProgramDirectory() {
-  std::string buf(4096, '\0');
-  const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
-  if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return {};
-  buf.resize(static_cast<size_t>(n));
-  return std::string(DirectoryPart(buf));
+std::vector<std::string> SearchedDirectories() {
+  const std::string program = ProgramFile();
+  if (program.empty()) return {};
+  const std::string programDir(DirectoryPart(program));
+  if (ProgramIsPortable(program)) return {programDir};
+  std::vector<std::string> dirs;
+  const char* data = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  if (data && data[0] == '/')
+    dirs.push_back(JoinPath(data, "plovex/plugins"));
+  else if (home && home[0] == '/')
+    dirs.push_back(JoinPath(home, ".local/share/plovex/plugins"));
+  dirs.push_back(AbsolutePath(PLOVEX_BUNDLED_PLUGIN_DIR, programDir));
+  return dirs;
 }
 
 // The header of a loaded library of that kind, or null.
@@ -47,39 +57,57 @@ const void* FindHeader(const SharedLibrary& lib, PluginKind kind, const char** t
 
 }  // namespace
 
-std::string PluginDirectory() {
+std::vector<std::string> PluginDirectories() {
   std::lock_guard<std::mutex> hold(g_directoryLock);
   if (!g_directorySet) {
-    g_directory = ProgramDirectory();
+    g_directories = SearchedDirectories();
     g_directorySet = true;
   }
-  return g_directory;
+  return g_directories;
 }
 
 void SetPluginDirectory(const std::string& directory) {
   std::lock_guard<std::mutex> hold(g_directoryLock);
-  g_directory = directory;
+  g_directories.clear();
+  if (!directory.empty()) g_directories.push_back(directory);
   g_directorySet = true;
 }
 
 std::string PluginLibraryPath(const std::string& name) {
   if (name.empty()) return {};
   if (name.find('/') != std::string::npos) return name;
-  return JoinPath(PluginDirectory(), name);
+  const std::vector<std::string> dirs = PluginDirectories();
+  if (dirs.empty()) return {};
+  for (const std::string& dir : dirs) {
+    const std::string path = JoinPath(dir, name);
+    if (GetPathKind(path) != PATH_MISSING) return path;
+  }
+  return JoinPath(dirs.front(), name);
+}
+
+std::vector<PluginFile> ListPluginFiles(bool (*wanted)(const std::string& name)) {
+  std::vector<PluginFile> files;
+  for (const std::string& dir : PluginDirectories()) {
+    std::vector<DirectoryItem> items;
+    if (ListDirectory(dir, &items) != 0) continue;
+    for (const DirectoryItem& item : items) {
+      if (!item.isFile || !EndsWithNoCase(item.name, ".so") || !wanted(item.name)) continue;
+      bool hidden = false;
+      for (const PluginFile& f : files) hidden = hidden || f.name == item.name;
+      if (!hidden) files.push_back({item.name, JoinPath(dir, item.name)});
+    }
+  }
+  return files;
 }
 
 std::vector<PluginLibraryInfo> ListPluginLibraries(PluginKind kind) {
   std::vector<PluginLibraryInfo> found;
-  std::vector<DirectoryItem> items;
-  const std::string dir = PluginDirectory();
-  if (ListDirectory(dir, &items) != 0) return found;
-  for (const DirectoryItem& item : items) {
-    if (!item.isFile || !EndsWithNoCase(item.name, ".so")) continue;
-    if (StartsWithNoCase(item.name, "gen_")) continue;
+  auto notGeneral = [](const std::string& name) { return !StartsWithNoCase(name, "gen_"); };
+  for (const PluginFile& item : ListPluginFiles(notGeneral)) {
     if (kind == PLUGIN_VIS && StartsWithNoCase(item.name, "dsp_")) continue;
     if (kind == PLUGIN_DSP && StartsWithNoCase(item.name, "vis_")) continue;
     SharedLibrary lib;
-    if (LoadSharedLibrary(JoinPath(dir, item.name), &lib) != 0) continue;
+    if (LoadSharedLibrary(item.path, &lib) != 0) continue;
     const char* title = nullptr;
     void* (*getModule)(int) = nullptr;
     if (FindHeader(lib, kind, &title, &getModule)) {

@@ -10,12 +10,23 @@
 
 namespace plovex {
 
-// The program's directory ("" when it cannot be told); tests may point it elsewhere.
-std::string PluginDirectory();
+// The folders plug-ins are looked for in, in order, each absolute: a portable copy's own folder;
+// for an installed copy the user's own ($XDG_DATA_HOME/plovex/plugins, default
+// ~/.local/share/plovex/plugins) and then the bundled ones of its prefix (lib/plovex/plugins
+// beside bin/). Never the current folder. SetPluginDirectory makes it that one folder (tests).
+std::vector<std::string> PluginDirectories();
 void SetPluginDirectory(const std::string& directory);
-// A configured library: a name without '/' lives in the plug-in directory; a full path is taken
-// as it stands. "" for an empty name.
+// A configured library: a name without '/' is the first of that name in the plug-in folders (in
+// the first folder when none holds it); a full path is taken as it stands. "" for an empty name.
 std::string PluginLibraryPath(const std::string& name);
+
+// The shared objects of the plug-in folders whose names pass `wanted`, by full path: sorted by
+// name within a folder, and a name found in an earlier folder hides the same name in later ones.
+struct PluginFile {
+  std::string name;  // the file name
+  std::string path;  // in its folder
+};
+std::vector<PluginFile> ListPluginFiles(bool (*wanted)(const std::string& name));
 
 enum PluginKind { PLUGIN_VIS = 1, PLUGIN_DSP = 2 };
 

@@ -13,7 +13,8 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth
   dbus playerctl
-  desktop-file-utils xdg-utils
+  desktop-file-utils xdg-utils appstream
+  dpkg-dev file man-db
   g++-multilib
   libxcb1-dev
   lame sox mpg123

@@ -794,6 +794,21 @@ int main(int argc, char** argv) {
         p.scaled(p.width() * 2, p.height() * 2).save(QString::fromLocal8Bit(argv[2]) + "-2x.png");
     return ok ? 0 : 1;
   }
+  if (argc > 2 && std::string(argv[1]) == "--hicolor") {
+    // The program's icon in the desktop theme's sizes: whole multiples of the 32-pixel drawing
+    // keep its pixels sharp; the sizes between are smoothed.
+    bool ok = true;
+    const QImage icon = Icon(0);
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+      const QString sub = QString("%1/%2x%2/apps").arg(QString::fromLocal8Bit(argv[2])).arg(size);
+      QDir().mkpath(sub);
+      const bool sharp = size % icon.width() == 0;
+      ok &= icon.scaled(size, size, Qt::IgnoreAspectRatio,
+                        sharp ? Qt::FastTransformation : Qt::SmoothTransformation)
+                .save(sub + "/plovex.png");
+    }
+    return ok ? 0 : 1;
+  }
   QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("resources/skin");
   QDir().mkpath(dir);
   bool ok = true;

@@ -84,6 +84,7 @@ TEST(CommandLine, OptionsTable) {
       {{"/add", "a.mp3"}, O::play, true, false, {"a.mp3"}, ""},
       {{"a.mp3", "/ADD"}, O::play, false, false, {"a.mp3", "/ADD"}, ""},  // only as the first
       {{"--console", "a.mp3"}, O::play, false, true, {"a.mp3"}, ""},
+      {{"--list-plugins"}, O::listPlugins, false, false, {}, ""},
       {{"--bogus"}, O::badOption, false, false, {}, "--bogus"},
       {{"-x", "--bogus"}, O::badOption, false, false, {}, "-x"},  // the first is named
       {{"--help", "--bogus"}, O::help, false, false, {}, ""},
@@ -120,7 +121,7 @@ TEST(CommandLine, EnqueuedNamesReachTheStartUpBehindTheAddSwitch) {
 TEST(CommandLine, TextsOfTheOptions) {
   const std::string usage = UsageText();
   for (const char* word : {"--help", "-h", "--version", "-V", "--enqueue", "-e", "/ADD",
-                           "--console", "--  "})
+                           "--console", "--list-plugins", "--  "})
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   EXPECT_EQ(VersionLine(), "Plovex 1.72\n");
   EXPECT_EQ(BadOptionText("--bogus"), "plovex: unknown option '--bogus' (see plovex --help)\n");
