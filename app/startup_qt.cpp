@@ -100,12 +100,6 @@ class WindowStreams : public NetworkStreamHost {
   std::string AskSaveFile(const std::string&) override { return SaveStreamDialog(); }
 };
 
-// The engine player, with the playlist editor listing the entries again on request.
-class WindowPlayer : public EnginePlayer {
- public:
-  void RefillEditor() override { EditorRefill(); }
-};
-
 // The playlist's events, with the editor's playing-time line following a changed length and a
 // long add counting its entries in the editor; its passes also answer the remote channel's Stop
 // and Exit (other requests wait for the add to end, as they would change the list meanwhile).
@@ -132,11 +126,9 @@ void WireWindowFrontend() {
   static WindowRemote remote;
   static WindowHost host;
   static WindowStreams streams;
-  static WindowPlayer player;
   static WindowPlaylistEvents playlistEvents;
   static WindowMpris mpris;
   PlayerPieces pieces = CorePieces();
-  pieces.player = &player;
   pieces.playlistEvents = &playlistEvents;
   pieces.shell = &MprisNotifyingShell(MainWindowShell());
   pieces.commands = &MainWindowCommands();
@@ -182,7 +174,7 @@ int RunWindowFrontend(int argc, char** argv) {
   // The command line's names; the play-first request goes to the window as from any other sender.
   StartupOpenCommandLine([] { EditorRefill(); },
                          [] { MainWindowProc(WM_USER, 0, REMOTE_PLAY_FIRST); });
-  if (!Player().Playing()) Player().Stop();  // the stopped displays of the current entry
+  if (!Transport().Playing()) Transport().Stop();  // the stopped displays of the current entry
   // The general-purpose plug-ins.
   StartupFinish();
   // A window closed while the command line's first entry started (a stream connecting keeps the

@@ -36,7 +36,9 @@ void Require(const void* piece, const char* name) {
 
 PlayerPieces CorePieces() {
   PlayerPieces p;
-  p.player = &TheEnginePlayer();
+  p.transport = &TheEnginePlayer();
+  p.list = &TheEnginePlayer();
+  p.adding = &TheEnginePlayer();
   p.playlistEvents = &TheFrontEndPlaylistEvents();
   p.plugins = &ThePluginHost();
   p.streamSource = &TheNetworkSource();
@@ -48,12 +50,16 @@ void WirePlayer(const PlayerPieces& p) {
   Require(p.shell, "engine's view of the shell");
   Require(p.commands, "window of the command dispatcher");
   Require(p.remote, "front end of the remote requests");
-  Require(p.player, "player control");
+  Require(p.transport, "player's transport");
+  Require(p.list, "player's playlist control");
+  Require(p.adding, "player's adding");
   Require(p.playlistEvents, "playlist events");
   SetEngineShell(p.shell);
   SetCommandWindow(p.commands);
   SetRemoteFrontEnd(p.remote);
-  SetPlayerControl(p.player);
+  SetTransportControl(p.transport);
+  SetPlaylistControl(p.list);
+  SetAddControl(p.adding);
   SetPlaylistEvents(p.playlistEvents);
   SetStreamSource(p.streamSource);
   SetPlaylistDownloader(p.playlistDownloader);
@@ -72,7 +78,9 @@ void UnwirePlayer() {
   SetEngineShell(nullptr);
   SetCommandWindow(nullptr);
   SetRemoteFrontEnd(nullptr);
-  SetPlayerControl(nullptr);
+  SetTransportControl(nullptr);
+  SetPlaylistControl(nullptr);
+  SetAddControl(nullptr);
   SetPlaylistEvents(nullptr);
   SetStreamSource(nullptr);
   SetPlaylistDownloader(nullptr);

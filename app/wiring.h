@@ -5,6 +5,7 @@
 
 namespace plovex {
 
+class AddControl;
 class CommandWindow;
 class EditorHost;
 class EngineShell;
@@ -13,7 +14,7 @@ class EqWindowHost;
 class MainWindowHost;
 class MprisHost;
 class NetworkStreamHost;
-class PlayerControl;
+class PlaylistControl;
 class PlaylistDownloader;
 class PlaylistEvents;
 class PluginFrontEnd;
@@ -21,6 +22,7 @@ class PluginHost;
 class PluginPageHost;
 class RemoteFrontEnd;
 class StreamSource;
+class TransportControl;
 
 struct PlayerPieces {
   // From the front end (required).
@@ -28,7 +30,9 @@ struct PlayerPieces {
   CommandWindow* commands = nullptr;  // the window the command dispatcher serves
   RemoteFrontEnd* remote = nullptr;   // what remote requests show and forward
   // Shared by both front ends (required; CorePieces fills them).
-  PlayerControl* player = nullptr;           // the engine and playlist behind every command
+  TransportControl* transport = nullptr;     // the engine behind every command
+  PlaylistControl* list = nullptr;           // the playlist and its navigation
+  AddControl* adding = nullptr;              // adding to the playlist
   PlaylistEvents* playlistEvents = nullptr;  // what the playlist tells the front end
   // Pieces of subsystems that may be absent; without them their silent defaults answer.
   StreamSource* streamSource = nullptr;              // network streams
@@ -45,7 +49,8 @@ struct PlayerPieces {
   MprisHost* mpris = nullptr;                  // the player as the media controls see it
 };
 
-// The pieces both front ends share: the engine player, the playlist events, and the network
+// The pieces both front ends share: the engine player (transport, list and adding), the playlist
+// events, and the network
 // source and the plug-in host once they exist.
 PlayerPieces CorePieces();
 

@@ -53,13 +53,13 @@ bool CurrentFileEmpty() {
 
 // Play (40045), and its Shift and Ctrl variants 40145 and 40155.
 void PlayCommand(int id) {
-  if (!Player().Playing()) {
+  if (!Transport().Playing()) {
     CurrentShellTexts().currentFile.clear();
-    Player().GetCurrent();
+    ListControl().GetCurrent();
     if (id == CMD_PLAY_OPEN_LOCATION)
       DispatchCommand(CMD_PLAY_LOCATION);
     else if (!CurrentFileEmpty() && id != CMD_PLAY_OPEN_FILES)
-      Player().Play();
+      Transport().Play();
     else
       DispatchCommand(CMD_PLAY_FILE);
     return;
@@ -68,56 +68,56 @@ void PlayCommand(int id) {
     DispatchCommand(CMD_PLAY_LOCATION);
   } else if (id == CMD_PLAY_OPEN_FILES) {
     DispatchCommand(CMD_PLAY_FILE);
-  } else if (Player().Paused()) {
-    Player().Unpause();
+  } else if (Transport().Paused()) {
+    Transport().Unpause();
   } else {
-    Player().GetCurrent();
-    Player().Play();
+    ListControl().GetCurrent();
+    Transport().Play();
   }
 }
 
 // After the current entry changed: restart when playing, else refresh the stopped displays.
 void RestartOrRefresh() {
-  Player().GetCurrent();
-  if (Player().Playing()) {
-    Player().Stop();
-    Player().Play();
+  ListControl().GetCurrent();
+  if (Transport().Playing()) {
+    Transport().Stop();
+    Transport().Play();
   } else {
-    Player().Stop();
+    Transport().Stop();
   }
 }
 
 void Previous() {
-  if (Player().Previous()) RestartOrRefresh();
+  if (ListControl().Previous()) RestartOrRefresh();
 }
 
 void Next() {
-  if (Player().Next()) RestartOrRefresh();
+  if (ListControl().Next()) RestartOrRefresh();
 }
 
 void PlayOrStop() {
-  Player().GetCurrent();
-  if (Player().Playing())
-    Player().Play();
+  ListControl().GetCurrent();
+  if (Transport().Playing())
+    Transport().Play();
   else
-    Player().Stop();
+    Transport().Stop();
 }
 
 void StartOfList() {
-  Player().ToStart();
+  ListControl().ToStart();
   PlayOrStop();
 }
 
 void EndOfList() {
-  Player().ToEnd();
+  ListControl().ToEnd();
   PlayOrStop();
 }
 
 void TenTracks(int id) {
-  bool wasPlaying = Player().Playing();
-  if (wasPlaying) Player().Stop();
+  bool wasPlaying = Transport().Playing();
+  if (wasPlaying) Transport().Stop();
   for (int i = 0; i < 10; ++i) DispatchCommand(id);
-  if (wasPlaying) Player().Play();
+  if (wasPlaying) Transport().Play();
 }
 
 void FadeOut() {
@@ -125,65 +125,65 @@ void FadeOut() {
   double step = settings.volume / 256.0;
   for (int i = 0; i < 256; ++i) {
     if (v < 0) v = 0;
-    Player().SetVolume(static_cast<int>(v));
+    Transport().SetVolume(static_cast<int>(v));
     v -= step;
     std::this_thread::sleep_for(std::chrono::milliseconds(7));
   }
-  Player().Stop();
+  Transport().Stop();
 }
 
 void Volume(int up) {
   const int v = settings.volume;
   if (v == 255) return;
   settings.volume.Set(up ? (v + 2 > 51 ? 51 : v + 2) : (v < 2 ? 0 : v - 2));
-  Player().SetVolume(settings.volume);
+  Transport().SetVolume(settings.volume);
   RefreshHost(REFRESH_VOLUME);
 }
 
 int FrameOfMs(double ms) {
-  int length = Player().LengthSeconds();
+  int length = Transport().LengthSeconds();
   if (length <= 0) return 0;
-  double frame = ms * 0.001 * Player().TotalFrames() / length;
+  double frame = ms * 0.001 * Transport().TotalFrames() / length;
   return frame < 0 ? 0 : static_cast<int>(frame);
 }
 
 void Seek5(int forward) {
-  if (Player().IsStream() || !Player().Playing()) return;
-  double t = Player().OutputTimeMs() + (forward ? 5000.0 : -5000.0);
-  Player().RequestSeek(FrameOfMs(t));
+  if (Transport().IsStream() || !Transport().Playing()) return;
+  double t = Transport().OutputTimeMs() + (forward ? 5000.0 : -5000.0);
+  Transport().RequestSeek(FrameOfMs(t));
   RefreshHost(REFRESH_PLAY_TIME);
 }
 
 void JumpToTime() {
-  if (!Player().Playing() || Player().IsStream()) return;
+  if (!Transport().Playing() || Transport().IsStream()) return;
   int m = Later(CMD_JUMP_TO_TIME);
   if (m < 0) return;
-  Player().RequestSeek(FrameOfMs((m / 1000) * 1000.0));
+  Transport().RequestSeek(FrameOfMs((m / 1000) * 1000.0));
   RefreshHost(REFRESH_PLAY_TIME);
 }
 
 void JumpToFile() {
-  if (Player().JumpTo(Later(CMD_JUMP_TO_FILE))) {
-    Player().GetCurrent();
-    Player().Play();
+  if (ListControl().JumpTo(Later(CMD_JUMP_TO_FILE))) {
+    ListControl().GetCurrent();
+    Transport().Play();
   }
 }
 
 void PlayDirectory() {
   std::string path;
   if (!Window().BrowseFolder(&path)) return;
-  Player().Clear();
-  Player().AddDirectory(path);
-  Player().RefillEditor();
-  Player().SetCurrent(0);
-  if (settings.shuffle) Player().ShuffleStep(SHUFFLE_RESTART);
-  Player().GetCurrent();
+  ListControl().Clear();
+  Adding().AddDirectory(path);
+  CurrentCommandWindow().RefillEditor();
+  ListControl().SetCurrent(0);
+  if (settings.shuffle) ListControl().ShuffleStep(SHUFFLE_RESTART);
+  ListControl().GetCurrent();
   // A folder whose add was stopped keeps what was found, and stays stopped.
-  if (Player().AddingStopped()) {
-    Player().Stop();
+  if (Adding().AddingStopped()) {
+    Transport().Stop();
     return;
   }
-  Player().Play();
+  Transport().Play();
 }
 
 template <typename T>
@@ -210,7 +210,7 @@ int DispatchCommand(int id) {
   switch (id) {
     case CMD_EXIT:
       // A long add in progress ends first; the window exits once it has returned.
-      Player().StopAdding();
+      Adding().StopAdding();
       Window().DestroyWindow();
       break;
     case CMD_PREFERENCES:
@@ -233,17 +233,17 @@ int DispatchCommand(int id) {
       SetCheck(CMD_SHUFFLE, settings.shuffle);
       RefreshHost(REFRESH_SHUFFLE);
       if (settings.shuffle) {
-        const bool playing = Player().Playing() != 0;
-        Player().ShuffleSwitchedOn(playing);
+        const bool playing = Transport().Playing() != 0;
+        ListControl().ShuffleSwitchedOn(playing);
         if (!playing) {
-          Player().GetCurrent();
+          ListControl().GetCurrent();
           RefreshHost(REFRESH_TITLE);
         }
       }
       break;
     case CMD_PLAY_FILE:
       Window().OpenFiles();
-      Player().RefillEditor();
+      CurrentCommandWindow().RefillEditor();
       break;
     case CMD_TIME_ELAPSED:
     case CMD_TIME_REMAINING:
@@ -267,17 +267,17 @@ int DispatchCommand(int id) {
       PlayCommand(id);
       break;
     case CMD_PAUSE:
-      if (Player().Playing()) {
-        if (Player().Paused())
-          Player().Unpause();
+      if (Transport().Playing()) {
+        if (Transport().Paused())
+          Transport().Unpause();
         else
-          Player().Pause();
+          Transport().Pause();
       }
       break;
     case CMD_STOP:
       // A long add in progress ends with what it found; a stream still connecting is given up.
-      Player().StopAdding();
-      if (Player().Playing() || Player().Starting()) Player().Stop();
+      Adding().StopAdding();
+      if (Transport().Playing() || Transport().Starting()) Transport().Stop();
       break;
     case CMD_NEXT:
       Next();
@@ -307,7 +307,7 @@ int DispatchCommand(int id) {
       DispatchCommand(CMD_FORWARD_5S);
       break;
     case CMD_STOP_FADEOUT:
-      if (Player().Playing()) FadeOut();
+      if (Transport().Playing()) FadeOut();
       break;
     case CMD_START_OF_LIST:
       StartOfList();
@@ -321,7 +321,7 @@ int DispatchCommand(int id) {
       break;
     case CMD_PLAY_LOCATION:
       Window().OpenLocation();
-      Player().RefillEditor();
+      CurrentCommandWindow().RefillEditor();
       break;
     case CMD_EASYMOVE:
       Toggle(settings.easyMove);
@@ -374,41 +374,42 @@ int DispatchCommand(int id) {
 }
 
 void HandleEndOfTrack(uint64_t wParam) {
-  Player().Stop();
+  Transport().Stop();
   if (wParam == END_OF_TRACK_GAVE_UP) return;
-  if (Player().OutputFailed()) return;  // said in a message; the next track would fail the same way
-  const bool empty = Player().Count() == 0;
-  if (!Player().AdvanceAtEnd()) return;
+  if (Transport().OutputFailed())
+    return;  // said in a message; the next track would fail the same way
+  const bool empty = ListControl().Count() == 0;
+  if (!ListControl().AdvanceAtEnd()) return;
   // An empty list with repeat on plays again what was playing.
-  if (!empty) Player().GetCurrent();
-  Player().Play();
+  if (!empty) ListControl().GetCurrent();
+  Transport().Play();
 }
 
 void HandleDroppedFiles(const std::vector<std::string>& names, bool shift) {
   bool replace = !shift;
   if (replace) {
-    Player().Clear();
-    Player().ShuffleStep(0);
+    ListControl().Clear();
+    ListControl().ShuffleStep(0);
   }
   // A stopped add ends the drop there: the names after it are left out and nothing starts.
   bool stopped = false;
   for (const std::string& n : names) {
-    Player().AddAny(n, 1, 1);
-    if ((stopped = Player().AddingStopped())) break;
+    Adding().AddAny(n, 1, 1);
+    if ((stopped = Adding().AddingStopped())) break;
   }
   if (replace) {
     if (settings.shuffle)
-      Player().ShuffleStep(SHUFFLE_RESTART);
+      ListControl().ShuffleStep(SHUFFLE_RESTART);
     else
-      Player().SetCurrent(0);
-    Player().GetCurrent();
+      ListControl().SetCurrent(0);
+    ListControl().GetCurrent();
   }
-  Player().RefillEditor();
+  CurrentCommandWindow().RefillEditor();
   if (!replace) return;
   if (stopped)
-    Player().Stop();  // the stopped displays of the new first entry
+    Transport().Stop();  // the stopped displays of the new first entry
   else
-    Player().Play();
+    Transport().Play();
 }
 
 }  // namespace plovex

@@ -57,6 +57,8 @@ class CommandWindow {
   virtual void ClearAltTitleBar() = 0;
   // A command whose window or dialog is not registered here (ui/main/secondary_windows.cpp).
   virtual void NoWindowFor(int id) = 0;
+  // The playlist editor lists the entries again (the list changed behind it).
+  virtual void RefillEditor() = 0;
 };
 
 // The window without a face: nothing is drawn, no timer runs and no folder is chosen.
@@ -76,6 +78,7 @@ class SilentCommandWindow final : public CommandWindow {
   void CycleForeground() override {}
   void ClearAltTitleBar() override {}
   void NoWindowFor(int) override {}
+  void RefillEditor() override {}
 };
 
 // The window in force, wired by WirePlayer (app/wiring.cpp); null puts the window without a face

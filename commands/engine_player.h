@@ -5,7 +5,7 @@
 
 namespace plovex {
 
-class EnginePlayer : public PlayerControl {
+class EnginePlayer : public TransportControl, public PlaylistControl, public AddControl {
  public:
   void Play() override;
   void Stop() override;

@@ -11,16 +11,16 @@ void FrontEndPlaylistEvents::WaitCursor(bool on) {
 }
 
 void FrontEndPlaylistEvents::StopPlayback() {
-  Player().Stop();
+  Transport().Stop();
 }
 
 void FrontEndPlaylistEvents::RefreshTitle() {
-  Player().GetCurrent();
+  ListControl().GetCurrent();
   CurrentCommandWindow().Refresh(REFRESH_TITLE);
 }
 
 void FrontEndPlaylistEvents::Play() {
-  Player().Play();
+  Transport().Play();
 }
 
 FrontEndPlaylistEvents& TheFrontEndPlaylistEvents() {

@@ -288,6 +288,8 @@ class ConsoleCommands : public CommandWindow {
   void OpenFiles() override {}
   void OpenLocation() override {}
   int BrowseFolder(std::string*) override { return 0; }
+  // There is no editor to list the entries.
+  void RefillEditor() override {}
   void DestroyWindow() override { Destroy(); }
   void NoWindowFor(int id) override {
     PrintMessage(
@@ -379,7 +381,7 @@ void EndOfTrack(uint64_t wParam) {
   }
   console.messageFor.clear();
   HandleEndOfTrack(wParam);
-  if (Player().OutputFailed()) console.exitCode = 1;
+  if (Transport().OutputFailed()) console.exitCode = 1;
   EndIfListEnded(wParam == END_OF_TRACK_GAVE_UP);
 }
 
@@ -397,7 +399,7 @@ int32_t ConsoleWindowProc(uint32_t message, uint64_t wParam, int64_t lParam) {
       EndOfTrack(wParam);
       return 0;
     case WM_STREAM_TITLE:
-      Player().StreamTitleArrived();
+      Transport().StreamTitleArrived();
       return 0;
     case WM_DESTROY:
       Destroy();

@@ -13,12 +13,11 @@
 
 namespace plovex {
 
-template <class Interface, class Silent = Interface>
+template <class Interface, class Silent>
 class Seam {
   static_assert(std::is_base_of_v<Interface, Silent>,
                 "the silent default implements the interface");
-  static_assert(std::is_same_v<Interface, Silent> || std::is_final_v<Silent>,
-                "the silent default is a class of its own");
+  static_assert(std::is_final_v<Silent>, "the silent default is a class of its own");
 
  public:
   // null puts the silent default back.

@@ -35,10 +35,10 @@ RemoteControlState remoteControlState;
 namespace {
 
 bool Playing() {
-  return Player().Playing() != 0;
+  return Transport().Playing() != 0;
 }
 bool Paused() {
-  return Player().Paused() != 0;
+  return Transport().Paused() != 0;
 }
 
 void RefreshEditor() {
@@ -63,7 +63,7 @@ int32_t PlayFromStart() {
   if (settings.shuffle) PlaylistShuffleStep(0);
   ShellTexts& texts = CurrentShellTexts();
   PlaylistGetCurrent(&texts.currentFile, &texts.currentTitle);
-  Player().Play();
+  Transport().Play();
   RefreshEditor();
   return 1;
 }
@@ -77,7 +77,7 @@ int32_t SeekFrame(int32_t ms, int32_t totalFrames, int32_t lengthSeconds) {
 }
 
 int32_t Seek(int32_t ms) {
-  PlayerControl& player = Player();
+  TransportControl& player = Transport();
   if (!Playing() || player.IsStream()) return -1;
   int32_t length = player.LengthSeconds();
   int32_t frames = player.TotalFrames();
@@ -144,7 +144,7 @@ int32_t RemoteUserRequest(uint64_t wParam, int64_t lParam) {
     case REMOTE_STATUS:
       return (Playing() ? 1 : 0) | (Playing() && Paused() ? 2 : 0);
     case REMOTE_POSITION:
-      if (wParam == 0) return Playing() ? Player().OutputTimeMs() : -1;
+      if (wParam == 0) return Playing() ? Transport().OutputTimeMs() : -1;
       if (wParam == 1) return PlaylistCurrentLength();
       return 0;
     case REMOTE_SEEK:

@@ -42,7 +42,9 @@ TEST(WiringDeathTest, AMissingRequiredPieceEndsTheStartNamingIt) {
       {[](PlayerPieces& p) { p.commands = nullptr; },
        "missing the window of the command dispatcher"},
       {[](PlayerPieces& p) { p.remote = nullptr; }, "missing the front end of the remote requests"},
-      {[](PlayerPieces& p) { p.player = nullptr; }, "missing the player control"},
+      {[](PlayerPieces& p) { p.transport = nullptr; }, "missing the player's transport"},
+      {[](PlayerPieces& p) { p.list = nullptr; }, "missing the player's playlist control"},
+      {[](PlayerPieces& p) { p.adding = nullptr; }, "missing the player's adding"},
       {[](PlayerPieces& p) { p.playlistEvents = nullptr; }, "missing the playlist events"},
   };
   for (const Case& c : cases) {
@@ -70,7 +72,9 @@ TEST(Wiring, EveryPieceIsWhatItsSubsystemCalls) {
   p.commands = &window;
   WirePlayer(p);
   EXPECT_EQ(&Shell(), &pieces.shell);
-  EXPECT_EQ(&Player(), p.player);
+  EXPECT_EQ(&Transport(), p.transport);
+  EXPECT_EQ(&ListControl(), p.list);
+  EXPECT_EQ(&Adding(), p.adding);
   EXPECT_EQ(&CurrentPlaylistEvents(), p.playlistEvents);
   EXPECT_EQ(&CurrentPluginHost(), p.plugins);
   EXPECT_EQ(&CurrentStreamSource(), p.streamSource);

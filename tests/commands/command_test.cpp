@@ -10,6 +10,7 @@
 #include "playlist/playlist.h"
 #include "settings/settings.h"
 #include "tests/commands/quiet_command_window.h"
+#include "tests/commands/quiet_player.h"
 #include "tests/engine/quiet_engine_pieces.h"
 
 #include <gtest/gtest.h>
@@ -100,13 +101,13 @@ class CommandTest : public ::testing::Test {
     settings = DefaultSettings();
     window = RecordingWindow();
     SetCommandWindow(&window);
-    SetPlayerControl(&fakeControl);
+    WirePlayerControlForTest(&fakeControl);
     ClearSecondaryWindows();
     CurrentShellTexts().currentFile.clear();
   }
   void TearDown() override {
     SetCommandWindow(nullptr);
-    SetPlayerControl(nullptr);
+    UnwirePlayerControlForTest();
     ClearSecondaryWindows();
     PlaylistClear();
   }

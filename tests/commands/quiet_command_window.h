@@ -22,6 +22,7 @@ class QuietCommandWindow : public CommandWindow {
   void CycleForeground() override {}
   void ClearAltTitleBar() override {}
   void NoWindowFor(int) override {}
+  void RefillEditor() override {}
 };
 
 }  // namespace plovex

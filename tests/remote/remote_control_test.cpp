@@ -13,13 +13,17 @@
 #include "platform/protocol.h"
 #include "playlist/playlist.h"
 #include "settings/settings.h"
+#include "tests/commands/quiet_player.h"
 #include "tests/remote/quiet_remote_front_end.h"
 
 namespace plovex {
 namespace {
 
 // The engine and the main window as the requests see them, recorded.
-struct FakeEngine : PlayerControl, QuietRemoteFrontEnd {
+struct FakeEngine : QuietTransportControl,
+                    QuietPlaylistControl,
+                    QuietAddControl,
+                    QuietRemoteFrontEnd {
   bool playing = false;
   bool paused = false;
   bool stream = false;
@@ -55,7 +59,7 @@ class RemoteControlTest : public ::testing::Test {
     settings.readInfoOnLoad = 0;
     PlaylistClear();
     remoteControlState = RemoteControlState();
-    SetPlayerControl(&engine);
+    WirePlayerControlForTest(&engine);
     SetRemoteFrontEnd(&engine);
     char pattern[] = "/tmp/plovex-rc-XXXXXX";
     dir = mkdtemp(pattern);
@@ -65,7 +69,7 @@ class RemoteControlTest : public ::testing::Test {
   void TearDown() override {
     std::filesystem::current_path(savedCwd);
     std::filesystem::remove_all(dir);
-    SetPlayerControl(nullptr);
+    UnwirePlayerControlForTest();
     SetRemoteFrontEnd(nullptr);
     PlaylistClear();
   }

@@ -26,6 +26,7 @@
 #include "playlist/playlist_add.h"
 #include "settings/settings.h"
 #include "tags/id3v1.h"
+#include "tests/commands/quiet_player.h"
 #include "tests/engine/engine_test_util.h"
 #include "ui/main/long_add.h"
 
@@ -127,7 +128,7 @@ TEST(Mpris, ADesktopClientSeesAndDrivesPlayback) {
 
   ResetEngineForTest(false);
   SetEngineShell(&MprisNotifyingShell(Shell()));  // the headless shell, told to the bus too
-  SetPlayerControl(&TheEnginePlayer());
+  WirePlayerControlForTest(&TheEnginePlayer());
   struct : EngineMprisHost {
     void Command(int id) override { DispatchCommand(id); }
     bool CanRaise() override { return false; }

@@ -19,6 +19,7 @@
 #include "playlist/playlist.h"
 #include "remote/remote_control.h"
 #include "settings/settings.h"
+#include "tests/commands/quiet_player.h"
 #include "tests/engine/headless_wiring.h"
 #include "tests/remote/quiet_remote_front_end.h"
 #include "tests/system/test_process.h"
@@ -53,7 +54,7 @@ class RemotePlayerTest : public ::testing::Test {
     settings = DefaultSettings();
     UseSimAudio(false);
     WireHeadlessHost();
-    SetPlayerControl(&TheEnginePlayer());
+    WirePlayerControlForTest(&TheEnginePlayer());
     SetCommandWindow(nullptr);
     remoteControlState = RemoteControlState();
     SetRemoteFrontEnd(&dispatching);
@@ -79,7 +80,7 @@ class RemotePlayerTest : public ::testing::Test {
     if (ui.joinable()) ui.join();
     RemoteServerClose(&server);
     SetRemoteFrontEnd(nullptr);
-    SetPlayerControl(nullptr);
+    UnwirePlayerControlForTest();
     PlaylistClear();
     std::filesystem::current_path(savedCwd);  // record 103 moved it
   }

@@ -2,6 +2,7 @@
 #include "ui/dialogs/dialog_style.h"
 #include "commands/player_control.h"
 #include "settings/settings.h"
+#include "tests/commands/quiet_player.h"
 #include "ui/main/main_window.h"
 
 #include <gtest/gtest.h>
@@ -141,7 +142,7 @@ TEST(DialogStyle, SkinnedDialogsGetTheDarkColours) {
 TEST(DialogStyle, OpenLocationDialogIsStyled) {
   settings = DefaultSettings();
   settings.skinnedDialogs = 1;
-  SetPlayerControl(nullptr);
+  UnwirePlayerControlForTest();
   QColor seen;
   bool buttonFace = false;
   QTimer::singleShot(0, [&] {

@@ -79,8 +79,8 @@ TEST_F(PlaylistEventsInTheWindow, OpenLocationWithAPlaylistFileReplacesStopsAndP
   const std::string list = TestTempDir() + "/list.m3u";
   std::ofstream(list) << first << "\n" << second << "\n";
   PlaylistAddFile(old);
-  Player().GetCurrent();
-  Player().Play();
+  ListControl().GetCurrent();
+  Transport().Play();
   ASSERT_TRUE(PlaybackPlaying());
   ASSERT_EQ(CurrentShellTexts().currentFile, old);
 

@@ -5,6 +5,7 @@
 #include "commands/player_control.h"
 #include "commands/window_registry.h"
 #include "settings/settings.h"
+#include "tests/commands/quiet_player.h"
 #include "tests/ui/no_modal_commands.h"
 #include "ui/editor/playlist_editor_window.h"
 #include "ui/main/main_window.h"
@@ -45,7 +46,7 @@ class WindowModes : public ::testing::Test {
   NoModalCommands commands;
   void SetUp() override {
     settings = DefaultSettings();
-    SetPlayerControl(nullptr);
+    UnwirePlayerControlForTest();
     SetCommandWindow(&commands);
     CreateMainWindow();
     settings.mainX = 100;

@@ -4,6 +4,7 @@
 #include "commands/player_control.h"
 #include "engine/engine_shell.h"
 #include "settings/settings.h"
+#include "tests/commands/quiet_player.h"
 #include "tests/ui/no_modal_commands.h"
 #include "ui/main/main_controls.h"
 #include "ui/main/main_window.h"
@@ -37,7 +38,7 @@ Fake fake;
 std::vector<int> commands;
 
 // The player control on the fake; the drop test also records what is added, cleared and played.
-struct FakeControl : PlayerControl {
+struct FakeControl : QuietTransportControl, QuietPlaylistControl, QuietAddControl {
   std::vector<std::pair<std::string, int>> added;
   int cleared = 0, plays = 0;
   int Playing() override { return fake.playing; }
@@ -72,7 +73,7 @@ NoModalCommands noModalCommands;
 
 void WireFake() {
   fakeControl = FakeControl();
-  SetPlayerControl(&fakeControl);
+  WirePlayerControlForTest(&fakeControl);
   SetCommandWindow(&noModalCommands);
 }
 

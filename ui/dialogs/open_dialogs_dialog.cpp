@@ -42,18 +42,18 @@ std::string Extension(const std::string& whole) {
 void AddChosen(const std::string& name) {
   std::string ext = Extension(name);
   if (ext == "m3u")
-    Player().LoadM3u(name, 1);
+    Adding().LoadM3u(name, 1);
   else if (ext == "pls")
-    Player().LoadPls(name, 1);
+    Adding().LoadPls(name, 1);
   else
-    Player().AddFile(name);
+    Adding().AddFile(name);
 }
 
 void StartFirst() {
-  Player().SetCurrent(0);
-  if (settings.shuffle) Player().ShuffleStep(SHUFFLE_RESTART);
-  Player().GetCurrent();
-  Player().Play();
+  ListControl().SetCurrent(0);
+  if (settings.shuffle) ListControl().ShuffleStep(SHUFFLE_RESTART);
+  ListControl().GetCurrent();
+  Transport().Play();
 }
 
 bool filesShowing = false;
@@ -72,7 +72,7 @@ void OpenFilesDialog(int open, QWidget* owner) {
       "MPx File (*.MP2 *.MP3 *.mp2 *.mp3);;Playlist File (*.M3U *.PLS *.m3u *.pls);;"
       "All files (*)");
   if (!names.isEmpty()) {
-    if (open) Player().Clear();
+    if (open) ListControl().Clear();
     for (const QString& n : names) AddChosen(n.toStdString());
     if (open) StartFirst();
   }
@@ -105,12 +105,12 @@ void OpenLocationDialog(int open, QWidget* owner) {
     lastLocation = text;
     std::string ext = Extension(text);
     if (ext == "m3u" || ext == "asx") {
-      Player().LoadM3u(text, open ? 0 : 1);
+      Adding().LoadM3u(text, open ? 0 : 1);
     } else if (ext == "pls" && IsLocation(text)) {
-      Player().LoadPls(text, open ? 0 : 1);
+      Adding().LoadPls(text, open ? 0 : 1);
     } else {
-      if (open) Player().Clear();
-      Player().AddFile(text);
+      if (open) ListControl().Clear();
+      Adding().AddFile(text);
       if (open) StartFirst();
     }
   }

@@ -23,14 +23,14 @@ class EditorOnMainWindow : public EditorHost {
   }
   void ApplyWindowModes() override { plovex::ApplyWindowModes(); }
   void RefreshTitle() override {
-    Player().GetCurrent();
+    ListControl().GetCurrent();
     CurrentCommandWindow().Refresh(REFRESH_TITLE);
   }
   void PlayCurrent() override {
-    Player().GetCurrent();
-    Player().Play();
+    ListControl().GetCurrent();
+    Transport().Play();
   }
-  void Stop() override { Player().Stop(); }
+  void Stop() override { Transport().Stop(); }
   void AddFiles(QWidget* owner) override { OpenFilesDialog(0, owner); }
   void AddLocation(QWidget* owner) override { OpenLocationDialog(0, owner); }
   bool HasTagEditor() override { return true; }

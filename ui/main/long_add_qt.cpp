@@ -121,7 +121,7 @@ bool LongAddRunning() {
 bool LongAddDefersExit() {
   if (longAddDepth == 0) return false;
   exitAsked = true;
-  Player().StopAdding();
+  Adding().StopAdding();
   return true;
 }
 

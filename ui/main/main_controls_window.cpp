@@ -115,18 +115,18 @@ int SeekPosition() {
 }
 
 bool PositionSlider() {
-  if (!Player().Playing() || Player().IsStream()) {
+  if (!Transport().Playing() || Transport().IsStream()) {
     // A track that ended during a drag must not leave the drag open.
     if (Release()) M.seekDragging = 0;
     return false;
   }
-  int length = Player().LengthSeconds();
+  int length = Transport().LengthSeconds();
   if (Release() && M.seekDragging) {
     M.seekDragging = 0;
     int p = SeekPosition();
     if (!Shade()) M.seekGrab = 14;
-    Player().RequestSeek(
-        static_cast<int>(static_cast<long long>(p) * Player().TotalFrames() / 218));
+    Transport().RequestSeek(
+        static_cast<int>(static_cast<long long>(p) * Transport().TotalFrames() / 218));
     RedrawSongTitle();
     return true;
   }
@@ -135,9 +135,9 @@ bool PositionSlider() {
     if (Shade()) {
       M.seekGrab = 0;
     } else {
-      int t = Player().TotalFrames() == 0 || length <= 0
+      int t = Transport().TotalFrames() == 0 || length <= 0
                   ? 0
-                  : static_cast<int>(static_cast<long long>(Player().OutputTimeMs()) * 218 /
+                  : static_cast<int>(static_cast<long long>(Transport().OutputTimeMs()) * 218 /
                                      length / 1000) +
                         18;
       M.seekGrab = (M.x >= t - 1 && M.x <= t + 29) ? M.x - t : 14;
@@ -162,7 +162,7 @@ bool VolumeSlider() {
     M.volumeDragging = 0;
     M.volumeGrab = 7;
     DrawVolumeSlider(settings.volume, 0);
-    Player().SetVolume(settings.volume);
+    Transport().SetVolume(settings.volume);
     RedrawSongTitle();
     return true;
   }
@@ -175,7 +175,7 @@ bool VolumeSlider() {
   int v = std::clamp(M.x - M.volumeGrab - 107, 0, 51);
   settings.volume.Set(v);
   DrawVolumeSlider(v, 1);
-  Player().SetVolume(v);
+  Transport().SetVolume(v);
   char text[40];
   std::snprintf(text, sizeof text, "Volume: %d%%", v * 100 / 51);
   ShowText(text);
@@ -190,7 +190,7 @@ bool BalanceSlider() {
     M.balanceGrab = 7;
     if (b >= -2 && b <= 2) b.Set(0);
     DrawBalanceSlider(b, 0);
-    Player().SetBalance(b);
+    Transport().SetBalance(b);
     RedrawSongTitle();
     return true;
   }
@@ -202,7 +202,7 @@ bool BalanceSlider() {
   int p = std::clamp(M.x - M.balanceGrab - 177, 0, 24);
   b.Set(p - 12);
   DrawBalanceSlider(b, 1);
-  Player().SetBalance(b);
+  Transport().SetBalance(b);
   int q = (b >= -2 && b <= 2) ? 0 : b.Get();
   int pct = q * 100 / 12;
   char text[48];
@@ -297,7 +297,7 @@ bool TimeVisShade() {
     SendMainCommand(settings.timeRemaining ? CMD_TIME_ELAPSED : CMD_TIME_REMAINING);
     return true;
   }
-  if (!Shade() && Player().Playing() && In(27, 99, 40, 61)) {
+  if (!Shade() && Transport().Playing() && In(27, 99, 40, 61)) {
     SetVis(settings.visMode >= 2 ? 0 : settings.visMode + 1);
     return true;
   }
@@ -404,7 +404,7 @@ bool WindowMove() {
 }  // namespace
 
 int TitleLength() {
-  return Player().Playing() ? Player().LengthSeconds() : Player().CurrentLength();
+  return Transport().Playing() ? Transport().LengthSeconds() : ListControl().CurrentLength();
 }
 
 void RedrawSongTitle() {
@@ -497,14 +497,15 @@ void HandleMainMouseDuringAdd(int x, int y, int action, int keys) {
 
 void ShowPlayTime(int s, int pressed) {
   if (s < 0) s = 0;
-  if (pressed || !Player().Paused()) {
+  if (pressed || !Transport().Paused()) {
     if (!(M.seekDragging && Shade())) DrawTime(s / 60, s % 60, 0);
   } else {
     DrawTime(s / 60, s % 60, M.timeBlink);
     M.timeBlink = !M.timeBlink;
   }
-  if (Player().Playing() && !M.seekDragging && !Player().IsStream() && Player().SeekRequest() < 0) {
-    int length = Player().LengthSeconds();
+  if (Transport().Playing() && !M.seekDragging && !Transport().IsStream() &&
+      Transport().SeekRequest() < 0) {
+    int length = Transport().LengthSeconds();
     DrawPositionSlider(length ? s * 256 / length : 0, pressed);
   }
 }

@@ -34,7 +34,7 @@ int RightButtonArea(int x, int y) {
   if (area(89, 107, 88, 106) || (shade && area(196, 206, 3, 12))) return AREA_MENU_STOP;
   if (area(107, 130, 88, 106) || (shade && area(206, 216, 3, 12))) return AREA_MENU_NEXT;
   if (area(136, 158, 89, 105) || (shade && area(215, 225, 3, 12))) return AREA_MENU_OPEN;
-  if (Player().Playing() && !Player().IsStream() && area(18, 263, 73, 81))
+  if (Transport().Playing() && !Transport().IsStream() && area(18, 263, 73, 81))
     return AREA_MENU_POSITION;
   if (area(164, 211, 89, 104)) return AREA_MENU_SHUFFLE;
   if (area(211, 239, 89, 104)) return AREA_MENU_REPEAT;

@@ -82,8 +82,8 @@ int Scale() {
 
 void SyncSkinInputs() {
   skinInputs.timeRemaining = settings.timeRemaining;
-  skinInputs.lengthSeconds = Player().LengthSeconds();
-  skinInputs.isStream = Player().IsStream();
+  skinInputs.lengthSeconds = Transport().LengthSeconds();
+  skinInputs.isStream = Transport().IsStream();
   skinInputs.alwaysShowClutterbar = settings.alwaysShowClutterbar;
   skinInputs.extraHighQuality = settings.extraHighQuality;
   skinInputs.volume = settings.volume;
@@ -340,7 +340,7 @@ void HostRefresh(int what) {
       DrawVolumeSlider(settings.volume, 0);
       break;
     case REFRESH_PLAY_TIME:
-      ShowPlayTime(Player().OutputTimeMs() / 1000, 0);
+      ShowPlayTime(Transport().OutputTimeMs() / 1000, 0);
       break;
     case REFRESH_SCROLL_RESET:
       titleScroll.offset = 0;
@@ -380,6 +380,7 @@ class MainCommands : public CommandWindow {
   // RegisterSecondaryWindows registers a window for every such command; without one (the window
   // tests) the command does nothing.
   void NoWindowFor(int) override {}
+  void RefillEditor() override { EditorRefill(); }
 };
 MainCommands mainCommands;
 
@@ -426,7 +427,7 @@ void OnCreate() {
   ApplyProcessPriority(settings.priorities);
   RestoreSecondaryWindows();
   if (settings.autoScrollTitle) SetMainTimer(TIMER_SCROLL, TIMER_SCROLL_MS);
-  if (settings.shuffle) Player().ShuffleStep(SHUFFLE_RESTART);
+  if (settings.shuffle) ListControl().ShuffleStep(SHUFFLE_RESTART);
   ReloadDspPlugin();
 }
 
@@ -439,7 +440,7 @@ void OnDestroy() {
   SetVisTimer(0);
   StopVisPlugin();
   // A stream still connecting is given up too.
-  if (Player().Playing() || Player().Starting()) Player().Stop();
+  if (Transport().Playing() || Transport().Starting()) Transport().Stop();
   UnloadDspPlugin();
   ApplyProcessPriority(0);
   for (auto& t : W.timers) t.second->stop();
@@ -449,8 +450,8 @@ void OnDestroy() {
     skin.screenCopy = nullptr;
   }
   ReleaseSkin();
-  Player().ShuffleStep(SHUFFLE_DROP);
-  Player().Clear();
+  ListControl().ShuffleStep(SHUFFLE_DROP);
+  ListControl().Clear();
   RemoveTrayIcon();
   if (W.widget) W.widget->hide();
   QCoreApplication::exit(0);
@@ -459,8 +460,8 @@ void OnDestroy() {
 void OnTimer(int id) {
   switch (id) {
     case TIMER_PLAY_TIME:
-      if (Player().Playing() && !settings.minimized)
-        ShowPlayTime(Player().OutputTimeMs() / 1000, 0);
+      if (Transport().Playing() && !settings.minimized)
+        ShowPlayTime(Transport().OutputTimeMs() / 1000, 0);
       break;
     case TIMER_SCROLL:
       if (!settings.minimized && !settings.windowShade)
@@ -490,14 +491,14 @@ void OnDisplayChange() {
   DrawBalanceSlider(settings.balance, 0);
   int zero = 0;
   DrawSongTitle("", &zero, 0);
-  DrawPlayIndicator(!Player().Playing() ? 2 : Player().Paused() ? 4 : 1);
+  DrawPlayIndicator(!Transport().Playing() ? 2 : Transport().Paused() ? 4 : 1);
   DrawTitleBar(!(settings.dimTitle && !IsForeground()), settings.windowShade,
                titleKeys.altTitleBar);
   DrawIndicators(-1);
   DrawStreamInfo(-1, -1);
   HoldScreenCopy(0);
   DrawSongTitle(CurrentShellTexts().currentTitle.c_str(), &titleScroll.offset,
-                Player().LengthSeconds());
+                Transport().LengthSeconds());
 }
 
 }  // namespace
@@ -603,7 +604,7 @@ intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
       HandleEndOfTrack(wParam);
       return 0;
     case WM_STREAM_TITLE:
-      Player().StreamTitleArrived();
+      Transport().StreamTitleArrived();
       return 0;
     default:
       return 0;
@@ -894,7 +895,7 @@ class MainShell : public EngineShell {
     DrawClutterbar(0);
     plovex::DrawIndicators(0);
     plovex::DrawSongTitle(CurrentShellTexts().currentTitle.c_str(), &titleScroll.offset,
-                          Player().CurrentLength());
+                          ListControl().CurrentLength());
     HoldScreenCopy(0);
   }
   void SetCaption(const std::string& text) override { plovex::SetCaption(text); }

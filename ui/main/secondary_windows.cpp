@@ -58,7 +58,8 @@ class PlaylistEditorWindow : public SecondaryWindow {
 class JumpToTimeWindow : public SecondaryWindow {
  public:
   int Open() override {
-    return JumpToTimeDialog(MainWindowWidget(), Player().LengthSeconds(), Player().OutputTimeMs());
+    return JumpToTimeDialog(MainWindowWidget(), Transport().LengthSeconds(),
+                            Transport().OutputTimeMs());
   }
 };
 

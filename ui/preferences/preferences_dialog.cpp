@@ -355,8 +355,8 @@ std::function<void()> BuildOutputPage(QWidget* page) {
     StoreSetting(settings.altVolumeMethod, alternate->isChecked() ? 1 : 0);
     StoreSetting(settings.timeInterpolation, interpolation->isChecked() ? 1 : 0);
     StoreSetting(settings.extraHighQuality, quality->isChecked() ? 1 : 0);
-    Player().SetVolume(settings.volume);
-    Player().SetBalance(settings.balance);
+    Transport().SetVolume(settings.volume);
+    Transport().SetBalance(settings.balance);
     CurrentCommandWindow().SetCheck(CMD_EXTRA_HIGH_QUALITY, settings.extraHighQuality);
     if (MainWindowExists()) {
       Refresh(REFRESH_INDICATORS);
