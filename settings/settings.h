@@ -15,6 +15,9 @@
 
 namespace plovex {
 
+// A window place never saved: no screen reaches it.
+inline constexpr int32_t PLACE_UNSET = INT32_MIN;
+
 // Fields are listed in file order; the comment gives the byte offset in the configuration file.
 // The equalizer fields sit in the EqSettings base so that `settings.eqOn` reads as everywhere else
 // and the decoder can take `const EqSettings&`. Text fields are fixed, zero-terminated UTF-8
@@ -46,23 +49,25 @@ struct Settings : EqSettings {
   SharedSetting<uint8_t> analyzerStyle = 1;            // 75
   SharedSetting<int32_t> analyzerScale = 256;          // 76
   SharedSetting<int32_t> scopeScale = 256;             // 80
-  int32_t eqX = 50;                                    // 84
-  int32_t eqY = 50;                                    // 88
-  int32_t eqShown = 0;                                 // 92
-  int32_t editorX = 50;                                // 96
-  int32_t editorY = 50;                                // 100
-  int32_t editorShown = 0;                             // 104
-  SharedSetting<uint8_t> output8Bit = 0;               // 108
-  SharedSetting<uint8_t> channelMode = 0;              // 109: 0 stereo, 1 mono, 2 reverse
-  SharedSetting<uint8_t> halfRate = 0;                 // 110
-  SharedSetting<int32_t> outputDevice = -1;            // 111: -2 WAV writer, -1 default, n device n
-  SharedSetting<uint8_t> windowShade = 0;              // 115
-  uint8_t mpxIconIndex = 1;                            // 116
-  uint8_t playlistIconIndex = 2;                       // 117
-  uint8_t doubleSize = 0;                              // 118
-  uint8_t snapToViewport = 1;                          // 119
-  uint8_t mainIsParent = 1;                            // 120
-  SharedSetting<uint8_t> saveStream = 0;               // 121
+  // PLACE_UNSET (both of a pair) until the window was first placed: it then opens docked below
+  // the main window and the other open windows.
+  int32_t eqX = PLACE_UNSET;                 // 84
+  int32_t eqY = PLACE_UNSET;                 // 88
+  int32_t eqShown = 0;                       // 92
+  int32_t editorX = PLACE_UNSET;             // 96
+  int32_t editorY = PLACE_UNSET;             // 100
+  int32_t editorShown = 0;                   // 104
+  SharedSetting<uint8_t> output8Bit = 0;     // 108
+  SharedSetting<uint8_t> channelMode = 0;    // 109: 0 stereo, 1 mono, 2 reverse
+  SharedSetting<uint8_t> halfRate = 0;       // 110
+  SharedSetting<int32_t> outputDevice = -1;  // 111: -2 WAV writer, -1 default, n device n
+  SharedSetting<uint8_t> windowShade = 0;    // 115
+  uint8_t mpxIconIndex = 1;                  // 116
+  uint8_t playlistIconIndex = 2;             // 117
+  uint8_t doubleSize = 0;                    // 118
+  uint8_t snapToViewport = 1;                // 119
+  uint8_t mainIsParent = 1;                  // 120
+  SharedSetting<uint8_t> saveStream = 0;     // 121
   // 122 eqOn (low byte), 123 eqAutoload, 124 eqPreamp, 125 eqBands[10]: in EqSettings
   char currentDirectory[261] = {};               // 135
   SharedSetting<uint8_t> reverseBalance = 0;     // 396

@@ -10,6 +10,8 @@
 #include "settings/settings.h"
 #include "ui/dialogs/dialog_style.h"
 #include "ui/editor/playlist_files_dialog.h"
+#include "ui/eq/eq_window.h"
+#include "ui/main/window_docking.h"
 
 #include <QAbstractListModel>
 #include <QAction>
@@ -423,7 +425,10 @@ void OpenEditor() {
     settings.editorHeight = w->height();
   }
   w->resize(settings.editorWidth, settings.editorHeight);
-  w->move(settings.editorX, settings.editorY);
+  const QPoint place = PlaceOrDocked(settings.editorX, settings.editorY, EqWindowWidget());
+  w->move(place);
+  settings.editorX = place.x();
+  settings.editorY = place.y();
   w->setAttribute(Qt::WA_ShowWithoutActivating);
   w->show();
   w->setAttribute(Qt::WA_ShowWithoutActivating, false);

@@ -21,7 +21,9 @@
 #include "platform/text.h"
 #include "settings/settings.h"
 #include "ui/dialogs/dialog_style.h"
+#include "ui/editor/playlist_editor_window.h"
 #include "ui/eq/eq_preset_dialog.h"
+#include "ui/main/window_docking.h"
 
 namespace plovex {
 
@@ -314,7 +316,10 @@ void OpenEqWindow() {
     QWidget* owner = settings.mainIsParent ? Host().MainWindow() : nullptr;
     window = new EqWindow(owner);
     window->adjustSize();
-    window->move(settings.eqX, settings.eqY);
+    const QPoint place = PlaceOrDocked(settings.eqX, settings.eqY, EditorWindow());
+    window->move(place);
+    settings.eqX = place.x();
+    settings.eqY = place.y();
     window->show();
   }
   window->raise();

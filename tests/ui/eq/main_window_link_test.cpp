@@ -132,6 +132,52 @@ TEST_F(MainWindowLink, AWindowOpenAtExitOpensAgainAtItsPlace) {
   EXPECT_EQ(EqWindowWidget()->pos(), QPoint(300, 200));
 }
 
+// A first start (no saved places) docks the equalizer below the main window and the editor below
+// it, so none hides another; saved places are kept.
+TEST_F(MainWindowLink, WithoutSavedPlacesTheWindowsOpenDockedBelowTheMainWindow) {
+  SetEditorHost(&MainWindowEditorHost());
+  struct Case {
+    bool saved;
+    QPoint eq, editor;
+  };
+  for (const Case& c : {Case{false, {}, {}}, Case{true, {300, 200}, {420, 330}}}) {
+    settings = DefaultSettings();
+    if (c.saved) {
+      settings.eqX = c.eq.x();
+      settings.eqY = c.eq.y();
+      settings.editorX = c.editor.x();
+      settings.editorY = c.editor.y();
+    }
+    ApplyWindowModes();
+    SendMainCommand(CMD_EQ_WINDOW);
+    SendMainCommand(CMD_EDITOR_WINDOW);
+    QApplication::processEvents();
+    ASSERT_TRUE(EqWindowOpen());
+    ASSERT_TRUE(EditorIsOpen());
+    const QRect main = MainWindowWidget()->frameGeometry();
+    const QRect eq = EqWindowWidget()->frameGeometry();
+    const QRect editor = EditorWindow()->frameGeometry();
+    if (c.saved) {
+      EXPECT_EQ(eq.topLeft(), c.eq);
+      EXPECT_EQ(editor.topLeft(), c.editor);
+    } else {
+      EXPECT_EQ(main.topLeft(), QPoint(50, 50));
+      EXPECT_EQ(eq.topLeft(), QPoint(main.left(), main.bottom() + 1)) << "docked below the main";
+      EXPECT_EQ(editor.topLeft(), QPoint(main.left(), eq.bottom() + 1)) << "docked below the EQ";
+      EXPECT_FALSE(main.intersects(eq));
+      EXPECT_FALSE(main.intersects(editor));
+      EXPECT_FALSE(eq.intersects(editor));
+      // The places are kept for the next start.
+      EXPECT_EQ(QPoint(settings.eqX, settings.eqY), eq.topLeft());
+      EXPECT_EQ(QPoint(settings.editorX, settings.editorY), editor.topLeft());
+    }
+    SendMainCommand(CMD_EDITOR_WINDOW);
+    CloseEqWindow();
+    QApplication::processEvents();
+  }
+  SetEditorHost(nullptr);
+}
+
 TEST_F(MainWindowLink, FileInfoEditsTheCurrentFilesTagAndTheTitlesFollow) {
   char tmpl[] = "/tmp/plovex-fileinfo-XXXXXX";
   const std::string dir = mkdtemp(tmpl);
