@@ -461,6 +461,11 @@ void HandleKey(int key) {
     ConsoleWindowProc(WM_COMMAND, CMD_EXIT, 0);
     return;
   }
+  if (key == 'h' || key == 'H' || key == '?') {
+    ClearStatusLine();
+    Out(TerminalText(CONSOLE_KEYS_HELP));
+    return;
+  }
   if (key == 'j' || key == 'J') {
     ShowEntryList();
     console.picking = true;

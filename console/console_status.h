@@ -47,4 +47,16 @@ size_t DecodeConsoleKey(std::string_view input, int* key);
 // none.
 uint32_t ConsoleKeyCommand(int key);
 
+// What h or ? shows: every key of the terminal front end.
+inline constexpr const char* CONSOLE_KEYS_HELP =
+    "Keys:\n"
+    "  z x c v b    previous, play, pause, stop, next\n"
+    "  Left Right   back, forward 5 seconds\n"
+    "  Up Down      volume up, down\n"
+    "  r s          repeat, shuffle on or off\n"
+    "  j            the numbered list: type a number and Enter to play it (Escape cancels)\n"
+    "  h ?          these keys\n"
+    "  q Ctrl+C     exit (settings and playlist saved)\n"
+    "  Ctrl+Z       back to the shell (fg to come back)\n";
+
 }  // namespace plovex

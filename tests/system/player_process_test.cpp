@@ -733,6 +733,12 @@ TEST_F(PlayerProcessTest, TerminalFrontEndShowsItsStatusAndObeysKeys) {
             1);
   EXPECT_TRUE(term.Shows("Stopped  1. a"));
   size_t mark = term.Shown();
+  for (const char* help : {"h", "?"}) {
+    ASSERT_TRUE(term.Type(help));
+    EXPECT_TRUE(term.Shows("z x c v b    previous, play, pause, stop, next", mark)) << help;
+    EXPECT_TRUE(term.Shows("q Ctrl+C     exit", mark)) << help;
+    mark = term.Shown();
+  }
   ASSERT_TRUE(term.Type("b"));  // next
   EXPECT_TRUE(term.Shows("Stopped  2. b", mark));
   mark = term.Shown();
