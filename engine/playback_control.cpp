@@ -486,6 +486,7 @@ void Unpause() {
   OutputPause(0);
   control.paused = 0;
   Shell().DrawPlayIndicator(PLAY_INDICATOR_PLAYING);
+  Shell().SetVisTimer(SettingVisMode());  // the visualization's timer sleeps while paused
 }
 
 void PlaybackShowTitle(const std::string& title) {

@@ -15,6 +15,14 @@ struct PeriodicTimer {
 
 // Starts calling tick every periodMs on the timer's own thread; false when it could not start.
 bool StartPeriodicTimer(PeriodicTimer& timer, int periodMs, std::function<void()> tick);
+// The same with a tick that sets the pace: it returns the milliseconds until the next tick, or
+// PERIODIC_TIMER_IDLE to sleep until WakePeriodicTimer (or the timer's stop). The first tick comes
+// after periodMs.
+inline constexpr int PERIODIC_TIMER_IDLE = -1;
+bool StartPacedTimer(PeriodicTimer& timer, int periodMs, std::function<int()> tick);
+// Runs the next tick now, on the timer's thread (also out of an idle sleep). Safe on a stopped
+// timer; called from the thread that starts and stops the timer, or from the tick.
+void WakePeriodicTimer(const PeriodicTimer& timer);
 // Stops the timer and waits for a running tick to return. Safe on a stopped timer; must not be
 // called from inside the tick.
 void StopPeriodicTimer(PeriodicTimer& timer);

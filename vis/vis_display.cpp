@@ -156,14 +156,19 @@ struct TickCall {
 
 void TickWithSlots(void* context, const uint8_t* slots, int count) {
   TickCall& c = *static_cast<TickCall*>(context);
-  c.redrawn = VisTick(*c.d, *c.s, *c.in, slots, count);
+  c.redrawn = VisFrame(*c.d, *c.s, *c.in, slots, count);
 }
 
-void OnTick() {
+// How long a timer that shows nothing waits before it looks again when nothing will wake it (a
+// visualization plug-in that hides the built-in one may stop at any time).
+constexpr int PLUGIN_POLL_MS = 500;
+
+int OnWake() {
   VisTimerState& t = Timer();
   std::unique_lock<std::mutex> guard(t.drawing, std::try_to_lock);
-  if (!guard.owns_lock()) return;
   const VisSettings s = CurrentVisSettings();
+  const int period = VIS_TIMER_MS * VisTicksPerFrame(s.visRefresh);
+  if (!guard.owns_lock()) return period;
   VisTickInput in;
   in.playing = PlaybackPlaying() != 0;
   in.paused = PlaybackPaused() != 0;
@@ -172,12 +177,15 @@ void OnTick() {
   in.outputTime = GetOutputTime();
   // The decode thread computes snapshots only while something can show them.
   SetBuiltinVisShown(s.visMode != 0 && !s.minimized && !in.pluginHidesBuiltin);
+  // Paused, stopped, minimized: Unpause, Play and the window's restore wake the timer.
+  if (!VisCanShow(s, in)) return in.pluginHidesBuiltin ? PLUGIN_POLL_MS : PERIODIC_TIMER_IDLE;
   TickCall call{&t.display, &s, &in, 0};
-  // The delay line's lock is held only while the snapshot is taken and drawn: 75 values.
+  // The delay line's lock is held only while the snapshots are taken and drawn: 75 values each.
   ReadVisDelayLine(TickWithSlots, &call);
   if (call.redrawn) {
     if (VisPictureSink sink = g_sink.load()) sink(t.display, t.display.shade);
   }
+  return period;
 }
 
 }  // namespace
@@ -245,6 +253,28 @@ int VisTick(VisDisplay& d, const VisSettings& s, const VisTickInput& in, const u
   return redraw ? 1 : 0;
 }
 
+int VisTicksPerFrame(int visRefresh) {
+  return visRefresh >= 4 ? 1 : 5 - visRefresh;
+}
+
+bool VisCanShow(const VisSettings& s, const VisTickInput& in) {
+  return s.visMode != 0 && !in.paused && in.playing && !s.minimized && !in.pluginHidesBuiltin;
+}
+
+int VisFrame(VisDisplay& d, const VisSettings& s, const VisTickInput& in, const uint8_t* slots,
+             int count) {
+  const int ticks = VisTicksPerFrame(s.visRefresh);
+  // The divider starts the frame, so its last tick is the drawn one.
+  d.refreshCounter = 0;
+  int redrawn = 0;
+  for (int k = ticks - 1; k >= 0; --k) {
+    VisTickInput at = in;
+    at.outputTime = in.outputTime - k * VIS_TIMER_MS;
+    redrawn = VisTick(d, s, at, slots, count);
+  }
+  return redrawn;
+}
+
 void SetVisPictureSink(VisPictureSink sink) {
   g_sink.store(sink);
   SetBuiltinVisShown(sink != nullptr);
@@ -253,9 +283,12 @@ void SetVisPictureSink(VisPictureSink sink) {
 void SetVisTimer(int mode) {
   VisTimerState& t = Timer();
   const bool on = mode != 0;
-  if (on == PeriodicTimerRunning(t.timer)) return;
+  if (on == PeriodicTimerRunning(t.timer)) {
+    WakePeriodicTimer(t.timer);
+    return;
+  }
   if (on) {
-    StartPeriodicTimer(t.timer, VIS_TIMER_MS, OnTick);
+    StartPacedTimer(t.timer, VIS_TIMER_MS * VisTicksPerFrame(Load(settings.visRefresh)), OnWake);
     return;
   }
   StopPeriodicTimer(t.timer);
@@ -268,6 +301,10 @@ void SetVisTimer(int mode) {
 
 bool VisTimerRunning() {
   return PeriodicTimerRunning(Timer().timer);
+}
+
+void WakeVisTimer() {
+  WakePeriodicTimer(Timer().timer);
 }
 
 }  // namespace plovex

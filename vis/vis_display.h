@@ -17,7 +17,7 @@ inline constexpr int VIS_SHADE_HEIGHT = 5;
 // Where the picture goes in the main window (skin pixels).
 inline constexpr int VIS_X = 24, VIS_Y = 43;
 inline constexpr int VIS_SHADE_X = 79, VIS_SHADE_Y = 5;
-// The timer's period: about 76 ticks a second.
+// The tick: about 76 a second; the timer wakes once per shown frame (see VisFrame).
 inline constexpr int VIS_TIMER_MS = 1000 / 76;
 
 // Fall speeds of analyzerFalloff 0..4, in sixteenths of a bar step per tick.
@@ -63,6 +63,18 @@ struct VisTickInput {
 int VisTick(VisDisplay& d, const VisSettings& s, const VisTickInput& in, const uint8_t* slots,
             int count);
 
+// Timer ticks per shown frame for a refresh setting (5 - visRefresh, at least 1).
+int VisTicksPerFrame(int visRefresh);
+// Whether a tick can show anything: not with the visualization off, paused, stopped, minimized
+// or hidden by a plug-in (the picture stays as it is, and the timer sleeps).
+bool VisCanShow(const VisSettings& s, const VisTickInput& in);
+// One wake of the timer: the VisTicksPerFrame ticks of one shown frame in a row, the divider's
+// undrawn ticks first, each VIS_TIMER_MS of output time before the next, so the bars fall as they
+// would tick by tick and only the frame that is shown is drawn. Returns 1 when the picture was
+// redrawn.
+int VisFrame(VisDisplay& d, const VisSettings& s, const VisTickInput& in, const uint8_t* slots,
+             int count);
+
 // Where a redrawn picture goes (the main window); with a sink set, the decode thread computes the
 // snapshots (see SetBuiltinVisShown), and each tick keeps that up to date (nothing is computed
 // while minimized, with the visualization off, or hidden by a plug-in). Called on the timer's
@@ -71,8 +83,12 @@ using VisPictureSink = void (*)(const VisDisplay& d, bool shade);
 void SetVisPictureSink(VisPictureSink sink);
 
 // Starts the timer for a non-zero mode, stops it for 0 (which leaves a cleared picture). The same
-// on/off state as now does nothing. UI thread.
+// on/off state as now wakes a running timer, so that it looks again at what it can show (after
+// a pause, a change of settings). The timer wakes once per shown frame, and sleeps while nothing
+// can be shown. UI thread.
 void SetVisTimer(int mode);
 bool VisTimerRunning();
+// Wakes a running timer (the window was restored); nothing when it is stopped. UI thread.
+void WakeVisTimer();
 
 }  // namespace plovex

@@ -144,6 +144,32 @@ TEST(PeriodicTimer, SlowTickSkipsRatherThanQueues) {
   EXPECT_LE(ticks.load(), 4);
 }
 
+TEST(PeriodicTimer, APacedTickSetsTheNextWaitAndAnIdleOneSleepsUntilWoken) {
+  std::atomic<int> ticks{0};
+  std::atomic<bool> idle{false};
+  PeriodicTimer timer;
+  ASSERT_TRUE(StartPacedTimer(timer, 5, [&] {
+    ticks++;
+    return idle.load() ? PERIODIC_TIMER_IDLE : 5;
+  }));
+  for (int i = 0; i < 2000 && ticks.load() < 5; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_GE(ticks.load(), 5);
+  idle = true;
+  for (int i = 0; i < 2000 && ticks.load() < 7; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const int asleep = ticks.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(ticks.load(), asleep) << "an idle timer does not wake by itself";
+  idle = false;
+  WakePeriodicTimer(timer);
+  for (int i = 0; i < 2000 && ticks.load() < asleep + 3; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_GE(ticks.load(), asleep + 3) << "woken, it ticks on at its pace";
+  StopPeriodicTimer(timer);
+  WakePeriodicTimer(timer);  // harmless on a stopped timer
+}
+
 TEST(FaultGuard, ReadPastAShrunkMappingReturnsInsteadOfEndingTheProcess) {
   char name[] = "/tmp/plovex-guard-XXXXXX";
   const int fd = mkstemp(name);

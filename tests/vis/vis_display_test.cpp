@@ -149,6 +149,44 @@ TEST(VisTick, RefreshDividerRedrawsEvery5MinusRTicksWhileBarsFallEveryTick) {
   EXPECT_EQ(d.barState[0], 15 * 16 - 3 * 24);
 }
 
+// A wake of the timer runs the ticks of one shown frame at the output times they would have
+// had: the same bars, idle animation and pictures as ticking one by one, for every refresh rate
+// and style, through music, a gap that holds the picture, silence and the idle animation.
+TEST(VisFrame, OneWakePerShownFrameDrawsWhatTickByTickWould) {
+  Slots line;
+  const uint8_t levels[] = {200, 40, 255, 0, 0, 90, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 20; ++i) line.Add(i * 26, VIS_KIND_ANALYZER, levels[i]);
+  for (int r = 0; r <= 4; ++r) {
+    for (int style = 0; style <= 2; ++style) {
+      VisSettings s;
+      s.visRefresh = r;
+      s.analyzerStyle = style;
+      s.analyzerFalloff = 1;
+      VisDisplay byTick, byFrame;
+      VisTickInput in;
+      in.playing = true;
+      const int ticks = VisTicksPerFrame(r);
+      for (int frame = 0; frame * ticks * VIS_TIMER_MS < 1400; ++frame) {
+        int tickRedrawn = 0;
+        for (int k = 0; k < ticks; ++k) {
+          in.outputTime = (frame * ticks + k) * VIS_TIMER_MS;
+          tickRedrawn = VisTick(byTick, s, in, line.bytes.data(), line.count());
+        }
+        const int frameRedrawn = VisFrame(byFrame, s, in, line.bytes.data(), line.count());
+        ASSERT_EQ(frameRedrawn, tickRedrawn) << r << " " << style << " " << frame;
+        ASSERT_EQ(std::memcmp(byFrame.barState, byTick.barState, sizeof byTick.barState), 0)
+            << r << " " << style << " " << frame;
+        ASSERT_EQ(byFrame.idleCounter, byTick.idleCounter) << r << " " << frame;
+        if (frameRedrawn)
+          ASSERT_EQ(std::memcmp(byFrame.picture, byTick.picture, sizeof byTick.picture), 0)
+              << r << " " << style << " " << frame;
+      }
+    }
+  }
+  EXPECT_EQ(VisTicksPerFrame(3), 2) << "the default: 38 frames a second";
+  EXPECT_EQ(VisTicksPerFrame(9), 1);
+}
+
 TEST(VisTick, NothingIsShownWhenOffPausedStoppedMinimizedOrHiddenByAPlugin) {
   Slots line;
   line.Add(0, VIS_KIND_ANALYZER, 15);
@@ -172,6 +210,7 @@ TEST(VisTick, NothingIsShownWhenOffPausedStoppedMinimizedOrHiddenByAPlugin) {
     in.paused = c.paused;
     in.pluginHidesBuiltin = c.plugin;
     VisDisplay d;
+    EXPECT_FALSE(VisCanShow(s, in)) << c.why << ": the timer sleeps";
     EXPECT_EQ(VisTick(d, s, in, line.bytes.data(), 1), 0) << c.why;
     EXPECT_EQ(d.barState[0], 0) << c.why;
   }
@@ -308,6 +347,15 @@ TEST(VisTimer, DrawsWhilePlayingAndNotWhileStopped) {
   ASSERT_TRUE(PlaybackPlaying());
   EXPECT_TRUE(VisTimerRunning()) << "Play starts the timer";
   EXPECT_TRUE(WaitFor([] { return g_barsSeen.load() > 5; }, 30000)) << "bars from the music";
+  // Paused, the timer sleeps (a tick in flight may still finish); Unpause wakes it.
+  Pause();
+  SleepMs(60);
+  const int paused = g_pictures.load();
+  SleepMs(150);
+  EXPECT_EQ(g_pictures.load(), paused) << "no drawing while paused";
+  Unpause();
+  EXPECT_TRUE(WaitFor([&] { return g_pictures.load() > paused + 3; }, 30000))
+      << "drawing again after Unpause";
   Stop();
   EXPECT_FALSE(VisTimerRunning());
   const int after = g_pictures.load();

@@ -7,12 +7,15 @@
 
 #include <QImage>
 
+#include <algorithm>
+
 namespace plovex {
 
 namespace {
 
 // Timer thread (or the UI thread when the timer stops): the back buffer is shared under the
-// skin's lock, and the repaint request goes to the UI thread.
+// skin's lock, and the repaint request goes to the UI thread. Only the rows whose pixels changed
+// are repainted, and nothing is asked of the UI thread when none did (silence, bars at rest).
 void PutPicture(const VisDisplay& d, bool shade) {
   std::lock_guard<std::recursive_mutex> guard(skin.lock);
   if (!skin.built || skin.backBuffer.isNull()) return;
@@ -23,11 +26,23 @@ void PutPicture(const VisDisplay& d, bool shade) {
   QRgb colours[23];
   for (int i = 0; i < 23; ++i)
     colours[i] = qRgb(VIS_COLOURS[i][0], VIS_COLOURS[i][1], VIS_COLOURS[i][2]);
+  int top = h, bottom = -1;
   for (int y = 0; y < h; ++y) {
     auto* row = reinterpret_cast<QRgb*>(skin.backBuffer.scanLine(y0 + y)) + x0;
-    for (int x = 0; x < w; ++x) row[x] = colours[d.picture[y][x] < 23 ? d.picture[y][x] : 0];
+    bool changed = false;
+    for (int x = 0; x < w; ++x) {
+      const QRgb c = colours[d.picture[y][x] < 23 ? d.picture[y][x] : 0];
+      if (row[x] != c) {
+        row[x] = c;
+        changed = true;
+      }
+    }
+    if (changed) {
+      top = std::min(top, y);
+      bottom = y;
+    }
   }
-  if (skin.screenCopyOn) CopyToWindow(x0, y0, w, h);
+  if (bottom >= 0 && skin.screenCopyOn) CopyToWindow(x0, y0 + top, w, bottom - top + 1);
 }
 
 }  // namespace

@@ -279,15 +279,20 @@ bool IsForeground() {
 void CopyRectToScreen(int x, int y, int w, int h) {
   QPointer<QWidget> target = mainWidgetPointer;
   if (!target) return;
-  auto repaint = [target, x, y, w, h] {
-    if (!target) return;
-    int s = Scale();
-    target->update(QRect(x * s, y * s, w * s, h * s));
-  };
-  if (QThread::currentThread() == target->thread())
-    repaint();
-  else
-    QMetaObject::invokeMethod(target, repaint, Qt::QueuedConnection);
+  const int s = Scale();
+  const QRect r(x * s, y * s, w * s, h * s);
+  if (QThread::currentThread() == target->thread()) {
+    target->update(r);
+    return;
+  }
+  // From another thread (the visualization's timer, once a frame): painted as the request
+  // arrives rather than on a later update event, so a frame costs the UI thread one wake.
+  QMetaObject::invokeMethod(
+      target,
+      [target, r] {
+        if (target && target->isVisible()) target->repaint(r);
+      },
+      Qt::QueuedConnection);
 }
 
 void BuildMainMenu(QMenu* menu, const MenuItem* items, size_t count) {
@@ -520,6 +525,7 @@ intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
         settings.minimized.Set(1);
       } else if (wParam == SIZE_RESTORED) {
         settings.minimized.Set(0);
+        WakeVisTimer();
         MainWindowProc(WM_TIMER, TIMER_PLAY_TIME, 0);
         BringMainToFront();
       }
