@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include <fstream>
 
 #include "app/wiring.h"
+#include "commands/command_table.h"
 #include "commands/engine_player.h"
 #include "commands/front_end_playlist_events.h"
 #include "commands/player_control.h"
@@ -22,8 +24,11 @@
 #include "remote/remote_control.h"
 #include "settings/settings.h"
 #include "tests/engine/engine_test_util.h"
+#include "tests/ui/next_modal.h"
 #include "tests/ui/no_modal_commands.h"
 #include "tests/ui/window_wiring.h"
+#include "ui/editor/editor_link.h"
+#include "ui/editor/playlist_editor_window.h"
 #include "ui/main/main_window.h"
 
 namespace plovex {
@@ -99,6 +104,37 @@ TEST_F(PlaylistEventsInTheWindow, OpenLocationWithAPlaylistFileReplacesStopsAndP
   EXPECT_EQ(CurrentShellTexts().currentFile, first) << "the old track stopped for the new first";
   EXPECT_EQ(CurrentShellTexts().currentTitle, "1. first");
   EXPECT_EQ(CaptionText(), "1. first - Plovex") << "the window shows the new entry";
+}
+
+// A list loaded in the editor changes the song display; the caption (what taskbars and Alt+Tab
+// show) follows it, keeping its state.
+TEST_F(PlaylistEventsInTheWindow, TheCaptionFollowsTheDisplayAfterAListLoad) {
+  SetEditorHost(&MainWindowEditorHost());
+  char tmpl[] = "/tmp/plovex-caption-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string list = dir + "/list.m3u";
+  std::ofstream(list) << "#EXTM3U\n#EXTINF:100,BETA - SECOND\n" << dir << "/b.mp3\n";
+  PlaylistAppend(dir + "/v2.mp3", "V2only - ID3v2 only file", -1);
+  PlaylistSetCurrent(0);
+  ListControl().GetCurrent();
+  Transport().Stop();
+  ASSERT_EQ(CaptionText(), "1. V2only - ID3v2 only file - Plovex [Stopped]");
+  ToggleEditor();
+  ASSERT_TRUE(EditorIsOpen());
+  OnModal([&](QDialog* d) {
+    auto* files = qobject_cast<QFileDialog*>(d);
+    ASSERT_NE(files, nullptr);
+    files->selectFile(QString::fromStdString(list));
+    QMetaObject::invokeMethod(files, "accept");
+  });
+  EditorCommand(EDITOR_LOAD);
+  const std::string shown = CurrentShellTexts().currentTitle;
+  EXPECT_EQ(shown, "1. " + dir + "/b.mp3") << "the display shows the loaded list's first entry";
+  EXPECT_EQ(CaptionText(), shown + " - Plovex [Stopped]");
+  EXPECT_EQ(MainWindowWidget()->windowTitle().toStdString(), CaptionText());
+  ToggleEditor();
+  SetEditorHost(nullptr);
+  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

@@ -409,6 +409,7 @@ int TitleLength() {
 
 void RedrawSongTitle() {
   DrawSongTitle(CurrentShellTexts().currentTitle.c_str(), &titleScroll.offset, TitleLength());
+  CaptionFollowsTitle();
 }
 
 bool TitleScrollBusy() {

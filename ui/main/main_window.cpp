@@ -68,6 +68,11 @@ struct MainWindowState {
   std::map<int, QTimer*> timers;
   int focusSeen = 0;
   std::string captionText;
+  // A caption of the current title ("T - Plovex", with " [Paused]" or " [Stopped]", or the
+  // product and version for no title): the title it was made of and the rest, which a new title
+  // on the song display keeps.
+  bool captionOfTitle = false;
+  std::string captionTitle, captionRest;
   bool waitCursorOn = false;
   bool droppingMouse = false;
   bool destroyed = false;
@@ -472,6 +477,7 @@ void OnTimer(int id) {
       if (!settings.minimized && !settings.windowShade)
         TitleScrollTick(titleScroll, mainMouse.clutterbarHeld, TitleScrollBusy(),
                         CurrentShellTexts().currentTitle, TitleLength());
+      CaptionFollowsTitle();
       break;
     case TIMER_MENU:
       KillMainTimer(TIMER_MENU);
@@ -504,6 +510,7 @@ void OnDisplayChange() {
   HoldScreenCopy(0);
   DrawSongTitle(CurrentShellTexts().currentTitle.c_str(), &titleScroll.offset,
                 Transport().LengthSeconds());
+  CaptionFollowsTitle();
 }
 
 }  // namespace
@@ -721,7 +728,40 @@ void ApplyTrayMode() {
   if (visible) W.widget->show();
 }
 
+namespace {
+
+// Splits a caption of the title forms into its title and the rest.
+void NoteCaptionForm(const std::string& text) {
+  const std::string product = std::string(" - ") + PRODUCT_NAME;
+  W.captionOfTitle = false;
+  if (text == std::string(PRODUCT_NAME) + " " + VERSION_TEXT) {
+    W.captionOfTitle = true;
+    W.captionTitle.clear();
+    W.captionRest = product + " [Stopped]";
+    return;
+  }
+  for (const std::string rest : {product, product + " [Paused]", product + " [Stopped]"}) {
+    if (text.size() > rest.size() &&
+        text.compare(text.size() - rest.size(), rest.size(), rest) == 0) {
+      W.captionOfTitle = true;
+      W.captionTitle = text.substr(0, text.size() - rest.size());
+      W.captionRest = rest;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void CaptionFollowsTitle() {
+  const std::string& title = CurrentShellTexts().currentTitle;
+  if (!W.captionOfTitle || title == W.captionTitle) return;
+  SetCaption(title.empty() ? std::string(PRODUCT_NAME) + " " + VERSION_TEXT
+                           : title + W.captionRest);
+}
+
 void SetCaption(const std::string& text) {
+  NoteCaptionForm(text);
   W.captionText = text;
   if (W.widget) W.widget->setWindowTitle(QString::fromStdString(text));
   if (TrayIconShown()) ShowTrayIcon(text);
@@ -882,6 +922,7 @@ class MainShell : public EngineShell {
   }
   void DrawSongTitle(int seconds) override {
     plovex::DrawSongTitle(CurrentShellTexts().currentTitle.c_str(), &titleScroll.offset, seconds);
+    CaptionFollowsTitle();
   }
   void ResetPositionSlider() override {
     SyncSkinInputs();
@@ -903,6 +944,7 @@ class MainShell : public EngineShell {
     plovex::DrawSongTitle(CurrentShellTexts().currentTitle.c_str(), &titleScroll.offset,
                           ListControl().CurrentLength());
     HoldScreenCopy(0);
+    CaptionFollowsTitle();
   }
   void SetCaption(const std::string& text) override { plovex::SetCaption(text); }
   void WaitCursor(int on) override { plovex::WaitCursor(on); }

@@ -74,6 +74,9 @@ void PostMainMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
 void ApplyWindowModes();
 void ApplyTrayMode();
 void SetCaption(const std::string& text);
+// The caption follows the song display: a caption made of the current title (playing, paused,
+// stopped) is made again of the title the display now shows. Every draw of the display calls it.
+void CaptionFollowsTitle();
 const std::string& CaptionText();
 void WaitCursor(int on);
 
