@@ -41,6 +41,7 @@
 #include "ui/eq/eq_window.h"
 #include "ui/main/long_add.h"
 #include "ui/main/main_controls.h"
+#include "ui/main/main_vis.h"
 #include "ui/main/main_window.h"
 #include "ui/main/plugin_front_end_qt.h"
 #include "ui/main/remote_channel_qt.h"
@@ -141,6 +142,7 @@ void WireWindowFrontend() {
   pieces.editor = &MainWindowEditorHost();
   pieces.mainWindowHost = &host;
   pieces.mpris = &mpris;
+  pieces.visPicture = &MainWindowVisPicture();
   WirePlayer(pieces);
   RegisterSecondaryWindows();
 }

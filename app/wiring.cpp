@@ -21,6 +21,7 @@
 #include "ui/editor/playlist_editor_window.h"
 #include "ui/eq/eq_window.h"
 #include "ui/main/main_window.h"
+#include "vis/vis_display.h"
 
 namespace plovex {
 
@@ -72,6 +73,7 @@ void WirePlayer(const PlayerPieces& p) {
   SetEditorHost(p.editor);
   SetMainWindowHost(p.mainWindowHost);
   SetMprisHost(p.mpris);
+  SetVisPictureSink(p.visPicture);
 }
 
 void UnwirePlayer() {
@@ -93,6 +95,7 @@ void UnwirePlayer() {
   SetEditorHost(nullptr);
   SetMainWindowHost(nullptr);
   SetMprisHost(nullptr);
+  SetVisPictureSink(nullptr);
 }
 
 }  // namespace plovex

@@ -23,6 +23,7 @@ class PluginPageHost;
 class RemoteFrontEnd;
 class StreamSource;
 class TransportControl;
+class VisPictureSink;
 
 struct PlayerPieces {
   // From the front end (required).
@@ -47,6 +48,7 @@ struct PlayerPieces {
   EditorHost* editor = nullptr;                // the playlist editor's view of the main window
   MainWindowHost* mainWindowHost = nullptr;    // the start-up behind the main window
   MprisHost* mpris = nullptr;                  // the player as the media controls see it
+  VisPictureSink* visPicture = nullptr;        // the main window's visualization area
 };
 
 // The pieces both front ends share: the engine player (transport, list and adding), the playlist

@@ -13,6 +13,7 @@
 #include "engine/plugin_host.h"
 #include "engine/vis_snapshot.h"
 #include "platform/periodic_timer.h"
+#include "platform/seam.h"
 #include "settings/settings.h"
 
 namespace plovex {
@@ -111,7 +112,10 @@ void LevelMeter(VisDisplay& d, const uint8_t* snap, bool redraw) {
   }
 }
 
-std::atomic<VisPictureSink> g_sink{nullptr};
+Seam<VisPictureSink, SilentVisPictureSink>& TheSink() {
+  static Seam<VisPictureSink, SilentVisPictureSink> seam;
+  return seam;
+}
 
 struct VisTimerState {
   std::mutex drawing;  // the re-entry guard of DrawVis between the timer and the UI thread
@@ -183,7 +187,7 @@ int OnWake() {
   // The delay line's lock is held only while the snapshots are taken and drawn: 75 values each.
   ReadVisDelayLine(TickWithSlots, &call);
   if (call.redrawn) {
-    if (VisPictureSink sink = g_sink.load()) sink(t.display, t.display.shade);
+    TheSink().Get().Show(t.display, t.display.shade);
   }
   return period;
 }
@@ -275,8 +279,8 @@ int VisFrame(VisDisplay& d, const VisSettings& s, const VisTickInput& in, const 
   return redrawn;
 }
 
-void SetVisPictureSink(VisPictureSink sink) {
-  g_sink.store(sink);
+void SetVisPictureSink(VisPictureSink* sink) {
+  TheSink().Set(sink);
   SetBuiltinVisShown(sink != nullptr);
 }
 
@@ -296,7 +300,7 @@ void SetVisTimer(int mode) {
   if (!guard.owns_lock()) return;
   const VisSettings s = CurrentVisSettings();
   DrawVis(t.display, s, nullptr, true);
-  if (VisPictureSink sink = g_sink.load()) sink(t.display, t.display.shade);
+  TheSink().Get().Show(t.display, t.display.shade);
 }
 
 bool VisTimerRunning() {

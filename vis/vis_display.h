@@ -75,12 +75,26 @@ bool VisCanShow(const VisSettings& s, const VisTickInput& in);
 int VisFrame(VisDisplay& d, const VisSettings& s, const VisTickInput& in, const uint8_t* slots,
              int count);
 
-// Where a redrawn picture goes (the main window); with a sink set, the decode thread computes the
-// snapshots (see SetBuiltinVisShown), and each tick keeps that up to date (nothing is computed
-// while minimized, with the visualization off, or hidden by a plug-in). Called on the timer's
-// thread, or on the UI thread when the timer stops; shade tells which area.
-using VisPictureSink = void (*)(const VisDisplay& d, bool shade);
-void SetVisPictureSink(VisPictureSink sink);
+// Where a redrawn picture goes: the main window (ui/main/main_vis.h).
+class VisPictureSink {
+ public:
+  virtual ~VisPictureSink() = default;
+  // Timer thread, or the UI thread when the timer stops: the picture was redrawn; shade tells
+  // which area (the shaded window's or the full one).
+  virtual void Show(const VisDisplay& d, bool shade) = 0;
+};
+
+// Without a window the picture goes nowhere.
+class SilentVisPictureSink final : public VisPictureSink {
+ public:
+  void Show(const VisDisplay&, bool) override {}
+};
+
+// The sink in force, wired by WirePlayer (app/wiring.cpp); null puts the silent one back. With a
+// sink wired the decode thread computes the snapshots (see SetBuiltinVisShown), and each tick
+// keeps that up to date (nothing is computed while minimized, with the visualization off, or
+// hidden by a plug-in).
+void SetVisPictureSink(VisPictureSink* sink);
 
 // Starts the timer for a non-zero mode, stops it for 0 (which leaves a cleared picture). The same
 // on/off state as now wakes a running timer, so that it looks again at what it can show (after

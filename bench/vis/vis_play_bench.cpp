@@ -45,7 +45,10 @@ void ToScreen(const plovex::VisDisplay& d, bool) {
 // The share of one core the process used over one round.
 double Round(const char* file, int seconds, bool vis) {
   using namespace plovex;
-  SetVisPictureSink(vis ? ToScreen : nullptr);
+  static struct : VisPictureSink {
+    void Show(const VisDisplay& d, bool shade) override { ToScreen(d, shade); }
+  } screen;
+  SetVisPictureSink(vis ? &screen : nullptr);
   settings.visMode.Set(vis ? 1 : 0);
   PlaylistClear();
   PlaylistAppend(file, "bench", -1);

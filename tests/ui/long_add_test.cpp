@@ -118,6 +118,10 @@ void PostDrop(QWidget* w, const std::string& name) {
 constexpr int PLAY_X = 48, STOP_X = 95, TRANSPORT_Y = 96, SHADE_STOP_X = 198, SHADE_Y = 6;
 
 std::vector<int> commands;
+// Every command the window procedure dispatches, in order.
+struct CommandWatch : MainCommandWatch {
+  void Dispatching(int id) override { commands.push_back(id); }
+} commandWatch;
 
 class LongAddInTheWindow : public ::testing::Test {
  protected:
@@ -131,12 +135,12 @@ class LongAddInTheWindow : public ::testing::Test {
     CreateMainWindow();
     mainMouse = MainMouse();
     commands.clear();
-    mainCommandObserver = [](int id) { commands.push_back(id); };
+    SetMainCommandWatch(&commandWatch);
     if (!EditorIsOpen()) ToggleEditor();
     QApplication::processEvents();
   }
   void TearDown() override {
-    mainCommandObserver = nullptr;
+    SetMainCommandWatch(nullptr);
     settings.windowShade.Set(0);
     ApplyWindowModes();
     if (EditorIsOpen()) ToggleEditor();

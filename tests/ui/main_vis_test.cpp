@@ -10,6 +10,7 @@
 #include "engine/playback_control.h"
 #include "settings/settings.h"
 #include "tests/engine/engine_test_util.h"
+#include "ui/main/main_vis.h"
 #include "ui/main/main_window.h"
 #include "ui/skin/skin.h"
 #include "vis/vis_display.h"
@@ -38,6 +39,7 @@ TEST(MainWindowVis, BarsShowWhilePlayingAndTheAreaClearsAtStop) {
   settings.visMode.Set(1);
   settings.visRefresh.Set(4);
   SetEngineShell(&MainWindowShell());  // the engine draws into the real window
+  SetVisPictureSink(&MainWindowVisPicture());
   CreateMainWindow();
   QApplication::processEvents();
   const std::string file = TestTempDir() + "/window-vis.mp3";

@@ -36,6 +36,10 @@ struct Fake {
 };
 Fake fake;
 std::vector<int> commands;
+// Every command the window procedure dispatches, in order.
+struct CommandWatch : MainCommandWatch {
+  void Dispatching(int id) override { commands.push_back(id); }
+} commandWatch;
 
 // The player control on the fake; the drop test also records what is added, cleared and played.
 struct FakeControl : QuietTransportControl, QuietPlaylistControl, QuietAddControl {
@@ -101,13 +105,13 @@ class WindowTest : public ::testing::Test {
     WireFake();
     mainMouse = MainMouse();
     CreateMainWindow();
-    mainCommandObserver = [](int id) { commands.push_back(id); };
+    SetMainCommandWatch(&commandWatch);
     settings.mainX = 100;
     settings.mainY = 100;
     ApplyWindowModes();
     QApplication::processEvents();
   }
-  void TearDown() override { mainCommandObserver = nullptr; }
+  void TearDown() override { SetMainCommandWatch(nullptr); }
 };
 
 TEST_F(WindowTest, WindowSizesFollowTheModes) {

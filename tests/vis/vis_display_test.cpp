@@ -327,14 +327,17 @@ TEST(VisTimer, DrawsWhilePlayingAndNotWhileStopped) {
   settings.visRefresh.Set(4);
   g_pictures = 0;
   g_barsSeen = 0;
-  SetVisPictureSink([](const VisDisplay& d, bool) {
-    g_pictures++;
-    // Real data (not the idle animation, which counts on) with bars from the music.
-    int lit = 0;
-    for (int x = 0; x < 75; ++x)
-      if (d.picture[VIS_HEIGHT - 1][x] >= 2) ++lit;
-    if (d.idleCounter == 0 && lit > 0) g_barsSeen++;
-  });
+  struct Counting : VisPictureSink {
+    void Show(const VisDisplay& d, bool) override {
+      g_pictures++;
+      // Real data (not the idle animation, which counts on) with bars from the music.
+      int lit = 0;
+      for (int x = 0; x < 75; ++x)
+        if (d.picture[VIS_HEIGHT - 1][x] >= 2) ++lit;
+      if (d.idleCounter == 0 && lit > 0) g_barsSeen++;
+    }
+  } counting;
+  SetVisPictureSink(&counting);
   // The engine starts and stops the timer through the shell, as the main window does.
   struct VisShell : QuietEngineShell {
     void SetVisTimer(int mode) override { plovex::SetVisTimer(mode); }

@@ -3,8 +3,10 @@
 
 namespace plovex {
 
-// Sends the visualization timer's pictures to the main window (the window calls it when it is
-// created; its clicks and the engine start and stop the timer through SetVisTimer).
-void InstallMainVis();
+// Where the visualization timer's pictures go: into the main window's back buffer and onto the
+// window (nothing while the skin is not built). The start-up hands it to WirePlayer; the window's
+// clicks and the engine start and stop the timer through SetVisTimer.
+class VisPictureSink;
+VisPictureSink& MainWindowVisPicture();
 
 }  // namespace plovex

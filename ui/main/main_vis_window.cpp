@@ -16,7 +16,12 @@ namespace {
 // Timer thread (or the UI thread when the timer stops): the back buffer is shared under the
 // skin's lock, and the repaint request goes to the UI thread. Only the rows whose pixels changed
 // are repainted, and nothing is asked of the UI thread when none did (silence, bars at rest).
-void PutPicture(const VisDisplay& d, bool shade) {
+class WindowPicture final : public VisPictureSink {
+ public:
+  void Show(const VisDisplay& d, bool shade) override;
+};
+
+void WindowPicture::Show(const VisDisplay& d, bool shade) {
   std::lock_guard<std::recursive_mutex> guard(skin.lock);
   if (!skin.built || skin.backBuffer.isNull()) return;
   const int w = shade ? VIS_SHADE_WIDTH : VIS_WIDTH;
@@ -47,8 +52,9 @@ void PutPicture(const VisDisplay& d, bool shade) {
 
 }  // namespace
 
-void InstallMainVis() {
-  SetVisPictureSink(PutPicture);
+VisPictureSink& MainWindowVisPicture() {
+  static WindowPicture picture;
+  return picture;
 }
 
 }  // namespace plovex

@@ -55,8 +55,6 @@
 
 namespace plovex {
 
-void (*mainCommandObserver)(int id) = nullptr;
-
 namespace {
 
 class MainWidget;
@@ -394,6 +392,10 @@ class MainCommands : public CommandWindow {
 };
 MainCommands mainCommands;
 
+Seam<MainCommandWatch, SilentMainCommandWatch>& TheCommandWatch() {
+  static Seam<MainCommandWatch, SilentMainCommandWatch> seam;
+  return seam;
+}
 Seam<MainWindowHost, SilentMainWindowHost>& TheHost() {
   static Seam<MainWindowHost, SilentMainWindowHost> seam;
   return seam;
@@ -566,13 +568,13 @@ intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
       int id = static_cast<int>(wParam & 0xFFFF);
       // While a long add runs only Stop and Exit act (a queued command would re-enter the list).
       if (LongAddRunning() && !CommandEndsAdd(id)) return 0;
-      if (mainCommandObserver) mainCommandObserver(id);
+      TheCommandWatch().Get().Dispatching(id);
       DispatchCommand(id);
       return 0;
     }
     case WM_SYSCOMMAND:
       if (LongAddRunning() && !CommandEndsAdd(static_cast<int>(wParam))) return 0;
-      if (mainCommandObserver) mainCommandObserver(static_cast<int>(wParam));
+      TheCommandWatch().Get().Dispatching(static_cast<int>(wParam));
       DispatchCommand(static_cast<int>(wParam));
       return 0;
     case WM_TIMER:
@@ -631,7 +633,6 @@ int CreateMainWindow() {
   W.widget = w;
   mainWidgetPointer = w;
   skin.screenCopy = CopyRectToScreen;
-  InstallMainVis();
   skinInputs.isForeground = IsForeground;
   static OtherWindowKeys otherKeys;
   qApp->installEventFilter(&otherKeys);
@@ -982,6 +983,10 @@ EngineShell& MainWindowShell() {
 
 CommandWindow& MainWindowCommands() {
   return mainCommands;
+}
+
+void SetMainCommandWatch(MainCommandWatch* watch) {
+  TheCommandWatch().Set(watch);
 }
 
 void SetMainWindowHost(MainWindowHost* host) {

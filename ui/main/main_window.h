@@ -116,7 +116,19 @@ std::string SaveStreamDialog();
 // The folder browser of command 40187; returns 1 with the chosen folder.
 int BrowseForFolder(std::string* path);
 
-// Observers for tests: every command the window procedure dispatches.
-extern void (*mainCommandObserver)(int id);
+// What the window procedure tells of every command it dispatches: tests watch their clicks and
+// keys by it (a test seam; the player wires none, and the silent watch sees nothing).
+class MainCommandWatch {
+ public:
+  virtual ~MainCommandWatch() = default;
+  // The command id about to be dispatched (WM_COMMAND or WM_SYSCOMMAND).
+  virtual void Dispatching(int id) = 0;
+};
+class SilentMainCommandWatch final : public MainCommandWatch {
+ public:
+  void Dispatching(int) override {}
+};
+// Tests only; null puts the silent watch back.
+void SetMainCommandWatch(MainCommandWatch* watch);
 
 }  // namespace plovex

@@ -29,6 +29,7 @@
 #include "engine/engine_shell.h"
 #include "platform/audio_device.h"
 #include "platform/paths.h"
+#include "platform/seam.h"
 #include "platform/threads.h"
 #include "plugins/plugin_files.h"
 #include "remote/remote_control.h"
@@ -48,12 +49,9 @@ bool preferencesAddOnly = false;
 
 namespace {
 
-int BrowseWavFolder(QWidget* owner, std::string* path) {
-  QString dir = QFileDialog::getExistingDirectory(
-      owner, "Select a directory for output .WAV files:", QString(), QFileDialog::ShowDirsOnly);
-  if (dir.isEmpty()) return 0;
-  *path = dir.toStdString();
-  return 1;
+Seam<WavFolderBrowser, WavFolderDialog>& TheFolderBrowser() {
+  static Seam<WavFolderBrowser, WavFolderDialog> seam;
+  return seam;
 }
 
 QString Text(const char* field) {
@@ -305,7 +303,7 @@ std::function<void()> BuildOutputPage(QWidget* page) {
   QObject::connect(device, &QComboBox::activated, page, [page](int item) {
     if (item != 0) return;
     std::string dir;
-    if (preferencesBrowseFolder && preferencesBrowseFolder(page->window(), &dir)) {
+    if (TheFolderBrowser().Get().Browse(page->window(), &dir)) {
       if (dir.empty() || dir.back() != '/') dir += '/';
       SetSettingsText(settings.wavOutputDir, dir);
     }
@@ -633,7 +631,17 @@ constexpr PageBuilder PAGE_BUILDERS[PREFS_PAGE_COUNT] = {
 
 }  // namespace
 
-int (*preferencesBrowseFolder)(QWidget* owner, std::string* path) = BrowseWavFolder;
+int WavFolderDialog::Browse(QWidget* owner, std::string* path) {
+  QString dir = QFileDialog::getExistingDirectory(
+      owner, "Select a directory for output .WAV files:", QString(), QFileDialog::ShowDirsOnly);
+  if (dir.isEmpty()) return 0;
+  *path = dir.toStdString();
+  return 1;
+}
+
+void SetWavFolderBrowser(WavFolderBrowser* browser) {
+  TheFolderBrowser().Set(browser);
+}
 
 PreferencesSheet::PreferencesSheet(QWidget* owner, int startPage) : QDialog(owner) {
   setWindowTitle("Plovex - Preferences");

@@ -36,9 +36,21 @@ class PreferencesSheet : public QDialog {
 // are saved (without the playlist). Returns the dialog's result.
 int PreferencesDialog(QWidget* owner);
 
-// The folder browser of the Output page's WAV item: fills path and returns 1 when a folder was
-// chosen. Replaceable for tests.
-extern int (*preferencesBrowseFolder)(QWidget* owner, std::string* path);
+// The folder browser of the Output page's WAV item: the folder dialog, which tests replace by
+// their own (a test seam; the player wires none).
+class WavFolderBrowser {
+ public:
+  virtual ~WavFolderBrowser() = default;
+  // Fills path and returns 1 when a folder was chosen; 0 when the browser was cancelled.
+  virtual int Browse(QWidget* owner, std::string* path) = 0;
+};
+// The folder dialog, in force until a test puts its own in.
+class WavFolderDialog final : public WavFolderBrowser {
+ public:
+  int Browse(QWidget* owner, std::string* path) override;
+};
+// Tests only; null puts the dialog back.
+void SetWavFolderBrowser(WavFolderBrowser* browser);
 // The setup page's "don't start playing" box, for this run only.
 extern bool preferencesAddOnly;
 

@@ -333,14 +333,19 @@ TEST_F(Preferences, PagesNeverShownAreNotApplied) {
 
 // The WAV item asks for a folder at once; cancelling keeps the old one.
 TEST_F(Preferences, WavItemAsksForItsFolderAtOnce) {
-  static int asked = 0;
-  static const char* answer = nullptr;
-  preferencesBrowseFolder = [](QWidget*, std::string* path) {
-    ++asked;
-    if (!answer) return 0;
-    *path = answer;
-    return 1;
-  };
+  struct Browser : WavFolderBrowser {
+    int asked = 0;
+    const char* answer = nullptr;
+    int Browse(QWidget*, std::string* path) override {
+      ++asked;
+      if (!answer) return 0;
+      *path = answer;
+      return 1;
+    }
+  } browser;
+  SetWavFolderBrowser(&browser);
+  int& asked = browser.asked;
+  const char*& answer = browser.answer;
   SetSettingsText(settings.wavOutputDir, "/old/");
   PreferencesSheet sheet(nullptr, PREFS_PAGE_OUTPUT);
   auto* device = Find<QComboBox>(sheet, "outputDevice");
@@ -357,6 +362,7 @@ TEST_F(Preferences, WavItemAsksForItsFolderAtOnce) {
   EXPECT_EQ(asked, 2);
   sheet.Apply();
   EXPECT_EQ(settings.outputDevice, -2);
+  SetWavFolderBrowser(nullptr);
 }
 
 TEST_F(Preferences, SetupPageStoresIconsAsTheSlidersMoveAndKeepsTheBoxForTheRun) {
