@@ -442,10 +442,12 @@ void PlaylistAddSelection(std::string_view buffer) {
   for (size_t i = 1; i < parts.size() && !PlaylistAddStopped(); ++i) {
     const std::string path = dir.empty() ? std::string(parts[i]) : JoinPath(dir, parts[i]);
     const std::string_view ext = CompareExtension(parts[i]);
-    if (EqualsNoCase(ext, "m3u")) {
+    if (EqualsNoCase(ext, "m3u") || EqualsNoCase(ext, "m3u8")) {
       PlaylistLoadM3u(path, PLAYLIST_APPEND);
     } else if (EqualsNoCase(ext, "pls")) {
       PlaylistLoadPls(path, PLAYLIST_APPEND);
+    } else if (EqualsNoCase(ext, "xspf")) {
+      PlaylistLoadXspf(path, PLAYLIST_APPEND);
     } else {
       PlaylistAddFile(path);
     }
@@ -464,10 +466,12 @@ void PlaylistAddAny(std::string_view name, int mode, bool resolveShortcuts) {
     return;
   }
   const std::string_view ext = CompareExtension(target);
-  if (EqualsNoCase(ext, "m3u")) {
+  if (EqualsNoCase(ext, "m3u") || EqualsNoCase(ext, "m3u8")) {
     PlaylistLoadM3u(target, mode);
   } else if (EqualsNoCase(ext, "pls")) {
     PlaylistLoadPls(target, mode);
+  } else if (EqualsNoCase(ext, "xspf")) {
+    PlaylistLoadXspf(target, mode);
   } else {
     PlaylistAddFile(target);
   }

@@ -68,7 +68,7 @@ class AddingScope {
   AddingScope& operator=(const AddingScope&) = delete;
 };
 // The buffer of a multi-selection: a directory, then names, each ended by '\0', ended by an empty
-// name. ".m3u" and ".pls" names are appended as playlists.
+// name. ".m3u", ".m3u8", ".pls" and ".xspf" names are appended as playlists.
 void PlaylistAddSelection(std::string_view buffer);
 // Any name: a resolved ".lnk" shortcut (when resolveShortcuts), a directory, a playlist (loaded
 // with mode), or a file or location.

@@ -122,6 +122,8 @@ PlaylistFormat PlaylistFormatOf(std::string_view name) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   if (ext == "m3u") return PLAYLIST_FORMAT_M3U;
   if (ext == "pls") return PLAYLIST_FORMAT_PLS;
+  if (ext == "m3u8") return PLAYLIST_FORMAT_M3U8;
+  if (ext == "xspf") return PLAYLIST_FORMAT_XSPF;
   return PLAYLIST_FORMAT_OTHER;
 }
 
@@ -133,6 +135,12 @@ bool EditorQuickSave(const std::string& remembered) {
       break;
     case PLAYLIST_FORMAT_PLS:
       PlaylistSavePls(remembered, false);
+      break;
+    case PLAYLIST_FORMAT_M3U8:
+      PlaylistSaveM3u8(remembered);
+      break;
+    case PLAYLIST_FORMAT_XSPF:
+      PlaylistSaveXspf(remembered);
       break;
     default:
       break;

@@ -30,8 +30,15 @@ void EditorRemoveLines(LineSelection& selected, bool removeSelected);
 bool EditorMoveUp(LineSelection& selected);
 bool EditorMoveDown(LineSelection& selected);
 
-// The format a playlist file name asks for by its extension ("m3u", "pls", any case).
-enum PlaylistFormat : int { PLAYLIST_FORMAT_OTHER, PLAYLIST_FORMAT_M3U, PLAYLIST_FORMAT_PLS };
+// The format a playlist file name asks for by its extension ("m3u", "pls", "m3u8", "xspf", any
+// case).
+enum PlaylistFormat : int {
+  PLAYLIST_FORMAT_OTHER,
+  PLAYLIST_FORMAT_M3U,
+  PLAYLIST_FORMAT_PLS,
+  PLAYLIST_FORMAT_M3U8,
+  PLAYLIST_FORMAT_XSPF
+};
 PlaylistFormat PlaylistFormatOf(std::string_view name);
 
 // Ctrl+S: with a remembered name writes the list to it again (a PLS file keeps its other keys) and

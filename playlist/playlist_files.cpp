@@ -1,6 +1,7 @@
 #include "playlist/playlist_files.h"
 #include "platform/protocol.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "platform/text.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_add.h"
+#include "playlist/playlist_xspf.h"
 #include "settings/settings.h"
 
 namespace plovex {
@@ -102,7 +104,7 @@ bool NameFromFileUrl(std::string_view line, std::string* name) {
 // One M3U line: blanks before it skipped, comments and empty lines ignored, the ASX "ASF " prefix
 // dropped, a file URL decoded. Returns false for a line that adds nothing, and for a line longer
 // than any name the system can open.
-bool M3uLineName(std::string_view line, std::string* name) {
+bool M3uLineName(std::string_view line, std::string* name, bool rawFirst) {
   const size_t zero = line.find('\0');
   if (zero != std::string_view::npos) line = line.substr(0, zero);
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -112,6 +114,16 @@ bool M3uLineName(std::string_view line, std::string* name) {
   if (line.size() >= PATH_MAX * 3) return false;  // a file URL may spell each byte as %XX
   if (NameFromFileUrl(line, name)) return name->size() < PATH_MAX;
   if (line.size() >= PATH_MAX) return false;
+  // Bytes that are not UTF-8 (a list written by "ls > list.m3u" in a Latin-1 or other locale) name
+  // the file they name on disk, when there is one; only else are they read as Latin-1.
+  if (rawFirst && !IsValidUtf8(line)) {
+    const std::string raw(line);
+    struct stat st;
+    if (stat(raw.c_str(), &st) == 0) {
+      *name = raw;
+      return true;
+    }
+  }
   *name = TextFromFile(line);
   return true;
 }
@@ -195,7 +207,7 @@ int PlaylistLoadM3u(std::string_view name, int mode) {
     rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
   }
   PlaylistAddFiles(lines.size(), [&lines](size_t i, std::string* name) {
-    if (!M3uLineName(lines[i], name)) return false;
+    if (!M3uLineName(lines[i], name, g_downloadedFrom.empty())) return false;
     ListedName(name);
     return true;
   });
@@ -203,14 +215,28 @@ int PlaylistLoadM3u(std::string_view name, int mode) {
   return 0;
 }
 
-int PlaylistSaveM3u(std::string_view name) {
-  WaitCursorScope wait;
-  const std::string absolute = AbsolutePath(name);
+namespace {
+
+// The M3U lines of the list; extended (M3U8): "#EXTM3U" first and an "#EXTINF:length,title" line
+// before each name.
+std::string M3uLines(std::string_view absolute, bool extended, std::string_view lineEnd) {
   std::string out;
+  if (extended) {
+    out += "#EXTM3U";
+    out += lineEnd;
+  }
   for (const auto& e : playlist.entries) {
+    if (extended) {
+      std::string title = IsValidUtf8(e.title) ? e.title : Latin1ToUtf8(e.title);
+      for (char& c : title) {
+        if (c == '\r' || c == '\n') c = ' ';
+      }
+      out += "#EXTINF:" + std::to_string(e.length >= 0 ? e.length : -1) + "," + title;
+      out += lineEnd;
+    }
     if (!IsLocation(e.file) && !M3uLineHoldsName(e.file)) {
       out += FileUrlFromName(AbsolutePath(e.file));
-      out += "\r\n";
+      out += lineEnd;
       continue;
     }
     std::string line = MakeRelativePath(absolute, e.file);
@@ -221,9 +247,59 @@ int PlaylistSaveM3u(std::string_view name) {
       line = e.file;
     }
     out += line;
-    out += "\r\n";
+    out += lineEnd;
   }
-  return ReplaceFile(absolute, out) == 0 ? 0 : -1;
+  return out;
+}
+
+}  // namespace
+
+int PlaylistSaveM3u(std::string_view name) {
+  WaitCursorScope wait;
+  const std::string absolute = AbsolutePath(name);
+  return ReplaceFile(absolute, M3uLines(absolute, false, "\r\n")) == 0 ? 0 : -1;
+}
+
+int PlaylistSaveM3u8(std::string_view name) {
+  WaitCursorScope wait;
+  const std::string absolute = AbsolutePath(name);
+  return ReplaceFile(absolute, M3uLines(absolute, true, "\n")) == 0 ? 0 : -1;
+}
+
+int PlaylistLoadXspf(std::string_view name, int mode) {
+  if (IsLocation(name)) return LoadDownloaded(name, mode, PlaylistLoadXspf);
+  const std::string file = EnterPlaylistDirectory(name);
+  std::string bytes;
+  if (ReadWholeFile(file, &bytes) != 0) return 1;
+  WaitCursorScope wait;
+  const std::vector<XspfTrack> tracks = ParseXspf(bytes);
+  const bool replace = mode <= 0 && PlaylistCount() > 0;
+  if (replace) PlaylistClear();
+  PlaylistAddFiles(tracks.size(), [&tracks](size_t i, std::string* name) {
+    if (!XspfLocationName(tracks[i].location, name) || name->size() >= PATH_MAX) return false;
+    ListedName(name);
+    return true;
+  });
+  if (replace) FinishReplace(mode, SHUFFLE_RESTART);
+  return 0;
+}
+
+int PlaylistSaveXspf(std::string_view name) {
+  WaitCursorScope wait;
+  const std::string absolute = AbsolutePath(name);
+  std::vector<XspfTrack> tracks;
+  tracks.reserve(playlist.entries.size());
+  for (const auto& e : playlist.entries) {
+    XspfTrack t;
+    const std::string relative = MakeRelativePath(absolute, e.file);
+    // A relative name is a reference against the playlist's own location; others absolute.
+    t.location = XspfLocationOf(IsLocation(e.file) ? e.file : relative,
+                                !IsLocation(e.file) && relative.size() != e.file.size());
+    t.title = e.title;
+    t.durationMs = e.length >= 0 ? int64_t{e.length} * 1000 : -1;
+    tracks.push_back(std::move(t));
+  }
+  return ReplaceFile(absolute, BuildXspf(tracks)) == 0 ? 0 : -1;
 }
 
 int PlaylistLoadPls(std::string_view name, int mode) {

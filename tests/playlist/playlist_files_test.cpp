@@ -1,4 +1,4 @@
-// M3U and PLS files: relative names, line rules, modes, and saves that fail.
+// M3U, M3U8, PLS and XSPF files: relative names, line rules, modes, and saves that fail.
 #include "playlist/playlist_files.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "platform/atomic_file.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_add.h"
+#include "playlist/playlist_xspf.h"
 #include "settings/settings.h"
 #include "tests/playlist/quiet_playlist_events.h"
 
@@ -167,6 +168,152 @@ TEST_F(PlaylistFiles, M3uLines) {
   EXPECT_EQ(PlaylistCount(), 6);
 }
 
+// "ls > list.m3u" in a folder whose names are Latin-1 bytes: a line that is not UTF-8 names the
+// file it names on disk; a line naming nothing there is read as Latin-1 as before.
+TEST_F(PlaylistFiles, M3uLineOfRawBytesNamesTheFileThatExists) {
+  Make("caf\xe9.mp3", "audio");
+  ASSERT_EQ(mkdir((dir + "/\xc4rger").c_str(), 0700), 0);
+  Make("\xc4rger/t\xfcr.mp3", "audio");
+  Make("list.m3u", "caf\xe9.mp3\nna\xefve.mp3\n\xc4rger/t\xfcr.mp3\n");
+  ASSERT_EQ(chdir("/"), 0);
+  ASSERT_EQ(PlaylistLoadM3u(dir + "/list.m3u", PLAYLIST_APPEND), 0);
+  EXPECT_EQ(Files(), (std::vector<std::string>{dir + "/caf\xe9.mp3", dir + "/na\xc3\xafve.mp3",
+                                               dir + "/\xc4rger/t\xfcr.mp3"}));
+  // Written back, the raw names go as file URLs and read back to the same bytes.
+  const auto before = Files();
+  ASSERT_EQ(PlaylistSaveM3u(dir + "/again.m3u"), 0);
+  PlaylistClear();
+  ASSERT_EQ(PlaylistLoadM3u(dir + "/again.m3u", PLAYLIST_APPEND), 0);
+  EXPECT_EQ(Files(), before);
+}
+
+TEST_F(PlaylistFiles, M3u8WritesLengthsAndTitlesAndReadsBack) {
+  PlaylistAppend(dir + "/a.mp3", "Artist - Song", 185);
+  PlaylistAppend(dir + "/sub/b\nc.mp3", "two\nlines", -1);
+  PlaylistAppend("/elsewhere/caf\xc3\xa9.mp3", "Caf\xc3\xa9", 3);
+  PlaylistAppend("http://host/stream", "Radio", -1);
+  const auto before = Files();
+  ASSERT_EQ(PlaylistSaveM3u8(dir + "/list.m3u8"), 0);
+  EXPECT_EQ(Read("list.m3u8"),
+            "#EXTM3U\n"
+            "#EXTINF:185,Artist - Song\na.mp3\n"
+            "#EXTINF:-1,two lines\nfile://" +
+                dir +
+                "/sub/b%0Ac.mp3\n"
+                "#EXTINF:3,Caf\xc3\xa9\n/elsewhere/caf\xc3\xa9.mp3\n"
+                "#EXTINF:-1,Radio\nhttp://host/stream\n");
+  PlaylistClear();
+  PlaylistAddAny(dir + "/list.m3u8", PLAYLIST_APPEND);
+  EXPECT_EQ(Files(), before);
+}
+
+TEST(Xspf, ParsesTracksAsWrittenByOthers) {
+  struct Case {
+    const char* what;
+    std::string xml;
+    std::vector<std::string> locations;
+  };
+  const std::string head =
+      "<?xml version=\"1.0\"?><playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\">";
+  const Case cases[] = {
+      {"plain, with a comment and a doctype",
+       "<?xml version='1.0'?><!DOCTYPE x><!-- <track><location>no</location></track> -->"
+       "<playlist><trackList><track><location>a.mp3</location></track>"
+       "<track><title>t</title><location>file:///b.mp3</location></track></trackList></playlist>",
+       {"a.mp3", "file:///b.mp3"}},
+      {"a namespace prefix, entities and CDATA",
+       "<x:playlist xmlns:x='http://xspf.org/ns/0/'><x:trackList><x:track><x:location>a&amp;b"
+       "&#233;&#x41;.mp3</x:location></x:track><x:track><x:location><![CDATA[c<d>.mp3]]>"
+       "</x:location></x:track></x:trackList></x:playlist>",
+       {"a&b\xc3\xa9"
+        "A.mp3",
+        "c<d>.mp3"}},
+      {"tracks elsewhere and tracks without a location are none",
+       head +
+           "<extension application='x'><track><location>no.mp3</location></track></extension>"
+           "<trackList><track><title>only a title</title></track><track><location> "
+           "spaced.mp3 </location><location>second.mp3</location></track></trackList></playlist>",
+       {"spaced.mp3"}},
+      {"cut short: the whole tracks",
+       head + "<trackList><track><location>a.mp3</location></track>"
+              "<track><location>b.mp3</loc",
+       {"a.mp3"}},
+      {"not XSPF", "<html><body>track</body></html>", {}},
+      {"an attribute holding '>'",
+       head + "<trackList><track a='>'><location>q.mp3</location>"
+              "</track></trackList></playlist>",
+       {"q.mp3"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got;
+    for (const XspfTrack& t : ParseXspf(c.xml)) got.push_back(t.location);
+    EXPECT_EQ(got, c.locations) << c.what;
+  }
+  const auto tracks =
+      ParseXspf(head +
+                "<trackList><track><location>a</location><title> T &lt;1&gt; "
+                "</title><duration>185000</duration></track></trackList></playlist>");
+  ASSERT_EQ(tracks.size(), 1u);
+  EXPECT_EQ(tracks[0].title, " T <1> ");
+  EXPECT_EQ(tracks[0].durationMs, 185000);
+}
+
+TEST(Xspf, LocationsToNamesAndBack) {
+  struct Case {
+    const char* location;
+    bool ok;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"file:///music/a%20b.mp3", true, "/music/a b.mp3"},
+      {"file://localhost/music/%E9.mp3", true, "/music/\xe9.mp3"},
+      {"FILE:///x.mp3", true, "/x.mp3"},
+      {"sub/c%23d.mp3", true, "sub/c#d.mp3"},
+      {"http://host/s?x=1", true, "http://host/s?x=1"},
+      {"file://otherhost/a.mp3", false, ""},
+      {"file:///a%00b.mp3", false, ""},
+      {"ftp://host/a.mp3", false, ""},
+      {"100%.mp3", true, "100%.mp3"},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    EXPECT_EQ(XspfLocationName(c.location, &name), c.ok) << c.location;
+    if (c.ok) EXPECT_EQ(name, c.name) << c.location;
+  }
+  for (const std::string name : {"/a b/c&d\xe9\n%.mp3", "/plain/a-b_c.d~e.mp3"}) {
+    std::string back;
+    ASSERT_TRUE(XspfLocationName(XspfLocationOf(name, false), &back)) << name;
+    EXPECT_EQ(back, name);
+  }
+  EXPECT_EQ(XspfLocationOf("/a b.mp3", false), "file:///a%20b.mp3");
+  EXPECT_EQ(XspfLocationOf("sub/a b.mp3", true), "sub/a%20b.mp3");
+}
+
+TEST_F(PlaylistFiles, XspfRoundTripKeepsNamesTitlesAndLengths) {
+  PlaylistAppend(dir + "/a & b.mp3", "Artist <Song>", 185);
+  PlaylistAppend(dir + "/sub/raw\xe9\n.mp3", "raw", -1);
+  PlaylistAppend("/elsewhere/x.mp3", "x", 3);
+  PlaylistAppend("http://host/stream?a=1&b=2", "Radio", -1);
+  const auto before = Files();
+  ASSERT_EQ(PlaylistSaveXspf(dir + "/list.xspf"), 0);
+  const std::string xml = Read("list.xspf");
+  EXPECT_NE(xml.find("<location>a%20%26%20b.mp3</location>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<title>Artist &lt;Song&gt;</title>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<duration>185000</duration>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<location>file:///elsewhere/x.mp3</location>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<location>http://host/stream?a=1&amp;b=2</location>"), std::string::npos)
+      << xml;
+  const auto parsed = ParseXspf(xml);
+  ASSERT_EQ(parsed.size(), 4u);
+  EXPECT_EQ(parsed[0].title, "Artist <Song>");
+  EXPECT_EQ(parsed[1].durationMs, -1);
+  PlaylistClear();
+  ASSERT_EQ(chdir("/"), 0);
+  ASSERT_EQ(PlaylistLoadXspf(dir + "/list.xspf", PLAYLIST_APPEND), 0);
+  EXPECT_EQ(Files(), before);
+  EXPECT_EQ(PlaylistLoadXspf(dir + "/missing.xspf", PLAYLIST_APPEND), 1);
+}
+
 // A playlist named relative to the current directory is read although the reader moves into the
 // playlist's directory first; a UTF-8 byte-order mark in front of either format is skipped.
 TEST_F(PlaylistFiles, RelativeNamesAndByteOrderMarksRead) {
@@ -312,6 +459,10 @@ TEST_F(PlaylistFiles, FailedSavesKeepThePreviousFile) {
     EXPECT_EQ(PlaylistSaveM3u(dir + "/list.m3u"), -1);
     SetReplaceFileFault(failAt);
     EXPECT_EQ(PlaylistSavePls(dir + "/list.pls", true), -1);
+    SetReplaceFileFault(failAt);
+    EXPECT_EQ(PlaylistSaveM3u8(dir + "/list.m3u"), -1);
+    SetReplaceFileFault(failAt);
+    EXPECT_EQ(PlaylistSaveXspf(dir + "/list.pls"), -1);
     SetReplaceFileFault(-1);
     EXPECT_EQ(Read("list.m3u"), m3u);
     EXPECT_EQ(Read("list.pls"), pls);

@@ -41,10 +41,12 @@ std::string Extension(const std::string& whole) {
 
 void AddChosen(const std::string& name) {
   std::string ext = Extension(name);
-  if (ext == "m3u")
+  if (ext == "m3u" || ext == "m3u8")
     Adding().LoadM3u(name, 1);
   else if (ext == "pls")
     Adding().LoadPls(name, 1);
+  else if (ext == "xspf")
+    Adding().AddAny(name, 1, 0);
   else
     Adding().AddFile(name);
 }
@@ -68,8 +70,9 @@ void OpenFilesDialog(int open, QWidget* owner) {
   QStringList names = QFileDialog::getOpenFileNames(
       owner ? owner : MainWidgetOrNull(), open ? "Open file(s)" : "Add file(s) to playlist",
       QString(),
-      "MPx or Playlist File (*.MP2 *.MP3 *.M3U *.PLS *.mp2 *.mp3 *.m3u *.pls);;"
-      "MPx File (*.MP2 *.MP3 *.mp2 *.mp3);;Playlist File (*.M3U *.PLS *.m3u *.pls);;"
+      "MPx or Playlist File (*.MP2 *.MP3 *.M3U *.M3U8 *.PLS *.XSPF *.mp2 *.mp3 *.m3u *.m3u8 *.pls "
+      "*.xspf);;MPx File (*.MP2 *.MP3 *.mp2 *.mp3);;"
+      "Playlist File (*.M3U *.M3U8 *.PLS *.XSPF *.m3u *.m3u8 *.pls *.xspf);;"
       "All files (*)");
   if (!names.isEmpty()) {
     if (open) ListControl().Clear();
@@ -104,8 +107,10 @@ void OpenLocationDialog(int open, QWidget* owner) {
     std::string text = edit->text().toStdString();
     lastLocation = text;
     std::string ext = Extension(text);
-    if (ext == "m3u" || ext == "asx") {
+    if (ext == "m3u" || ext == "m3u8" || ext == "asx") {
       Adding().LoadM3u(text, open ? 0 : 1);
+    } else if (ext == "xspf" && IsLocation(text)) {
+      Adding().AddAny(text, open ? 0 : 1, 0);
     } else if (ext == "pls" && IsLocation(text)) {
       Adding().LoadPls(text, open ? 0 : 1);
     } else {
