@@ -77,13 +77,51 @@ std::string TitleFromName(std::string_view file) {
   return std::string(last.substr(0, at));
 }
 
-// The facts of the encoder's tag frame after the header lines: its kind and what it counts.
-// The encoder's own extension (name, delay and padding, ReplayGain) is read by the decoder's
-// LAME tag reader; its lines go here as soon as VbrHeader carries it.
-void AppendTagFrame(std::string& text, const VbrHeader& vbr, double seconds) {
-  Append(text, "\r\nTag frame: %s", vbr.kind == VBR_VBRI ? "VBRI" : "Xing/Info");
-  if (vbr.frames > 0) {
-    Append(text, ", %lld frames, %.2f seconds", static_cast<long long>(vbr.frames), seconds);
+// The facts of the encoder's tag frame after the header lines: its kind and what it counts, and
+// what the encoder's extension (LAME's) says when its checksum holds.
+void AppendTagFrame(std::string& text, const VbrHeader& vbr, const FrameHeader& h,
+                    ReplayGainValues gain) {
+  const LameTag& lame = vbr.lame;
+  const bool trusted = lame.present && lame.crcOk;
+  bool variable = !vbr.info;
+  if (trusted && lame.method != LAME_METHOD_UNKNOWN) variable = LameVariableBitrate(lame.method);
+  Append(text, "\r\nTag frame: %s, %s",
+         vbr.kind == VBR_VBRI ? "VBRI"
+         : vbr.info           ? "Info"
+                              : "Xing",
+         variable ? "VBR" : "CBR");
+  if (lame.present) {
+    Append(text, "\r\nEncoder: %s%s", lame.encoder, lame.crcOk ? "" : " (tag CRC wrong)");
+  }
+  if (trusted) {
+    Append(text, "\r\nDelay: %d, padding: %d samples", static_cast<int>(lame.encoderDelay),
+           static_cast<int>(lame.padding));
+    const int64_t samples = int64_t{vbr.frames} * (h.layer == 3 ? 384
+                                                   : h.id       ? 1152
+                                                                : 576) -
+                            lame.encoderDelay - lame.padding;
+    if (samples > 0) {
+      Append(text, "\r\nTrue length: %.2f seconds", static_cast<double>(samples) / SampleRate(h));
+    }
+    AddLameReplayGain(lame, &gain);
+  }
+  if (gain.Any()) {
+    text += "\r\nReplayGain:";
+    const char* sep = " ";
+    if (gain.hasTrackGain) {
+      Append(text, "%strack %+.2f dB", sep, static_cast<double>(gain.trackGainDb));
+      sep = ", ";
+    }
+    if (gain.hasTrackPeak) {
+      Append(text, "%speak %.3f", sep, static_cast<double>(gain.trackPeak));
+      sep = ", ";
+    }
+    if (gain.hasAlbumGain) {
+      Append(text, "%salbum %+.2f dB", sep, static_cast<double>(gain.albumGainDb));
+      sep = ", ";
+    }
+    if (gain.hasAlbumPeak)
+      Append(text, "%salbum peak %.3f", sep, static_cast<double>(gain.albumPeak));
   }
 }
 
@@ -124,7 +162,7 @@ std::string MpegInfoText(std::string_view head, int64_t fileSize, const AudioPla
     Append(text, "\r\nCopyrighted: %s", YesNo(h.copyrightBit));
     Append(text, "\r\nOriginal: %s", YesNo(h.originalBit));
     Append(text, "\r\nEmphasis: %s", EMPHASIS_NAMES[h.emphasis]);
-    if (tagFrame) AppendTagFrame(text, vbr, seconds);
+    if (tagFrame) AppendTagFrame(text, vbr, h, place.gain);
     break;
   }
   if (place.id3v2Major > 0) {
@@ -151,6 +189,8 @@ FileInfo ReadFileInfo(std::string_view file) {
     uint8_t h[4];
     if (ReadUpToAt(fd, 0, h, sizeof h) == sizeof h) place.id3v2Major = h[3];
     if (!ReadId3v2FromFile(fd, size, &info.v2)) info.v2 = Id3v2Fields{};
+    Id3v2Tag whole;
+    if (ReadId3v2TagFromFile(fd, size, &whole)) place.gain = ReplayGainFromId3v2(whole);
     info.id3v2Major = place.id3v2Major;
   }
   char record[ID3V1_SIZE];

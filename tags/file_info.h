@@ -10,6 +10,7 @@
 
 #include "tags/id3v1.h"
 #include "tags/id3v2.h"
+#include "tags/replaygain.h"
 
 namespace plovex {
 
@@ -33,13 +34,15 @@ struct AudioPlace {
   int id3v2Major = 0;       // the version of the first leading tag; 0: none
   int64_t id3v2Bytes = 0;   // the bytes of the leading tags
   bool id3v1 = false;
+  ReplayGainValues gain;  // from the ID3v2 tag; the encoder's tag frame fills in what it lacks
 };
 
 // The information text for a file of fileSize bytes whose audio begins with head: the size line,
 // then, for the first valid frame header in head, its length, version and layer, bitrate and
 // frames, rate and mode, and its flag bits. When that frame is an encoder's tag frame (Xing,
 // Info, VBRI), the length, frame count and (average) bitrate are the tag frame's, and its facts
-// follow; then the tags the file has.
+// follow: its kind, the encoder, the delay and padding it added and the length without them (the
+// encoder's input), and the ReplayGain; then the tags the file has.
 std::string MpegInfoText(std::string_view head, int64_t fileSize, const AudioPlace& place = {});
 
 // Reads the file's ID3v2 tag, the first bytes of its audio, its size and its ID3v1 tag. A name that

@@ -164,31 +164,40 @@ TEST_F(FileInfoTest, ALameFileBehindALargeTagShowsItsAudio) {
   const std::string file =
       Make("tagged.mp3", tag + std::string(audio.begin(), audio.end()) + BuildTag(v1));
 
+  // mutagen's reading: the stream, the tag, and the encoder's tag frame (its Xing reader).
   const std::string judged = Output(
-      "/usr/bin/python3 -c 'import sys, mutagen.mp3 as m; f = m.MP3(sys.argv[1]); "
-      "print(f.info.length, f.info.bitrate, f.info.sample_rate, f.tags.size, f.tags.version[1])' "
-      "'" +
+      "/usr/bin/python3 -c 'import sys, io, mutagen.mp3 as m; from mutagen.mp3 import _util as u\n"
+      "f = m.MP3(sys.argv[1]); d = open(sys.argv[1], \"rb\").read()[f.tags.size:][:4000]\n"
+      "x = u.XingHeader(io.BytesIO(d[d.find(b\"Info\"):])); l = x.lame_header\n"
+      "print(f.info.length, f.info.bitrate, f.info.sample_rate, f.tags.size, f.tags.version[1], "
+      "x.frames, l.encoder_delay_start, l.encoder_padding_end, l.track_gain_adjustment, "
+      "x.lame_version_desc)' '" +
       file + "'");
-  double length = 0;
-  long bitrate = 0, rate = 0, tagSize = 0, minor = 0;
-  ASSERT_EQ(std::sscanf(judged.c_str(), "%lf %ld %ld %ld %ld", &length, &bitrate, &rate, &tagSize,
-                        &minor),
-            5)
+  double length = 0, gain = 0;
+  long bitrate = 0, rate = 0, tagSize = 0, minor = 0, xingFrames = 0, delay = 0, padding = 0;
+  char version[32] = {};
+  ASSERT_EQ(
+      std::sscanf(judged.c_str(), "%lf %ld %ld %ld %ld %ld %ld %ld %lf %31s", &length, &bitrate,
+                  &rate, &tagSize, &minor, &xingFrames, &delay, &padding, &gain, version),
+      10)
       << judged;
   // mpg123's count of the frames it decoded (its last status line "> 767+000 ...").
   const std::string decoded =
       Output("mpg123 -t -v '" + file + "' 2>&1 | tr '\\r' '\\n' | grep '^> ' | tail -1");
   long frames = 0;
   ASSERT_EQ(std::sscanf(decoded.c_str(), "> %ld+", &frames), 1) << decoded;
+  EXPECT_EQ(frames, xingFrames);
   const double seconds = frames * 1152.0 / rate;
-  char expected[600];
+  const std::string encoder = "LAME" + std::string(version).substr(0, 5);  // "3.100.0+"
+  char expected[900];
   std::snprintf(expected, sizeof expected,
                 "Size: %zu bytes\r\nLength: %ld seconds\r\nMPEG 1.0 layer 3\r\n%ldkbit, %ld frames"
                 "\r\n%ldhz Stereo\r\nPrivate: No\r\nCRCs: No\r\nCopyrighted: No\r\nOriginal: Yes"
-                "\r\nEmphasis: None\r\nTag frame: Xing/Info, %ld frames, %.2f seconds"
-                "\r\nID3v2.%ld tag: %ld bytes\r\nID3v1 tag: Yes",
+                "\r\nEmphasis: None\r\nTag frame: Info, CBR\r\nEncoder: %s"
+                "\r\nDelay: %ld, padding: %ld samples\r\nTrue length: %.2f seconds"
+                "\r\nReplayGain: track %+.2f dB\r\nID3v2.%ld tag: %ld bytes\r\nID3v1 tag: Yes",
                 tag.size() + audio.size() + 128, static_cast<long>(seconds), bitrate / 1000, frames,
-                rate, frames, seconds, minor, tagSize);
+                rate, encoder.c_str(), delay, padding, length, gain, minor, tagSize);
   const FileInfo info = ReadFileInfo(file);
   EXPECT_EQ(info.infoText, expected);
   EXPECT_EQ(length > 19.9 && length < 20.1, true) << length;
