@@ -735,7 +735,8 @@ int GetOutputTime() {
   std::lock_guard<std::mutex> lock(o.clockLock);
   if (!o.isOpen.load()) return 0;
   if (o.isWavFile) return GetWrittenTime();
-  const int ms = DeviceTimeMs(o);
+  // Below 0 only while the end of the track before a gapless join still plays.
+  const int ms = std::max(0, DeviceTimeMs(o));
   if (SettingTimeInterpolation() && !o.paused.load()) {
     const int64_t now = ClockMs();
     if (ms == o.lastDeviceMs) return static_cast<int>(ms + (now - o.clockAtLastChange));
@@ -743,6 +744,46 @@ int GetOutputTime() {
     o.clockAtLastChange = now;
   }
   return ms;
+}
+
+int OutputQueuedMs() {
+  AudioOutput& o = O();
+  if (!o.isOpen.load() || o.isWavFile || o.isLooping) return 0;
+  // What the lists hold, the buffer the device is playing counted whole: at most one buffer
+  // more than is left to hear.
+  uint64_t bytes = static_cast<uint64_t>(o.fill);
+  {
+    std::lock_guard<std::mutex> lock(o.listLock);
+    for (const OutputNode* n = o.readyList; n; n = n->next) bytes += n->header.length;
+    for (const OutputNode* n = o.playingList; n; n = n->next) {
+      if (!(n->header.flags.load() & AUDIO_BUFFER_DONE)) bytes += n->header.length;
+    }
+  }
+  const uint64_t perSecond = static_cast<uint64_t>(o.rate) * o.channels * (o.bits / 8);
+  return perSecond == 0 ? 0 : static_cast<int>(bytes * 1000 / perSecond);
+}
+
+bool OutputCanContinue(int rate, int channels, int bits, int bufferBytes, int bufferCount) {
+  AudioOutput& o = O();
+  return o.isOpen.load() && !o.isWavFile && !o.isLooping && bufferCount != 0 && o.rate == rate &&
+         o.channels == channels && o.bits == bits && o.bufferBytes == bufferBytes &&
+         o.bufferCount == std::max(bufferCount, 4) && o.deviceId == SettingOutputDevice();
+}
+
+int OutputContinue(int rate, int channels, int bits, int bufferBytes, int bufferCount) {
+  AudioOutput& o = O();
+  if (!OutputCanContinue(rate, channels, bits, bufferBytes, bufferCount)) return -1;
+  o.abortWaits = 0;  // the last track's stop made them give up
+  o.endOfData = 0;
+  o.prebuffering = 0;
+  o.lastWriteSize = 9216;
+  const int64_t at = BytesToWrittenMs(o);
+  o.writtenOffsetMs = -at;
+  o.outputOffsetMs = -at;
+  std::lock_guard<std::mutex> lock(o.clockLock);
+  o.lastDeviceMs = 0;
+  o.clockAtLastChange = ClockMs();
+  return 0;
 }
 
 void OutputAbortWaits() {

@@ -39,6 +39,18 @@ int GetOutputTime();
 // Milliseconds of audio accepted by OutputWrite.
 int GetWrittenTime();
 
+// Gapless playback between tracks: the output stays open from one track to the next.
+// Milliseconds of audio written but not yet heard (buffered device output); 0 in other modes.
+int OutputQueuedMs();
+// True when the output is open on a device in buffered mode with this format and buffering on
+// the `outputDevice` setting, so the next track can go on writing where the last one stopped.
+bool OutputCanContinue(int rate, int channels, int bits, int bufferBytes, int bufferCount);
+// Takes the open output for a new track: what is queued plays on, the next write follows it
+// without a gap, no prebuffering, and both clocks read 0 where the new track's audio begins
+// (the output time stays 0 while the last track's end still plays). -1 when it cannot
+// (OutputCanContinue), else 0.
+int OutputContinue(int rate, int channels, int bits, int bufferBytes, int bufferCount);
+
 // Makes every wait inside OutputWrite give up at once (-2) until the next open: a decode thread
 // being stopped must not sit in a full output.
 void OutputAbortWaits();

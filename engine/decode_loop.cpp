@@ -60,6 +60,9 @@ namespace {
 // well above a buffer's length, or the thread would wake twice per buffer.
 constexpr int IDLE_WAIT_MS = 1000;
 
+// A track that hands its output on to the next posts its end when this much is left to hear.
+constexpr int HAND_OVER_LEAD_MS = 500;
+
 // Maps the file again at its new size, keeping the read position's offset. The window still
 // starts after the leading tags; a file cut back into them leaves an empty window.
 bool Remap(PlaybackState& track, size_t newSize) {
@@ -204,6 +207,20 @@ void FileDecodeThread(WorkerState& self, std::shared_ptr<PlaybackState> keep) {
       OutputWrite(nullptr, 0, 0);
     }
     track.draining = 1;
+    if (track.handOverAtEnd) {
+      int queued;
+      {
+        GateHold hold(track);
+        if (!hold) return;
+        queued = OutputQueuedMs();
+      }
+      // Early enough for the next track to start and write before the device runs dry.
+      if (queued <= HAND_OVER_LEAD_MS) {
+        track.handedOver = 1;
+        TrackPostEndOfTrack(track);
+        return;
+      }
+    }
     int playing;
     {
       GateHold hold(track);

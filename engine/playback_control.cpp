@@ -6,6 +6,7 @@
 
 #include <strings.h>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -22,6 +23,7 @@
 #include "engine/stream_location.h"
 #include "eq/equalizer.h"
 #include "platform/file_read.h"
+#include "platform/threads.h"
 #include "settings/settings.h"
 #include "tags/id3v2_tag.h"
 #include "tags/replaygain.h"
@@ -185,6 +187,70 @@ int OpenLocal(PlaybackState& track, const std::string& name) {
   return 0;
 }
 
+// Gapless joins: a track that ended with its output still playing its last half second hands the
+// open output on. Stop then leaves it open, held for the next track's start, which goes on
+// writing to it when its format is the same; otherwise (and when no track starts) it plays out
+// and closes. A closer thread watches a held output and closes it once it has played out.
+struct HeldOutput {
+  std::mutex lock;
+  bool held = false;
+  Worker closer;
+};
+
+// Never destroyed: a closer still watching at exit must not meet a destroyed thread object.
+HeldOutput& Held() {
+  static HeldOutput* h = new HeldOutput;
+  return *h;
+}
+
+constexpr int HELD_POLL_MS = 20;
+// The longest a start waits for a held output of another format to play out before closing it.
+constexpr int HELD_DRAIN_LIMIT_MS = 3000;
+
+bool TakeHeldOutput();
+
+// At exit a held output is closed before the output's own record goes (its writer thread with it).
+void CloseHeldOutputAtExit() {
+  if (TakeHeldOutput()) OutputClose();
+}
+
+void HoldOutput() {
+  HeldOutput& h = Held();
+  static const bool atExit = std::atexit(CloseHeldOutputAtExit) == 0;
+  (void)atExit;
+  {
+    std::lock_guard<std::mutex> lock(h.lock);
+    h.held = true;
+  }
+  StartWorker(h.closer, [](WorkerState& self) {
+    HeldOutput& held = Held();
+    SetCurrentThreadName("plovex-closer");
+    while (!self.stop.load()) {
+      SleepMs(HELD_POLL_MS);
+      std::lock_guard<std::mutex> lock(held.lock);
+      if (!held.held) return;
+      if (!OutputIsPlaying()) {
+        OutputClose();
+        held.held = false;
+        return;
+      }
+    }
+  });
+}
+
+// Takes a held output from the closer; true when there was one (it is still open).
+bool TakeHeldOutput() {
+  HeldOutput& h = Held();
+  bool was;
+  {
+    std::lock_guard<std::mutex> lock(h.lock);
+    was = h.held;
+    h.held = false;
+  }
+  if (WorkerRunning(h.closer)) StopWorker(h.closer, THREAD_STOP_TIMEOUT_MS);
+  return was;
+}
+
 void StopThreads() {
   PlaybackControl& control = Playback();
   std::shared_ptr<PlaybackState> track = std::move(control.current);
@@ -207,7 +273,14 @@ void StopThreads() {
     std::lock_guard<std::mutex> lock(track->gate);
     track->detached = 1;
   }
-  OutputClose();
+  // A track that handed its output on leaves it playing (held for the next start).
+  if (track && track->handedOver.load() && OutputIsOpen() && !OutputIsWavFile() &&
+      !OutputIsLooping()) {
+    HoldOutput();
+  } else {
+    TakeHeldOutput();
+    OutputClose();
+  }
   if (track) {
     // An abandoned thread may still be reading the source: only a track no thread holds is
     // released here; otherwise its last owner releases it (~PlaybackState).
@@ -325,14 +398,33 @@ int StartSource(const std::string& name) {
   const int prebuffer =
       track->isStream ? SettingStreamPrebufferPercent() : SettingFilePrebufferPercent();
   const int afterSeek = track->isStream ? 0 : SettingPrebufferAfterSeek();
-  const int r = OutputOpen(track->outRate, track->outChannels, track->outBits, bufferBytes,
-                           bufferCount, prebuffer, afterSeek);
+  // The output the last track handed on: written on without a gap when the format is the same,
+  // else played out and closed first.
+  int r = -1;
+  if (TakeHeldOutput()) {
+    r = OutputContinue(track->outRate, track->outChannels, track->outBits, bufferBytes,
+                       bufferCount);
+    if (r != 0) {
+      for (int waited = 0; OutputIsPlaying() && waited < HELD_DRAIN_LIMIT_MS;
+           waited += HELD_POLL_MS)
+        SleepMs(HELD_POLL_MS);
+      OutputClose();
+    }
+  }
+  if (r != 0) {
+    r = OutputOpen(track->outRate, track->outChannels, track->outBits, bufferBytes, bufferCount,
+                   prebuffer, afterSeek);
+  }
   if (r != 0) {
     ShowError(OutputOpenMessage(r));
     ReleaseSource(*track);
     return START_OUTPUT_FAILED;
   }
 
+  // At its end a local file hands the output on to the next track, when gapless playback is on
+  // and the output is a device with buffers.
+  track->handOverAtEnd =
+      !track->isStream && SettingGapless() && !OutputIsWavFile() && !OutputIsLooping() ? 1 : 0;
   track->bitrate = BitrateKbps(h) * 1000;
   track->sampleRate = SampleRate(h);
   Shell().DrawIndicators(track->outChannels);
@@ -420,8 +512,8 @@ void Play() {
     // The next entry is asked for, up to ten in a row; and never past a whole pass of the list
     // without one that starts, which with repeat on would go round for ever.
     ++control.startFailuresInRow;
-    const bool giveUp = --control.startRetriesLeft == 0 ||
-                        control.startFailuresInRow >= EngineEntryCount();
+    const bool giveUp =
+        --control.startRetriesLeft == 0 || control.startFailuresInRow >= EngineEntryCount();
     if (!giveUp) {
       Shell().PostMessage(WM_END_OF_TRACK, 0, 0);
     } else {
@@ -460,6 +552,8 @@ void Stop() {
   } else if (control.current) {
     // A start that failed after its threads began (or a track left over) is released too.
     StopThreads();
+  } else if (TakeHeldOutput()) {
+    OutputClose();  // Stop again: the end of the last track stops too
   }
   const ShellTexts& texts = CurrentShellTexts();
   if (!texts.currentTitle.empty()) {

@@ -67,6 +67,11 @@ struct PlaybackState {
   int reverseStereo = 0;
 
   std::atomic<int> seekRequest{-1};
+  // Gapless joins: at its end the track posts the end of the track while its last half second
+  // still plays (handOverAtEnd, set at the start), and marks that it did (handedOver): Stop
+  // then keeps the output open for the next track.
+  int handOverAtEnd = 0;
+  std::atomic<int> handedOver{0};
   std::atomic<int> draining{0};
   std::atomic<int> pendingPausedIndicator{0};
 

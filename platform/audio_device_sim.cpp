@@ -18,7 +18,8 @@ struct SimDevice : AudioDevice {
   AudioQueue queue;
   bool paused = false;
   uint32_t volume = 0xFFFFFFFFu;
-  double carry = 0;  // fraction of a byte budget not yet played
+  double carry = 0;      // fraction of a byte budget not yet played
+  bool started = false;  // it has played something since it opened
   std::chrono::steady_clock::time_point last;
   std::thread ticker;
   bool closing = false;
@@ -66,7 +67,11 @@ void PlayBudget(SimGlobal& g, SimDevice* s, double budgetBytes) {
     want -= got;
   }
   // Time with nothing queued is silence: it moves no position and is not owed later.
-  if (!AudioQueueHasData(s->queue)) s->carry = 0;
+  if (!AudioQueueHasData(s->queue)) {
+    if (s->started) g.stats.starvedBytes += want;
+    s->carry = 0;
+  }
+  if (g.stats.playedBytes > 0) s->started = true;
   AudioQueuePlayed(s->queue, s->queue.taken);
 }
 

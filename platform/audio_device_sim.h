@@ -33,6 +33,9 @@ struct SimAudioStats {
   int lastId = -2;
   uint64_t playedBytes = 0;  // played since open, across resets
   uint64_t writes = 0;       // buffers handed over
+  // Bytes' worth of time the device ran dry after it had begun to play (a gap a listener hears),
+  // since the backend was chosen.
+  uint64_t starvedBytes = 0;
   bool paused = false;
 };
 SimAudioStats SimAudioGetStats();

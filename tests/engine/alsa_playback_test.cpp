@@ -47,6 +47,7 @@ TEST(AlsaPlayback, DefaultDeviceKeepsTheTrueClock) {
   if (AudioOpen(&probe, -1, {44100, 1, 16}) != AUDIO_OK) GTEST_SKIP() << "no default device";
   AudioClose(probe);
   settings.outputDevice.Set(-1);
+  settings.gapless.Set(0);  // the end is posted once it has been heard
   PlayEntry(std::string("/") + BUILTIN_CLIP_TITLE);
   ASSERT_TRUE(PlaybackPlaying());
   // Some servers take a moment to start a stream (PulseAudio's null sink about two seconds).

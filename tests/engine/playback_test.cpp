@@ -45,7 +45,10 @@ class Playing : public ::testing::Test {
   }
 };
 
+// Without gapless playback the end is posted once the last sample has been heard and Stop closes
+// the device (gapless playback posts it earlier and hands the device on: gapless_playback_test).
 TEST_F(Playing, BuiltInClipPlaysToTheEndAndPostsTheEndOnce) {
+  settings.gapless.Set(0);
   PlayEntry(std::string("/no/such/dir/") + BUILTIN_CLIP_TITLE);
   ASSERT_TRUE(PlaybackPlaying());
   auto rec = HeadlessSnapshot();
@@ -79,6 +82,7 @@ TEST_F(Playing, EveryOutputModePlaysTheClipToItsEnd) {
     ResetEngineForTest(true);
     settings.bufferingOff.Set(static_cast<uint8_t>(m.bufferingOff));
     settings.output8Bit.Set(static_cast<uint8_t>(m.eightBit));
+    settings.gapless.Set(0);  // the end is posted once it has been heard
     PlayEntry(std::string("/") + BUILTIN_CLIP_TITLE);
     ASSERT_TRUE(PlaybackPlaying());
     EXPECT_EQ(OutputIsLooping(), m.bufferingOff);
