@@ -110,6 +110,9 @@ std::vector<uint8_t> PlayAndEditTag(const std::string& file, void (*edit)(const 
   EXPECT_TRUE(WaitFor([] { return EndOfTrackPosts() > 0; }, 60000, 50));
   EXPECT_EQ(HeadlessSnapshot().boxes.size(), 0u);
   Stop();
+  // The end is posted while its last half second still plays (gapless playback): the device
+  // plays it out and then closes.
+  EXPECT_TRUE(WaitFor([] { return SimAudioGetStats().openDevices == 0; }, 60000, 50));
   return SimAudioPlayed();
 }
 
