@@ -27,13 +27,16 @@ const AudioBackend& CurrentAudioBackend() {
   return b ? *b : AlsaAudioBackend();
 }
 
-std::vector<std::string> AudioDeviceNames() {
+std::vector<AudioDeviceEntry> AudioDeviceEntries(int keep) {
   const AudioBackend& b = CurrentAudioBackend();
-  std::vector<std::string> names;
-  names.push_back("Wave Mapper (default)");
+  std::vector<AudioDeviceEntry> entries;
+  entries.push_back({-1, DEFAULT_OUTPUT_NAME});
   const int n = b.deviceCount();
-  for (int i = 0; i < n; ++i) names.push_back(b.deviceName(i));
-  return names;
+  for (int i = 0; i < n; ++i) {
+    if (b.deviceListed == nullptr || b.deviceListed(i) || i == keep)
+      entries.push_back({i, b.deviceName(i)});
+  }
+  return entries;
 }
 
 int AudioDeviceCount() {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plovex {
@@ -85,6 +86,9 @@ struct AudioBackend {
                       const uint8_t* bytes, uint32_t count);
   // Sets the call the device makes (on its own thread) each time it has finished buffers.
   void (*setDoneNotify)(AudioDevice* device, void (*notify)(void* context), void* context);
+  // Whether the Output page lists device id (a real output, not a device of the sound system's
+  // own plumbing); null lists every device.
+  bool (*deviceListed)(int id) = nullptr;
 };
 
 // Every open device starts with a pointer to its backend.
@@ -101,9 +105,39 @@ int AlsaDeviceIndex(const std::string& pcmName);
 void SetAudioBackend(const AudioBackend* backend);
 const AudioBackend& CurrentAudioBackend();
 
-// The Output page's device entries after ".WAV file output (Silent)": "Wave Mapper (default)"
-// for -1, then one name per device 0, 1, ...
-std::vector<std::string> AudioDeviceNames();
+// The name of device -1, ALSA's "default" (the sound server, or the first card, as the system
+// is set up).
+inline constexpr const char* DEFAULT_OUTPUT_NAME = "Default output (ALSA default)";
+
+// One playback PCM of ALSA's name hints, as snd_device_name_hint gives it.
+struct AlsaHint {
+  std::string name, description, ioid;
+};
+// A device of the ALSA backend: its PCM name, its description on one line, and whether the
+// Output page lists it.
+struct AlsaOutput {
+  std::string name, description;
+  bool listed = false;
+};
+// The sound servers ALSA reaches through a PCM of their name.
+inline constexpr const char* ALSA_SOUND_SERVERS[] = {"pulse", "pipewire", "jack"};
+// A card's output ("hw:CARD=...", "front:CARD=...") or a sound server: listed; ALSA's internal
+// plug-ins ("null", "lavrate", "upmix", ...) are not.
+bool AlsaOutputListed(std::string_view pcmName);
+// The ALSA backend's devices 0, 1, ... from the hints in their order: every playback PCM but
+// "default" (which is device -1). Hidden ones keep their numbers, so a stored device number
+// names the same PCM as before.
+std::vector<AlsaOutput> AlsaOutputsFromHints(const std::vector<AlsaHint>& hints);
+
+// One entry of the Output page's device list: the stored device number and the name shown.
+struct AudioDeviceEntry {
+  int id = -1;
+  std::string name;
+};
+// The Output page's device entries after ".WAV file output (Silent)": the default output (-1),
+// then the devices the backend lists, with their numbers. `keep` (the stored device) is listed
+// even when the backend hides it, so a choice made earlier is still shown and kept.
+std::vector<AudioDeviceEntry> AudioDeviceEntries(int keep);
 int AudioDeviceCount();
 
 int AudioOpen(AudioDevice** out, int id, const AudioFormat& format);

@@ -25,11 +25,6 @@ namespace plovex {
 
 namespace {
 
-struct HintEntry {
-  std::string name;
-  std::string description;
-};
-
 // ALSA reports every failed lookup on standard error; the player reports failures itself.
 void QuietErrors(const char*, int, const char*, int, const char*, ...) {}
 
@@ -41,34 +36,22 @@ void Quiet() {
   (void)once;
 }
 
-std::vector<HintEntry> PlaybackHints() {
+std::vector<AlsaOutput> PlaybackHints() {
   Quiet();
-  std::vector<HintEntry> out;
+  std::vector<AlsaHint> found;
   void** hints = nullptr;
-  if (snd_device_name_hint(-1, "pcm", &hints) < 0 || !hints) return out;
+  if (snd_device_name_hint(-1, "pcm", &hints) < 0 || !hints) return {};
   for (void** h = hints; *h; ++h) {
     char* name = snd_device_name_get_hint(*h, "NAME");
     char* desc = snd_device_name_get_hint(*h, "DESC");
     char* ioid = snd_device_name_get_hint(*h, "IOID");
-    const bool playback = !ioid || std::strcmp(ioid, "Output") == 0;
-    if (name && playback && std::strcmp(name, "default") != 0) {
-      HintEntry e;
-      e.name = name;
-      std::string d = desc ? desc : name;
-      // Descriptions come in lines ("card, device\nwhat it is"); the list shows one line.
-      for (char& c : d) {
-        if (c == '\n') c = ' ';
-      }
-      while (!d.empty() && d.back() == ' ') d.pop_back();
-      e.description = d.empty() ? e.name : d;
-      out.push_back(std::move(e));
-    }
+    if (name) found.push_back({name, desc ? desc : "", ioid ? ioid : ""});
     free(name);
     free(desc);
     free(ioid);
   }
   snd_device_name_free_hint(hints);
-  return out;
+  return AlsaOutputsFromHints(found);
 }
 
 int MapOpenError(int err) {
@@ -355,8 +338,13 @@ int AlsaCount() {
   return static_cast<int>(PlaybackHints().size());
 }
 
+bool AlsaListed(int id) {
+  const auto hints = PlaybackHints();
+  return id >= 0 && id < static_cast<int>(hints.size()) && hints[id].listed;
+}
+
 std::string AlsaName(int id) {
-  if (id < 0) return "Wave Mapper (default)";
+  if (id < 0) return DEFAULT_OUTPUT_NAME;
   const auto hints = PlaybackHints();
   if (id >= static_cast<int>(hints.size())) return std::string();
   return hints[id].description;
@@ -545,10 +533,41 @@ void AlsaSetDoneNotify(AudioDevice* d, void (*notify)(void*), void* context) {
 const AudioBackend ALSA_BACKEND = {
     "alsa",        AlsaCount,        AlsaName,          AlsaOpen,    AlsaClose,
     AlsaWrite,     AlsaReset,        AlsaPause,         AlsaRestart, AlsaGetPosition,
-    AlsaSetVolume, AlsaUpdateBuffer, AlsaSetDoneNotify,
+    AlsaSetVolume, AlsaUpdateBuffer, AlsaSetDoneNotify, AlsaListed,
 };
 
 }  // namespace
+
+bool AlsaOutputListed(std::string_view pcmName) {
+  // A card's own outputs name their card; the sound servers take the name of their server. The
+  // rest are ALSA's internal plug-ins (null, rate converters, up- and downmixers...).
+  if (pcmName.find("CARD=") != std::string_view::npos) return true;
+  const std::string_view base = pcmName.substr(0, pcmName.find(':'));
+  for (std::string_view server : ALSA_SOUND_SERVERS) {
+    if (base == server) return true;
+  }
+  return false;
+}
+
+std::vector<AlsaOutput> AlsaOutputsFromHints(const std::vector<AlsaHint>& hints) {
+  std::vector<AlsaOutput> out;
+  for (const AlsaHint& h : hints) {
+    const bool playback = h.ioid.empty() || h.ioid == "Output";
+    if (!playback || h.name.empty() || h.name == "default") continue;
+    AlsaOutput e;
+    e.name = h.name;
+    std::string d = h.description.empty() ? h.name : h.description;
+    // Descriptions come in lines ("card, device\nwhat it is"); the list shows one line.
+    for (char& c : d) {
+      if (c == '\n') c = ' ';
+    }
+    while (!d.empty() && d.back() == ' ') d.pop_back();
+    e.description = d.empty() ? e.name : d;
+    e.listed = AlsaOutputListed(e.name);
+    out.push_back(std::move(e));
+  }
+  return out;
+}
 
 const AudioBackend& AlsaAudioBackend() {
   return ALSA_BACKEND;

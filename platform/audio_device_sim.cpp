@@ -97,7 +97,7 @@ int SimCount() {
   return 1;
 }
 std::string SimName(int id) {
-  return id < 0 ? "Wave Mapper (default)" : "Simulated output";
+  return id < 0 ? DEFAULT_OUTPUT_NAME : "Simulated output";
 }
 
 int SimOpen(AudioDevice** out, int id, const AudioFormat& format) {

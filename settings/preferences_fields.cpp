@@ -69,15 +69,6 @@ int VolumeForControlBox(int volume, bool ticked) {
   return volume == VOLUME_CONTROL_OFF ? VOLUME_RESTORED : volume;
 }
 
-int OutputDeviceForItem(int item) {
-  return item - 2;
-}
-
-int OutputDeviceItem(int outputDevice, int deviceCount) {
-  if (outputDevice < -2 || outputDevice >= deviceCount) return 1;
-  return outputDevice + 2;
-}
-
 int IconResourceForIndex(int index) {
   if (index < 0 || index >= ICON_CHOICE_COUNT) return ICON_CHOICES[0];
   return ICON_CHOICES[static_cast<std::size_t>(index)];

@@ -60,11 +60,6 @@ inline constexpr int VOLUME_CONTROL_OFF = 255;
 inline constexpr int VOLUME_RESTORED = 45;
 int VolumeForControlBox(int volume, bool ticked);
 
-// The output device field for an item of the device list (0 the WAV writer, 1 the default device,
-// then the devices) and back; a field naming no listed device shows the default device.
-int OutputDeviceForItem(int item);
-int OutputDeviceItem(int outputDevice, int deviceCount);
-
 // The icon choice table shared by the tray icon and the file-type icons: index 0..12 to the
 // number of the icon; any other index gives the first.
 inline constexpr int ICON_CHOICE_COUNT = 13;

@@ -51,7 +51,7 @@ inline constexpr const char* MENU_ENTRY_NAME = "plovex.desktop";       // menu a
 // The text shown after the file types were registered (caption "Notice").
 inline constexpr const char* REGISTERED_NOTICE =
     "Plovex has registered the appropriate\nfiletypes. You may now double-click a\nmp2 or mp3 in "
-    "the Windows Shell, or a\nm3u or pls playlist.";
+    "the file manager, or a\nm3u or pls playlist.";
 
 // The Exec value of a desktop entry running `program` with `arguments` (field codes such as
 // "%F" are passed as they are): the program and each other argument quoted only when it holds a

@@ -22,7 +22,9 @@ TEST(AlsaNoSound, PlayShowsNoSoundDriverFound) {
   snd_config_update_free_global();
   ResetEngineForTest();
   SetAudioBackend(&AlsaAudioBackend());
-  EXPECT_EQ(AudioDeviceNames(), std::vector<std::string>{"Wave Mapper (default)"});
+  const auto entries = AudioDeviceEntries(-1);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "Default output (ALSA default)");
   PlayEntry(std::string("/") + BUILTIN_CLIP_TITLE);
   const auto rec = HeadlessSnapshot();
   ASSERT_EQ(rec.boxes.size(), 1u);

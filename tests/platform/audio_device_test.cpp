@@ -8,6 +8,7 @@
 
 #include "platform/audio_device.h"
 #include "platform/audio_device_sim.h"
+#include "tests/platform/fake_alsa_hints.h"
 
 namespace plovex {
 namespace {
@@ -171,11 +172,12 @@ int NullDeviceId() {
   return AlsaDeviceIndex("null");
 }
 
-TEST(AlsaAudioDevice, ListStartsWithTheMapper) {
+TEST(AlsaAudioDevice, ListStartsWithTheDefaultOutput) {
   SetAudioBackend(&AlsaAudioBackend());
-  const auto names = AudioDeviceNames();
-  ASSERT_FALSE(names.empty());
-  EXPECT_EQ(names[0], "Wave Mapper (default)");
+  const auto entries = AudioDeviceEntries(-1);
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries[0].id, -1);
+  EXPECT_EQ(entries[0].name, "Default output (ALSA default)");
   AudioDevice* d = nullptr;
   EXPECT_EQ(AudioOpen(&d, 100000, {44100, 2, 16}), AUDIO_BAD_DEVICE_ID);
 }
@@ -287,6 +289,70 @@ TEST(AlsaAudioDevice, DefaultDeviceClockMovesBetweenPeriodsAndStandsWhilePaused)
   AudioReset(d);
   EXPECT_EQ(AudioUnprepare(d, &b), AUDIO_OK);
   EXPECT_EQ(AudioClose(d), AUDIO_OK);
+}
+
+// The hints of a desktop machine: cards' outputs and the sound servers are listed, ALSA's internal
+// plug-ins and capture-only PCMs are not, and every playback PCM keeps its device number.
+TEST(AlsaAudioDevice, HintsGiveTheRealOutputsWithTheirNumbers) {
+  const std::vector<AlsaHint> hints = {
+      {"null", "Discard all samples (playback) or generate zero samples (capture)", ""},
+      {"default", "Default ALSA Output (currently PulseAudio Sound Server)", ""},
+      {"lavrate", "Rate Converter Plugin Using Libav/FFmpeg Library", ""},
+      {"pulse", "PulseAudio Sound Server", ""},
+      {"hw:CARD=PCH,DEV=0", "HDA Intel PCH, ALC892 Analog\nDirect hardware device", ""},
+      {"sysdefault:CARD=PCH", "HDA Intel PCH, ALC892 Analog\nDefault Audio Device", ""},
+      {"dsnoop:CARD=PCH,DEV=0", "HDA Intel PCH\nDirect sample snooping device", "Input"},
+      {"upmix", "Plugin for channel upmix (4,6,8)", ""},
+      {"pipewire", "PipeWire Sound Server", "Output"},
+  };
+  struct Want {
+    const char* name;
+    const char* description;
+    bool listed;
+  };
+  const Want want[] = {
+      {"null", "Discard all samples (playback) or generate zero samples (capture)", false},
+      {"lavrate", "Rate Converter Plugin Using Libav/FFmpeg Library", false},
+      {"pulse", "PulseAudio Sound Server", true},
+      {"hw:CARD=PCH,DEV=0", "HDA Intel PCH, ALC892 Analog Direct hardware device", true},
+      {"sysdefault:CARD=PCH", "HDA Intel PCH, ALC892 Analog Default Audio Device", true},
+      {"upmix", "Plugin for channel upmix (4,6,8)", false},
+      {"pipewire", "PipeWire Sound Server", true},
+  };
+  const std::vector<AlsaOutput> got = AlsaOutputsFromHints(hints);
+  ASSERT_EQ(got.size(), std::size(want));
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].name, want[i].name) << i;
+    EXPECT_EQ(got[i].description, want[i].description) << i;
+    EXPECT_EQ(got[i].listed, want[i].listed) << want[i].name;
+  }
+}
+
+// Through ALSA itself, from a configuration of fake PCMs: the Output page's entries are the
+// default output and the sound server; a stored number of a hidden PCM still names that PCM and
+// is listed so that it stays chosen.
+TEST(AlsaAudioDevice, TheOutputPageListsRealOutputsAndKeepsAStoredHiddenOne) {
+  FakeAlsaHints fake;
+  SetAudioBackend(&AlsaAudioBackend());
+  const int nullId = AlsaDeviceIndex("null"), pulseId = AlsaDeviceIndex("pulse"),
+            lavrateId = AlsaDeviceIndex("lavrate");
+  EXPECT_EQ(nullId, 0);
+  EXPECT_EQ(pulseId, 1);
+  EXPECT_EQ(lavrateId, 2) << "hidden PCMs keep their numbers";
+  EXPECT_EQ(AlsaDeviceIndex("mic"), -1) << "capture only";
+  auto names = [](const std::vector<AudioDeviceEntry>& entries) {
+    std::vector<std::pair<int, std::string>> out;
+    for (const auto& e : entries) out.emplace_back(e.id, e.name);
+    return out;
+  };
+  using List = std::vector<std::pair<int, std::string>>;
+  EXPECT_EQ(names(AudioDeviceEntries(-1)),
+            (List{{-1, "Default output (ALSA default)"}, {1, "PulseAudio Sound Server"}}));
+  EXPECT_EQ(names(AudioDeviceEntries(lavrateId)),
+            (List{{-1, "Default output (ALSA default)"},
+                  {1, "PulseAudio Sound Server"},
+                  {2, "Rate Converter Plugin Using Libav/FFmpeg Library"}}));
+  SetAudioBackend(nullptr);
 }
 
 }  // namespace

@@ -79,14 +79,7 @@ TEST(PreferencesFields, VolumeControlBoxRestores45) {
   EXPECT_EQ(VolumeForControlBox(255, false), 255);
 }
 
-TEST(PreferencesFields, DeviceItemsAndIcons) {
-  EXPECT_EQ(OutputDeviceForItem(0), -2);
-  EXPECT_EQ(OutputDeviceForItem(1), -1);
-  EXPECT_EQ(OutputDeviceForItem(4), 2);
-  EXPECT_EQ(OutputDeviceItem(-2, 3), 0);
-  EXPECT_EQ(OutputDeviceItem(2, 3), 4);
-  EXPECT_EQ(OutputDeviceItem(3, 3), 1);  // a device that is gone shows the default
-  EXPECT_EQ(OutputDeviceItem(-7, 3), 1);
+TEST(PreferencesFields, Icons) {
   EXPECT_EQ(IconResourceForIndex(0), 102);
   EXPECT_EQ(IconResourceForIndex(5), 167);
   EXPECT_EQ(IconResourceForIndex(12), 183);

@@ -294,11 +294,17 @@ std::function<void()> BuildOutputPage(QWidget* page) {
   v->addWidget(new QLabel("Output Device:"));
   auto* device = new QComboBox;
   device->setObjectName("outputDevice");
-  device->addItem(".WAV file output (Silent)");
-  const std::vector<std::string> names = AudioDeviceNames();
-  for (const std::string& n : names) device->addItem(QString::fromStdString(n));
-  const int deviceCount = static_cast<int>(names.size()) - 1;
-  device->setCurrentIndex(OutputDeviceItem(settings.outputDevice, deviceCount));
+  // Each item holds its stored device number: the list shows real outputs only, so an item's
+  // place is not its number.
+  const int stored = settings.outputDevice;
+  device->addItem(".WAV file output (Silent)", -2);
+  for (const AudioDeviceEntry& e : AudioDeviceEntries(stored))
+    device->addItem(QString::fromStdString(e.name), e.id);
+  // A stored device that is not there now (a card unplugged) shows the default output and stays
+  // stored unless another item is chosen.
+  const int storedItem = device->findData(stored);
+  const int shownItem = storedItem >= 0 ? storedItem : 1;
+  device->setCurrentIndex(shownItem);
   // The WAV item asks for its folder at once; a cancelled browser keeps the old folder.
   QObject::connect(device, &QComboBox::activated, page, [page](int item) {
     if (item != 0) return;
@@ -342,7 +348,8 @@ std::function<void()> BuildOutputPage(QWidget* page) {
   v->addStretch(1);
 
   return [=] {
-    StoreSetting(settings.outputDevice, OutputDeviceForItem(device->currentIndex()));
+    if (device->currentIndex() != shownItem || storedItem >= 0)
+      StoreSetting(settings.outputDevice, device->currentData().toInt());
     StoreSetting(settings.output8Bit, bits->checkedId() == 1 ? 1 : 0);
     StoreSetting(settings.channelMode, std::max(0, channels->checkedId()));
     StoreSetting(settings.halfRate, rate->checkedId() == 1 ? 1 : 0);

@@ -31,6 +31,7 @@
 #include "settings/plugin_page.h"
 #include "settings/preferences_fields.h"
 #include "settings/settings.h"
+#include "tests/platform/fake_alsa_hints.h"
 
 namespace plovex {
 namespace {
@@ -171,7 +172,7 @@ TEST_F(Preferences, EachPageShowsItsFieldsAndStoresThemBack) {
          EXPECT_EQ(d->currentIndex(), 0);
          EXPECT_EQ(d->count(), devices + 2);
          EXPECT_EQ(d->itemText(0), ".WAV file output (Silent)");
-         EXPECT_EQ(d->itemText(1), "Wave Mapper (default)");
+         EXPECT_EQ(d->itemText(1), "Default output (ALSA default)");
        },
        [](PreferencesSheet& s) { Find<QComboBox>(s, "outputDevice")->setCurrentIndex(1); },
        [] { EXPECT_EQ(settings.outputDevice, -1); }},
@@ -313,6 +314,46 @@ TEST_F(Preferences, EachPageShowsItsFieldsAndStoresThemBack) {
     c.stored();
   }
   EXPECT_EQ(reloads, 2);  // each apply of the plug-ins page reloads the DSP choice
+}
+
+// The Output page on ALSA with the hints of a desktop machine (a fake configuration): the default
+// output and the sound server are listed, ALSA's internal plug-ins are not; a stored device keeps
+// its number and its meaning, shown when it is hidden, kept when it is gone.
+TEST_F(Preferences, TheOutputPageListsRealOutputsByTheirStoredNumbers) {
+  FakeAlsaHints fake;
+  SetAudioBackend(&AlsaAudioBackend());
+  struct Case {
+    int stored;
+    std::vector<std::string> items;
+    int shown;
+    int choose;  // the item chosen before Apply, or -1
+    int storedAfter;
+  };
+  const std::string wav = ".WAV file output (Silent)", def = "Default output (ALSA default)",
+                    pulse = "PulseAudio Sound Server",
+                    lavrate = "Rate Converter Plugin Using Libav/FFmpeg Library";
+  const Case cases[] = {
+      {-1, {wav, def, pulse}, 1, 2, 1},           // the sound server is device 1, item 2
+      {1, {wav, def, pulse}, 2, -1, 1},           // stored 1 shows the sound server
+      {2, {wav, def, pulse, lavrate}, 3, -1, 2},  // a hidden device chosen earlier stays
+      {9, {wav, def, pulse}, 1, -1, 9},  // a device gone (unplugged) shows the default, kept
+      {9, {wav, def, pulse}, 1, 0, -2},  // unless something else is chosen
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    settings.outputDevice.Set(c.stored);
+    PreferencesSheet sheet(nullptr, PREFS_PAGE_OUTPUT);
+    auto* d = Find<QComboBox>(sheet, "outputDevice");
+    std::vector<std::string> items;
+    for (int i = 0; i < d->count(); ++i) items.push_back(d->itemText(i).toStdString());
+    EXPECT_EQ(items, c.items);
+    EXPECT_EQ(d->currentIndex(), c.shown);
+    if (c.choose >= 0) d->setCurrentIndex(c.choose);
+    sheet.Apply();
+    EXPECT_EQ(settings.outputDevice, c.storedAfter);
+  }
+  SetAudioBackend(nullptr);
+  UseSimAudio(true);
 }
 
 TEST_F(Preferences, PagesNeverShownAreNotApplied) {
