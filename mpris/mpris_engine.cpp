@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "commands/command_dispatch.h"
 #include "engine/audio_output.h"
@@ -15,6 +17,7 @@
 #include "platform/paths.h"
 #include "playlist/playlist.h"
 #include "settings/settings.h"
+#include "tags/cover_art.h"
 #include "tags/id3v1.h"
 #include "tags/id3v2.h"
 
@@ -39,11 +42,13 @@ std::string FileUrl(const std::string& name) {
 }
 
 struct TrackTexts {
-  std::string title, artist, album;
+  std::string title, artist, album, genre, albumArtist, cover;
+  int trackNumber = 0;
 };
 
-// Title, artist and album: from the ID3v2 tag at the start where it has them, else from the
-// ID3v1 tag at the end, field by field, as the playlist's titles take them.
+// Title, artist, album, genre and track: from the ID3v2 tag at the start where it has them, else
+// from the ID3v1 tag at the end, field by field, as the playlist's titles take them; the album
+// artist from the ID3v2 tag; the cover's copy in the cache.
 TrackTexts ReadTrackTexts(const std::string& file) {
   TrackTexts t;
   Id3v2Fields v2;
@@ -58,6 +63,10 @@ TrackTexts ReadTrackTexts(const std::string& file) {
   t.title = !v2.title.empty() ? v2.title : v1.title;
   t.artist = !v2.artist.empty() ? v2.artist : v1.artist;
   t.album = !v2.album.empty() ? v2.album : v1.album;
+  t.genre = !v2.genre.empty() ? v2.genre : std::string(GenreName(v1.genre));
+  t.albumArtist = v2.albumArtist;
+  t.trackNumber = std::max(0, std::atoi(v2.track.c_str()));  // "3" or "3/12"
+  t.cover = CoverFileFor(file);
   return t;
 }
 
@@ -90,6 +99,13 @@ MprisTrack EngineMprisHost::Track() {
     if (!texts.title.empty()) t.title = texts.title;
     t.artist = texts.artist;
     t.album = texts.album;
+    t.genre = texts.genre;
+    t.albumArtist = texts.albumArtist;
+    t.trackNumber = texts.trackNumber;
+    if (!texts.cover.empty()) {
+      t.artPath = texts.cover;
+      t.artUrl = FileUrl(texts.cover);
+    }
   }
   const int seconds = PlaybackPlaying() ? PlaybackLengthSeconds() : PlaylistCurrentLength();
   t.lengthUs = seconds > 0 ? int64_t(seconds) * 1000000 : 0;
@@ -136,6 +152,10 @@ void EngineMprisHost::SeekMs(int64_t ms) {
 
 void EngineMprisHost::Open(const std::string& name) {
   HandleDroppedFiles({name}, false);
+}
+
+bool EngineMprisHost::NotifySongs() {
+  return settings.notifySongs != 0;
 }
 
 }  // namespace plovex

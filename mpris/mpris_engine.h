@@ -19,6 +19,7 @@ class EngineMprisHost : public MprisHost {
   int Entries() override;
   void SeekMs(int64_t ms) override;
   void Open(const std::string& name) override;
+  bool NotifySongs() override;
 };
 
 }  // namespace plovex

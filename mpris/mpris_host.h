@@ -15,6 +15,11 @@ struct MprisTrack {
   std::string album;
   std::string url;       // file:// or the location as it is
   int64_t lengthUs = 0;  // 0 when unknown
+  int trackNumber = 0;      // from the tag; 0 when it has none
+  std::string genre;        // from the tag; may be empty
+  std::string albumArtist;  // from the ID3v2 tag; may be empty
+  std::string artUrl;       // file:// of the cover's copy in the cache; empty without a cover
+  std::string artPath;      // that copy's path
 };
 
 // Play states as the remote interface counts them.
@@ -54,6 +59,8 @@ class MprisHost {
   // Opens a file name or a network location as a drop on the window does: the list is replaced
   // by it and it plays.
   virtual void Open(const std::string& name) = 0;
+  // Whether each new song is shown in a desktop notification (the preferences' choice).
+  virtual bool NotifySongs() = 0;
 };
 
 // The player as the media controls see it before one is wired: stopped, with nothing to play.
@@ -73,6 +80,7 @@ class SilentMprisHost final : public MprisHost {
   bool CanRaise() override { return false; }
   void Raise() override {}
   void Open(const std::string&) override {}
+  bool NotifySongs() override { return false; }
 };
 
 }  // namespace plovex

@@ -22,6 +22,7 @@
 
 #include "commands/command_table.h"
 #include "engine/engine_shell.h"
+#include "mpris/song_notification.h"
 #include "platform/seam.h"
 #include "ui/main/long_add.h"
 
@@ -81,6 +82,11 @@ QVariantMap Metadata(const MprisTrack& t) {
   if (!t.artist.empty()) m["xesam:artist"] = QStringList{QString::fromStdString(t.artist)};
   if (!t.album.empty()) m["xesam:album"] = QString::fromStdString(t.album);
   if (!t.url.empty()) m["xesam:url"] = QString::fromStdString(t.url);
+  if (t.trackNumber > 0) m["xesam:trackNumber"] = t.trackNumber;
+  if (!t.genre.empty()) m["xesam:genre"] = QStringList{QString::fromStdString(t.genre)};
+  if (!t.albumArtist.empty())
+    m["xesam:albumArtist"] = QStringList{QString::fromStdString(t.albumArtist)};
+  if (!t.artUrl.empty()) m["mpris:artUrl"] = QString::fromStdString(t.artUrl);
   return m;
 }
 
@@ -271,6 +277,25 @@ class MprisObject : public QObject {
   QElapsedTimer sincePosition;
   QString busName;
 
+  std::string lastNotified;  // the track last shown in a notification
+
+  // A song that starts playing (a new entry, or a stream's new title) is shown once, when the
+  // preferences ask for it.
+  void NotifyNewSong(bool playing) {
+    if (!playing) return;
+    const MprisTrack t = Track();
+    const std::string key = std::to_string(t.index) + "\n" + t.url + "\n" + t.title;
+    if (t.index < 0 || key == lastNotified) return;
+    lastNotified = key;
+    if (!Host().NotifySongs()) return;
+    SongNotice n;
+    n.title = t.title;
+    n.artist = t.artist;
+    n.album = t.album;
+    n.imagePath = t.artPath;
+    ShowSongNotification(n);
+  }
+
   void Seeked(int64_t us) {
     lastPositionUs = us;
     sincePosition.restart();
@@ -309,6 +334,7 @@ class MprisObject : public QObject {
     }
     if (sameTrack && now.status != "Stopped" && std::llabs(position - expected) > JUMP_US)
       emit player->Seeked(position);
+    NotifyNewSong(now.status == "Playing");
     if (now.status == "Stopped")
       poll.stop();
     else if (!poll.isActive())

@@ -102,6 +102,7 @@ void SettingsFields(Settings& s, const std::function<void(void*, std::size_t)>& 
   v(s.replayGainPreampDb);
   v(s.replayGainNoGainDb);
   v(s.replayGainNoClip);
+  v(s.notifySongs);
 }
 
 bool SetSettingsText(char* field, std::size_t fieldSize, std::string_view text) {
@@ -159,6 +160,7 @@ void TakeDefaultsOutOfRange(Settings& s) {
   KeepInRange(s.replayGainPreampDb, d.replayGainPreampDb, -15, 15);
   KeepInRange(s.replayGainNoGainDb, d.replayGainNoGainDb, -15, 15);
   KeepInRange(s.replayGainNoClip, d.replayGainNoClip, 0, 1);
+  KeepInRange(s.notifySongs, d.notifySongs, 0, 1);
 }
 
 }  // namespace

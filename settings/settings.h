@@ -99,6 +99,7 @@ struct Settings : EqSettings {
   SharedSetting<int8_t> replayGainPreampDb = 0;  // 1592: added to a file's own gain, -15..15
   SharedSetting<int8_t> replayGainNoGainDb = 0;  // 1593: gain for a file without any, -15..15
   SharedSetting<uint8_t> replayGainNoClip = 1;   // 1594: lower the gain so the peak stays in range
+  uint8_t notifySongs = 0;  // 1595: show each new song in a desktop notification
 };
 
 // replayGainMode: off; the track's gain; the album's gain; the album's gain when the entry
@@ -112,7 +113,7 @@ enum : uint8_t {
 
 inline constexpr char SETTINGS_SIGNATURE[] = "Plovex configuration file v1.1\x1a!--";
 inline constexpr std::size_t SETTINGS_SIGNATURE_SIZE = 34;
-inline constexpr std::size_t SETTINGS_FILE_SIZE = 1595;
+inline constexpr std::size_t SETTINGS_FILE_SIZE = 1596;
 // The largest audio buffer a file may ask for, in blocks of 9216 samples (about 14 minutes at
 // 44.1 kHz, 151 MB of 16-bit stereo).
 inline constexpr int32_t MAX_BUFFER_BLOCKS = 4096;

@@ -28,7 +28,7 @@ constexpr size_t FRAME_LIMIT = 1 << 16;
 constexpr size_t TAG_LIMIT = 1 << 20;
 constexpr size_t FIELD_LIMIT = 1024;
 
-enum Field { TITLE, ARTIST, ALBUM, YEAR, RECORDED, COMMENT, GENRE, TRACK, NONE };
+enum Field { TITLE, ARTIST, ALBUM, YEAR, RECORDED, COMMENT, GENRE, TRACK, ALBUM_ARTIST, NONE };
 
 struct FrameName {
   const char* v2;
@@ -38,7 +38,7 @@ struct FrameName {
 constexpr FrameName FRAME_NAMES[] = {
     {"TT2", "TIT2", TITLE}, {"TP1", "TPE1", ARTIST}, {"TAL", "TALB", ALBUM},
     {"TYE", "TYER", YEAR},  {"", "TDRC", RECORDED},  {"COM", "COMM", COMMENT},
-    {"TCO", "TCON", GENRE}, {"TRK", "TRCK", TRACK},
+    {"TCO", "TCON", GENRE}, {"TRK", "TRCK", TRACK},  {"TP2", "TPE2", ALBUM_ARTIST},
 };
 
 Field FieldOf(const uint8_t* id, int major) {
@@ -265,6 +265,9 @@ void TakeFrame(Field field, std::vector<uint8_t>& data, Found& found) {
       break;
     case TRACK:
       target = &found.f.track;
+      break;
+    case ALBUM_ARTIST:
+      target = &found.f.albumArtist;
       break;
     case GENRE:
       target = &found.f.genre;

@@ -93,6 +93,7 @@ TEST(Settings, FieldsSitAtTheirOffsetsWithTheirDefaults) {
       {1592, 1, 0},
       {1593, 1, 0},
       {1594, 1, 1},
+      {1595, 1, 0},  // notifySongs: off
   };
   for (const auto& c : cases) {
     const int32_t got = c.size == 4 ? intAt(c.offset) : byteAt(c.offset);
@@ -110,7 +111,7 @@ TEST(Settings, FieldsSitAtTheirOffsetsWithTheirDefaults) {
     offset += bytes;
   });
   EXPECT_EQ(offset, SETTINGS_FILE_SIZE);
-  EXPECT_EQ(spans.size(), 76u);
+  EXPECT_EQ(spans.size(), 77u);
 }
 
 TEST(Settings, SavedFileReadsBackBitForBit) {
@@ -139,6 +140,7 @@ TEST(Settings, FileOfTheOriginalLayoutLeavesTheNewerFieldsAtTheirDefaults) {
   old.mainX = 123;
   old.gapless.Set(0);
   old.replayGainMode.Set(REPLAYGAIN_ALBUM);
+  old.notifySongs = 1;
   const std::string image = WriteSettingsImage(old).substr(0, 1590);
   Settings s = DefaultSettings();
   ASSERT_TRUE(ReadSettingsImage(s, image));
@@ -147,6 +149,7 @@ TEST(Settings, FileOfTheOriginalLayoutLeavesTheNewerFieldsAtTheirDefaults) {
   EXPECT_EQ(s.gapless, 1);
   EXPECT_EQ(s.replayGainMode, REPLAYGAIN_OFF);
   EXPECT_EQ(s.replayGainNoClip, 1);
+  EXPECT_EQ(s.notifySongs, 0);
   EXPECT_EQ(WriteSettingsImage(s).size(), SETTINGS_FILE_SIZE);
 }
 
@@ -231,6 +234,8 @@ TEST(Settings, OutOfRangeValuesTakeTheirDefaultsOnLoad) {
       {"replayGainNoGainDb", 1593, 1, 0xF0, false},  // -16
       {"replayGainNoClip", 1594, 1, 0, true},
       {"replayGainNoClip", 1594, 1, 7, false},
+      {"notifySongs", 1595, 1, 1, true},
+      {"notifySongs", 1595, 1, 2, false},
   };
   const Settings defaults = DefaultSettings();
   const std::string good = WriteSettingsImage(defaults);

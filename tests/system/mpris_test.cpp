@@ -9,12 +9,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVirtualObject>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,6 +36,7 @@
 #include "tags/id3v1.h"
 #include "tests/commands/quiet_player.h"
 #include "tests/engine/engine_test_util.h"
+#include "mpris/song_notification.h"
 #include "ui/main/long_add.h"
 
 namespace plovex {
@@ -273,6 +282,162 @@ TEST(Mpris, ADesktopClientSeesAndDrivesPlayback) {
   StopMpris();
   SetMprisHost(nullptr);
   EXPECT_STREQ(MprisBusName(), "");
+  Stop();
+}
+
+// A notification service of the test's own on the private bus: it answers Notify with a new id
+// each time and keeps what it was sent.
+struct FakeNotifications : QDBusVirtualObject {
+  struct Call {
+    QString app, icon, summary, body;
+    uint replaces = 0;
+    QVariantMap hints;
+    uint id = 0;
+  };
+  std::vector<Call> calls;
+  uint nextId = 41;
+  QString introspect(const QString&) const override { return {}; }
+  bool handleMessage(const QDBusMessage& m, const QDBusConnection& connection) override {
+    if (m.member() != "Notify" || m.arguments().size() != 8) return false;
+    const QList<QVariant> a = m.arguments();
+    Call c;
+    c.app = a[0].toString();
+    c.replaces = a[1].toUInt();
+    c.icon = a[2].toString();
+    c.summary = a[3].toString();
+    c.body = a[4].toString();
+    c.hints = qdbus_cast<QVariantMap>(a[6]);
+    c.id = ++nextId;
+    calls.push_back(c);
+    connection.send(m.createReply(QVariant::fromValue(c.id)));
+    return true;
+  }
+};
+
+// An ID3v2.3 tag of text frames (ISO-8859-1) and a front cover.
+std::vector<uint8_t> Id3v2Tag(const std::vector<std::pair<std::string, std::string>>& texts,
+                              const QByteArray& png) {
+  std::vector<uint8_t> body;
+  auto frame = [&](const char* id, const std::vector<uint8_t>& data) {
+    body.insert(body.end(), id, id + 4);
+    const uint32_t n = static_cast<uint32_t>(data.size());
+    for (int shift : {24, 16, 8, 0}) body.push_back(static_cast<uint8_t>(n >> shift));
+    body.push_back(0);
+    body.push_back(0);
+    body.insert(body.end(), data.begin(), data.end());
+  };
+  for (const auto& [id, text] : texts) {
+    std::vector<uint8_t> data = {0};
+    data.insert(data.end(), text.begin(), text.end());
+    frame(id.c_str(), data);
+  }
+  std::vector<uint8_t> picture = {0};
+  const std::string mime = "image/png";
+  picture.insert(picture.end(), mime.begin(), mime.end());
+  picture.insert(picture.end(), {0, 3, 0});  // front cover, no description
+  picture.insert(picture.end(), png.begin(), png.end());
+  frame("APIC", picture);
+  std::vector<uint8_t> tag = {'I', 'D', '3', 3, 0, 0};
+  const uint32_t n = static_cast<uint32_t>(body.size());
+  for (int shift : {21, 14, 7, 0}) tag.push_back(static_cast<uint8_t>((n >> shift) & 0x7f));
+  tag.insert(tag.end(), body.begin(), body.end());
+  return tag;
+}
+
+// Each new song shows once in a notification that replaces the one before, with the cover, when
+// the preferences ask for it; the media controls carry the track number, genre, album artist and
+// the cover's address.
+TEST(Mpris, NewSongsAreNotifiedAndReplaceTheLastNotification) {
+  if (QStandardPaths::findExecutable("dbus-daemon").isEmpty() ||
+      QStandardPaths::findExecutable("playerctl").isEmpty())
+    GTEST_SKIP() << "dbus-daemon or playerctl is not installed (packages dbus, playerctl)";
+  ResetEngineForTest(false);
+  SetEngineShell(&MprisNotifyingShell(Shell()));
+  WirePlayerControlForTest(&TheEnginePlayer());
+  struct : EngineMprisHost {
+    void Command(int id) override { DispatchCommand(id); }
+    bool CanRaise() override { return false; }
+    void Raise() override {}
+  } host;
+  SetMprisHost(&host);
+  const std::string cache = TestTempDir() + "/cache";
+  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  PrivateBus bus;
+  ASSERT_FALSE(bus.address.empty()) << "dbus-daemon gave no address";
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus.address.c_str(), 1);
+  QDBusConnection service = QDBusConnection::connectToBus(QString::fromStdString(bus.address), "notifications");
+  FakeNotifications fake;
+  ASSERT_TRUE(service.registerVirtualObject("/org/freedesktop/Notifications", &fake));
+  ASSERT_TRUE(service.registerService("org.freedesktop.Notifications"));
+
+  QImage image(4, 4, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QByteArray png;
+  QBuffer out(&png);
+  out.open(QIODevice::WriteOnly);
+  image.save(&out, "PNG");
+  const std::string tagged = TestTempDir() + "/tagged.mp3";
+  std::vector<uint8_t> bytes =
+      Id3v2Tag({{"TIT2", "Tagged <Song>"}, {"TPE1", "Band & Co"}, {"TALB", "The Album"},
+                {"TPE2", "Various"}, {"TRCK", "7/12"}, {"TCON", "(17)"}},
+               png);
+  const std::vector<uint8_t> audio = ClipFrames(160000);
+  bytes.insert(bytes.end(), audio.begin(), audio.end());
+  WriteWholeFile(tagged, bytes);
+  const std::string plain = MakeSong("plain.mp3", "Plain", "Someone", "");
+  PlaylistAddFile(plain);
+  PlaylistAddFile(tagged);
+  PlaylistAddFile(plain);
+  PlaylistSetCurrent(0);
+  ASSERT_EQ(StartMpris(), 0);
+
+  // Off (the default): a song starts and nothing is shown.
+  settings.notifySongs = 0;
+  Client({"play"});
+  Spin(400);
+  EXPECT_EQ(PlaybackPlaying(), 1);
+  EXPECT_TRUE(fake.calls.empty());
+
+  // On: the next song is shown, with its cover, as a new notification.
+  settings.notifySongs = 1;
+  Client({"next"});
+  Spin(400);
+  ASSERT_EQ(fake.calls.size(), 1u);
+  const FakeNotifications::Call first = fake.calls[0];
+  EXPECT_EQ(first.app, "Plovex");
+  EXPECT_EQ(first.replaces, 0u);
+  EXPECT_EQ(first.summary, "Tagged <Song>");
+  EXPECT_EQ(first.body, "Band &amp; Co\nThe Album");
+  EXPECT_EQ(first.hints.value("desktop-entry").toString(), "plovex");
+  const QString cover = first.hints.value("image-path").toString();
+  EXPECT_TRUE(cover.startsWith(QString::fromStdString("file://" + cache + "/plovex/")))
+      << cover.toStdString();
+  EXPECT_TRUE(std::filesystem::exists(QUrl(cover).toLocalFile().toStdString()));
+
+  // The media controls' fields of the same song.
+  EXPECT_EQ(Client({"metadata", "--format",
+                    "{{xesam:trackNumber}}|{{xesam:genre}}|{{xesam:albumArtist}}|{{mpris:artUrl}}"}),
+            "7|Rock|Various|" + cover.toStdString());  // genre 17 by its name
+
+  // Pausing and playing on is not a new song; the next one replaces the notification.
+  Client({"pause"});
+  Spin(200);
+  Client({"play-pause"});
+  Spin(300);
+  EXPECT_EQ(fake.calls.size(), 1u);
+  Client({"next"});
+  Spin(400);
+  ASSERT_EQ(fake.calls.size(), 2u);
+  EXPECT_EQ(fake.calls[1].replaces, first.id);
+  EXPECT_EQ(fake.calls[1].summary, "Plain");
+  EXPECT_EQ(fake.calls[1].body, "Someone");
+  EXPECT_EQ(fake.calls[1].icon, "plovex") << "no cover: the player's icon";
+  EXPECT_FALSE(fake.calls[1].hints.contains("image-path"));
+
+  Client({"stop"});
+  Spin(200);
+  StopMpris();
+  SetMprisHost(nullptr);
   Stop();
 }
 

@@ -204,9 +204,12 @@ std::function<void()> BuildDisplayPage(QWidget* page) {
   auto* clutter =
       Box("Always show &Clutterbar", "alwaysShowClutterbar", settings.alwaysShowClutterbar);
   auto* skinned = Box("&Use Plovex style dialogs", "skinnedDialogs", settings.skinnedDialogs);
+  auto* notify =
+      Box("Show each new song in a desktop &notification", "notifySongs", settings.notifySongs);
   for (QWidget* w :
        {static_cast<QWidget*>(snap), static_cast<QWidget*>(parent), static_cast<QWidget*>(dim),
-        static_cast<QWidget*>(clutter), static_cast<QWidget*>(skinned)})
+        static_cast<QWidget*>(clutter), static_cast<QWidget*>(skinned),
+        static_cast<QWidget*>(notify)})
     v->addWidget(w);
   QWidget* chooser = IconChooser("System Tray Icon:", "trayIcon", settings.trayIcon, nullptr);
   auto* trayIcon = chooser->findChild<QSlider*>("trayIcon");
@@ -222,6 +225,7 @@ std::function<void()> BuildDisplayPage(QWidget* page) {
     settings.dimTitle = dim->isChecked();
     settings.alwaysShowClutterbar = clutter->isChecked();
     settings.skinnedDialogs = skinned->isChecked();
+    settings.notifySongs = notify->isChecked() ? 1 : 0;
     settings.trayIcon = static_cast<uint8_t>(trayIcon->value());
     if (!MainWindowExists()) return;
     Refresh(REFRESH_TITLEBAR);  // also takes the new flags into the skin's inputs

@@ -129,14 +129,17 @@ TEST_F(Preferences, EachPageShowsItsFieldsAndStoresThemBack) {
        [](PreferencesSheet& s) {
          EXPECT_TRUE(BoxOf(s, "dimTitle")->isChecked());
          EXPECT_TRUE(BoxOf(s, "skinnedDialogs")->isChecked());
+         EXPECT_FALSE(BoxOf(s, "notifySongs")->isChecked()) << "off by default";
        },
        [](PreferencesSheet& s) {
          BoxOf(s, "dimTitle")->setChecked(false);
          BoxOf(s, "alwaysShowClutterbar")->setChecked(true);
+         BoxOf(s, "notifySongs")->setChecked(true);
        },
        [] {
          EXPECT_EQ(settings.dimTitle, 0);
          EXPECT_EQ(settings.alwaysShowClutterbar, 1);
+         EXPECT_EQ(settings.notifySongs, 1);
        }},
       {"vis mode off, then the oscilloscope", PREFS_PAGE_VISUALIZATION,
        [] { settings.visMode.Set(0); },
