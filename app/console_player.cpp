@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "app/wiring.h"
 #include "console/console_frontend.h"
+#include "plugins/plugin_front_end.h"
 
 namespace plovex {
 
@@ -13,6 +14,7 @@ int RunConsolePlayer(const std::vector<std::string>& names) {
   pieces.commands = &ConsoleCommandWindow();
   pieces.remote = &ConsoleRemoteFrontEnd();
   WirePlayer(pieces);
+  SetPluginFrontEnd(&ConsolePluginFrontEnd());
 
   // The settings; the first run prints its notice and opens no windows.
   StartupLoadSettings([] { ConsolePrintMessage(FIRST_RUN_NOTICE, "Notice:"); });

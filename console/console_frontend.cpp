@@ -31,6 +31,7 @@
 #include "platform/text.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_add.h"
+#include "plugins/plugin_front_end.h"
 #include "remote/remote_control.h"
 #include "settings/settings.h"
 
@@ -52,6 +53,7 @@ struct Console {
   int postFd = -1;         // eventfd: the engine posted a message
   std::mutex postLock;
   std::deque<Posted> posted;
+  std::deque<std::string> pluginTrouble;  // plug-ins turned off, to be said by the loop (postLock)
   bool quit = false;
   bool exitAtListEnd = false;
   bool anyPlayed = false;  // some entry started playing in this run
@@ -169,6 +171,23 @@ void PrintMessage(const char* text, const char* caption, const std::string& abou
     from = end + 1;
   }
   Out(shown + "\n");
+}
+
+// Says, one line each, which plug-ins were turned off since the last pass (from any thread).
+void PrintPluginTrouble() {
+  for (;;) {
+    std::string text;
+    {
+      std::lock_guard<std::mutex> hold(console.postLock);
+      if (console.pluginTrouble.empty()) return;
+      text = std::move(console.pluginTrouble.front());
+      console.pluginTrouble.pop_front();
+    }
+    // The window's first line ("Plug-in executed illegal operation.") is a caption here.
+    const size_t line = text.find('\n');
+    if (line != std::string::npos) text = text.substr(line + 1);
+    PrintMessage(text.c_str(), "Error");
+  }
 }
 
 void Destroy();
@@ -312,9 +331,26 @@ class ConsoleRemote : public RemoteFrontEnd {
   }
 };
 
+// What the plug-in host asks of the terminal: no window to own a plug-in's; a plug-in that was
+// turned off is said by the loop, in one line.
+class ConsolePlugins : public PluginFrontEnd {
+ public:
+  uintptr_t ParentWindow() override { return 0; }
+  void ReportFault(const std::string& text) override {
+    {
+      std::lock_guard<std::mutex> hold(console.postLock);
+      console.pluginTrouble.push_back(text);
+    }
+    uint64_t one = 1;
+    ssize_t ignored = write(console.postFd, &one, sizeof one);
+    (void)ignored;
+  }
+};
+
 ConsoleShell consoleShell;
 ConsoleCommands consoleCommands;
 ConsoleRemote consoleRemote;
+ConsolePlugins consolePlugins;
 
 // The terminal's stand-in for the main window's destruction handler.
 void Destroy() {
@@ -576,6 +612,7 @@ void RunLoop() {
       uint64_t count = 0;
       ssize_t ignored = read(console.postFd, &count, sizeof count);
       (void)ignored;
+      PrintPluginTrouble();
       for (;;) {
         Posted p;
         {
@@ -623,6 +660,10 @@ RemoteFrontEnd& ConsoleRemoteFrontEnd() {
   return consoleRemote;
 }
 
+PluginFrontEnd& ConsolePluginFrontEnd() {
+  return consolePlugins;
+}
+
 void ConsolePrintMessage(const char* text, const char* caption) {
   PrintMessage(text, caption);
 }
@@ -666,6 +707,7 @@ int ConsoleRun(RemoteServer* server, std::function<int(std::string*)> save) {
   ClearStatusLine();
   LeaveRawMode();
   if (!console.quit) Destroy();
+  PrintPluginTrouble();  // what the exit itself met
   return console.exitCode;
 }
 

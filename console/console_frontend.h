@@ -12,6 +12,7 @@ namespace plovex {
 
 class CommandWindow;
 class EngineShell;
+class PluginFrontEnd;
 class RemoteFrontEnd;
 
 // The notice of the first run, printed instead of the first-run dialogs.
@@ -38,6 +39,10 @@ void ConsoleBegin(bool exitAtListEnd);
 // while a stream connects and fills, as the window answers them, so another copy's hand-over
 // never waits for this one's start.
 void ConsoleUseRemote(RemoteServer* server);
+
+// What the plug-in host asks of the terminal (plugins/plugin_front_end.h): a plug-in turned off is
+// said in one line.
+PluginFrontEnd& ConsolePluginFrontEnd();
 
 // The play-first request, as the main window gets it after the command line's names are added.
 void ConsolePlayFirst();

@@ -54,7 +54,12 @@ void EnsureAltStack() {
     std::free(memory);
 }
 
+int InterruptSignal() {
+  return SIGRTMIN + 4;  // glibc keeps the first real-time signals for itself
+}
+
 int KindOf(int sig) {
+  if (sig == InterruptSignal()) return FAULT_HANG;
   switch (sig) {
     case SIGBUS:
       return FAULT_BUS;
@@ -75,6 +80,8 @@ void OnFault(int sig, siginfo_t* info, void* uc) {
       siglongjmp(g->env, sig);
     }
   }
+  // An interruption that came after the call returned (or to a guard that does not take it).
+  if (sig == InterruptSignal()) return;
   // Not ours: hand it to whoever handled it before, or let it take its default effect.
   for (int i = 0; i < 4; ++i) {
     if (SIGNALS[i] != sig) continue;
@@ -99,10 +106,22 @@ void Install() {
     sa.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
     sigemptyset(&sa.sa_mask);
     for (int i = 0; i < 4; ++i) sigaction(SIGNALS[i], &sa, &g_previous[i]);
+    // An interruption that misses its call must not cut a system call of the thread short.
+    sa.sa_flags |= SA_RESTART;
+    sigaction(InterruptSignal(), &sa, nullptr);
   });
 }
 
 }  // namespace
+
+int GuardInterruptSignal() {
+  return InterruptSignal();
+}
+
+void InterruptGuardedCall(pthread_t thread) {
+  Install();
+  pthread_kill(thread, InterruptSignal());
+}
 
 int CallGuarded(void (*fn)(void*), void* context, int kinds) {
   Install();

@@ -4,6 +4,8 @@
 // needs cleaning up at the moment it faults.
 #pragma once
 
+#include <pthread.h>
+
 #include <csignal>
 
 namespace plovex {
@@ -12,7 +14,14 @@ enum : int {
   FAULT_BUS = 1,      // SIGBUS: a mapped file shrank under the reader
   FAULT_SEGV = 2,     // SIGSEGV
   FAULT_ILL_FPE = 4,  // SIGILL, SIGFPE
+  FAULT_HANG = 8,     // InterruptGuardedCall: a watchdog gave the guarded call up
 };
+
+// The signal InterruptGuardedCall sends; a guarded call it ends returns this number.
+int GuardInterruptSignal();
+// Ends the guarded call that `thread` is running, when that guard takes FAULT_HANG: the call
+// returns GuardInterruptSignal() as if it had faulted. A thread in no such guard ignores it.
+void InterruptGuardedCall(pthread_t thread);
 
 // Calls fn(context) under the guard; returns 0, or the signal number of the fault it caught.
 // Guards nest; a fault of a kind not chosen has its default effect.

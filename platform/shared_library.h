@@ -2,7 +2,9 @@
 // unload, and the text of the last failure on this thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace plovex {
 
@@ -21,5 +23,15 @@ void* FindSharedSymbol(const SharedLibrary& library, const char* name);
 void UnloadSharedLibrary(SharedLibrary* library);
 // The reason of the last failed load or look-up on this thread ("" when there is none).
 std::string SharedLibraryError();
+
+// Whether a file's ELF headers describe an image that lies inside the file, checked before the
+// loader maps it: `head` is the start of the file (as much of it as was read), `fileSize` its
+// size. A shared object cut short would otherwise fault (SIGBUS) inside the loader, where no
+// guard can catch it. 0 when it fits; 1 for a file that is no shared object of this processor
+// at all (the loader refuses it cleanly); 2 for a damaged or cut-short one, with *why saying
+// what is wrong, in words for the user.
+int SharedLibraryImageCheck(std::string_view head, uint64_t fileSize, std::string* why);
+// The same for a file: reads its headers.
+int SharedLibraryFileCheck(const std::string& path, std::string* why);
 
 }  // namespace plovex

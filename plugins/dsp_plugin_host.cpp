@@ -1,14 +1,21 @@
 #include "plugins/dsp_plugin_host.h"
 
+#include <pthread.h>
+
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "decoder/decoder_state.h"
+#include "engine/engine_shell.h"
 #include "platform/fault_guard.h"
 #include "platform/shared_library.h"
 #include "plugins/plovex_plugin.h"
 #include "plugins/plugin_files.h"
+#include "platform/protocol.h"
 #include "plugins/plugin_front_end.h"
 #include "settings/settings.h"
 
@@ -17,6 +24,57 @@ namespace plovex {
 namespace {
 
 constexpr int GUARDED_FAULTS = FAULT_SEGV | FAULT_BUS | FAULT_ILL_FPE;
+// The Stop button's command (commands/command_table.h): a plug-in that hung stops playback.
+constexpr intptr_t STOP_COMMAND_ID = 40047;
+
+using WatchClock = std::chrono::steady_clock;
+
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             WatchClock::now().time_since_epoch())
+      .count();
+}
+
+// The watchdog of the calls into a loaded DSP module: a thread that looks, every few
+// milliseconds, whether the call running now began more than DSP_CALL_LIMIT_MS ago, and then
+// ends it through the fault guard (the call returns as if it had faulted).
+struct Watchdog {
+  std::atomic<int64_t> since{0};  // when the running call began; 0 when none runs
+  std::atomic<uint64_t> call{0};  // counts the calls, so a call that ended is never ended
+  std::atomic<pthread_t> thread{};
+  uint64_t givenUp = 0;  // the watcher's own: the call it ended last
+  std::thread watcher;
+  std::mutex lock;
+  std::condition_variable wake;
+  bool stop = false;
+
+  void Start() {
+    if (watcher.joinable()) return;
+    stop = false;
+    watcher = std::thread([this] { Watch(); });
+  }
+  void Stop() {
+    if (!watcher.joinable()) return;
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      stop = true;
+    }
+    wake.notify_all();
+    watcher.join();
+  }
+  void Watch() {
+    std::unique_lock<std::mutex> hold(lock);
+    while (!wake.wait_for(hold, std::chrono::milliseconds(50), [this] { return stop; })) {
+      const uint64_t c = call.load();
+      const int64_t began = since.load();
+      const pthread_t t = thread.load();
+      if (began == 0 || c == givenUp || call.load() != c) continue;
+      if (NowNs() - began < static_cast<int64_t>(DSP_CALL_LIMIT_MS) * 1000000) continue;
+      givenUp = c;
+      InterruptGuardedCall(t);
+    }
+  }
+};
 
 struct DspHost {
   // Loading and unloading run on the UI thread while nothing plays, else on the decode thread;
@@ -29,6 +87,9 @@ struct DspHost {
   int channels = 2;
   int rate = 44100;
   int blockSamples = 576;
+  std::string file;  // the configured name of the loaded (or last tried) library
+  std::string path;  // where it was loaded from
+  Watchdog watchdog;
 };
 
 DspHost& Host() {
@@ -38,7 +99,7 @@ DspHost& Host() {
 
 struct HookCall {
   DspModule* module;
-  int which;  // 0 sample, 1 spectrum, 2 subband, 3 finish, 4 start, 5 format
+  int which;  // 0 sample, 1 spectrum, 2 subband, 3 finish, 4 start, 5 format, 6 format writes
   void* data;
 };
 
@@ -64,6 +125,13 @@ void RunHook(void* context) {
     case 5:
       if (m->formatChanged) m->formatChanged(m);
       break;
+    case 6: {  // the host's own writes of the format into the plug-in's record
+      const auto* f = static_cast<const int*>(c.data);
+      m->channels = f[0];
+      m->sampleRate = f[1];
+      m->blockSamples = f[2];
+      break;
+    }
     default:
       break;
   }
@@ -73,15 +141,42 @@ void RunHook(void* context) {
 void DropLocked(DspHost& h) {
   h.module = nullptr;
   h.loaded.store(false, std::memory_order_release);
+  h.watchdog.Stop();
   UnloadSharedLibrary(&h.library);
 }
 
-// Calls into the module under the guard; a fault drops the module. False after a fault.
+constexpr const char* HOOK_PLACES[] = {
+    "in its sample hook", "in its spectrum hook", "in its subband hook", "in its finish function",
+    "in its start function", "in its format call",
+};
+
+// Turns the plug-in off: the saved choice is cleared (when it still names this file), so the
+// next start plays without it, and the user is told once.
+void TurnOffLocked(DspHost& h, int signal, const char* where, const std::string& why = {}) {
+  DropLocked(h);
+  const std::string shown = h.path.empty() ? h.file : h.path;
+  if (h.file == std::string(settings.dspPluginFile,
+                            strnlen(settings.dspPluginFile, sizeof settings.dspPluginFile))) {
+    SetSettingsText(settings.dspPluginFile, "");
+    settings.dspPluginModule = 0;
+  }
+  CurrentPluginFrontEnd().ReportFault(PluginTroubleText(shown, signal, where, why));
+}
+
+// Calls into the module under the guard and the watchdog; a fault, or a call that does not
+// return in time, turns the plug-in off (a call that hung also stops playback). False then.
 bool CallLocked(DspHost& h, int which, void* data) {
   HookCall call{h.module, which, data};
-  if (CallGuardedQuick(RunHook, &call, GUARDED_FAULTS) == 0) return true;
-  DropLocked(h);
-  CurrentPluginFrontEnd().ReportFault();
+  Watchdog& w = h.watchdog;
+  w.thread.store(pthread_self());
+  w.call.fetch_add(1);
+  w.since.store(NowNs());
+  const int signal = CallGuardedQuick(RunHook, &call, GUARDED_FAULTS | FAULT_HANG);
+  w.since.store(0);
+  if (signal == 0) return true;
+  const bool hung = signal == GuardInterruptSignal();
+  TurnOffLocked(h, hung ? PLUGIN_HUNG : signal, HOOK_PLACES[which]);
+  if (hung) Shell().PostMessage(static_cast<int>(WM_COMMAND), STOP_COMMAND_ID, 0);
   return false;
 }
 
@@ -90,35 +185,57 @@ void UnloadLocked(DspHost& h) {
   DropLocked(h);
 }
 
-void WriteFormatLocked(DspHost& h) {
-  h.module->channels = h.channels;
-  h.module->sampleRate = h.rate;
-  h.module->blockSamples = h.blockSamples;
+// Writes the stored format into the module, under the guard (the record is the plug-in's).
+bool WriteFormatLocked(DspHost& h) {
+  int format[3] = {h.channels, h.rate, h.blockSamples};
+  HookCall call{h.module, 6, format};
+  const int signal = CallGuardedQuick(RunHook, &call, GUARDED_FAULTS);
+  if (signal == 0) return true;
+  TurnOffLocked(h, signal, "while the host wrote its format");
+  return false;
 }
 
 void LoadLocked(DspHost& h) {
   UnloadLocked(h);
   h.reloadRequested.store(false, std::memory_order_relaxed);
-  const std::string file(settings.dspPluginFile,
-                         strnlen(settings.dspPluginFile, sizeof settings.dspPluginFile));
-  if (file.empty()) return;
-  if (LoadSharedLibrary(PluginLibraryPath(file), &h.library) != 0) return;
-  auto entry = reinterpret_cast<DspGetHeaderFunction>(FindSharedSymbol(h.library, DSP_ENTRY_NAME));
-  DspHeader* header = entry ? entry() : nullptr;
+  h.file.assign(settings.dspPluginFile, strnlen(settings.dspPluginFile, sizeof settings.dspPluginFile));
+  h.path.clear();
+  if (h.file.empty()) return;
+  h.path = PluginLibraryPath(h.file);
+  std::string why;
+  const int loaded = LoadPluginLibrary(h.path, &h.library, &why);
+  if (loaded == -2) TurnOffLocked(h, 0, "", why);
+  if (loaded != 0) return;
+  h.watchdog.Start();
+  // The entry point, the header, the module and the host's own writes into it all run under the
+  // guard: a module pointer that leads nowhere faults here, not in the middle of playback.
+  const uintptr_t parent = CurrentPluginFrontEnd().ParentWindow();
+  const int index = settings.dspPluginModule;
   DspModule* module = nullptr;
-  if (header && header->abiVersion == DSP_ABI_VERSION) {
-    header = entry();
-    if (header && header->getModule) module = header->getModule(settings.dspPluginModule);
+  const int signal = CallPluginGuarded([&] {
+    auto entry =
+        reinterpret_cast<DspGetHeaderFunction>(FindSharedSymbol(h.library, DSP_ENTRY_NAME));
+    DspHeader* header = entry ? entry() : nullptr;
+    if (header && header->abiVersion == DSP_ABI_VERSION) {
+      header = entry();
+      if (header && header->getModule) module = header->getModule(index);
+    }
+    if (module) {
+      module->parentWindow = parent;
+      module->libraryInstance = h.library.handle;
+    }
+  });
+  if (signal != 0) {
+    TurnOffLocked(h, signal, "while it was being loaded");
+    return;
   }
   if (!module) {
-    UnloadSharedLibrary(&h.library);
+    DropLocked(h);
     return;
   }
   h.module = module;
-  module->parentWindow = CurrentPluginFrontEnd().ParentWindow();
-  module->libraryInstance = h.library.handle;
   if (!CallLocked(h, 4, nullptr)) return;
-  WriteFormatLocked(h);
+  if (!WriteFormatLocked(h)) return;
   if (!CallLocked(h, 5, nullptr)) return;
   h.loaded.store(true, std::memory_order_release);
 }
@@ -165,10 +282,7 @@ void SetDspFormat(int channels, int rate, int blockSamples) {
   h.channels = channels;
   h.rate = rate;
   h.blockSamples = blockSamples;
-  if (h.module) {
-    WriteFormatLocked(h);
-    CallLocked(h, 5, nullptr);
-  }
+  if (h.module && WriteFormatLocked(h)) CallLocked(h, 5, nullptr);
 }
 
 void DspSampleHook(int16_t* pcm) {

@@ -1,7 +1,9 @@
 // The DSP plug-in: loaded from dspPluginFile / dspPluginModule, told the output format, and
 // called on the decode thread with each granule's PCM and, before synthesis, the Layer III
-// spectrum or the Layer II subband samples. A fault inside a hook is caught: the plug-in is
-// unloaded and the audio passes unchanged from then on.
+// spectrum or the Layer II subband samples. A fault inside any call is caught, and a call that
+// does not return within DSP_CALL_LIMIT_MS is ended by a watchdog: the plug-in is unloaded, its
+// saved choice cleared and the user told once; after a fault the audio passes unchanged from
+// then on, after a call that hung playback stops.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,9 @@
 namespace plovex {
 
 struct DecoderState;
+
+// How long one call into a DSP module may run (a granule lasts 13 ms).
+inline constexpr int DSP_CALL_LIMIT_MS = 1000;
 
 // UI thread, or the decode thread through a requested reload: finishes and unloads a loaded
 // module, then loads the configured one (nothing when dspPluginFile is empty or does not load).

@@ -1,13 +1,18 @@
 #include "plugins/plugin_files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "platform/directory.h"
 #include "platform/fault_guard.h"
 #include "platform/paths.h"
+#include "plugins/dsp_plugin_host.h"
 #include "plugins/plovex_plugin.h"
 #include "plugins/plugin_front_end.h"
 #include "settings/settings.h"
@@ -75,7 +80,7 @@ void SetPluginDirectory(const std::string& directory) {
 
 std::string PluginLibraryPath(const std::string& name) {
   if (name.empty()) return {};
-  if (name.find('/') != std::string::npos) return name;
+  if (name.find('/') != std::string::npos) return name[0] == '/' ? name : std::string();
   const std::vector<std::string> dirs = PluginDirectories();
   if (dirs.empty()) return {};
   for (const std::string& dir : dirs) {
@@ -83,6 +88,82 @@ std::string PluginLibraryPath(const std::string& name) {
     if (GetPathKind(path) != PATH_MISSING) return path;
   }
   return JoinPath(dirs.front(), name);
+}
+
+namespace {
+
+// Why a file or folder of a plug-in's path is not safe to load from, or "".
+std::string UnsafeEntry(const std::string& path, const struct stat& st, bool folder) {
+  const uid_t me = geteuid();
+  if (st.st_uid != me && st.st_uid != 0)
+    return (folder ? "the folder " : "the file ") + path + " belongs to another user";
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return "";
+  if (folder && (st.st_mode & S_ISVTX)) return "";  // others may not replace what is ours in it
+  return (folder ? "the folder " : "the file ") + path + " may be changed by other users";
+}
+
+std::string ReadFailure() {
+  return std::string("it cannot be read: ") + std::strerror(errno);
+}
+
+}  // namespace
+
+std::string PluginFileRefusal(const std::string& path) {
+  if (path.empty() || path[0] != '/') return "it is not named by a full path";
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return ReadFailure();
+  if (!S_ISREG(st.st_mode)) return "it is not a regular file";  // the loader would wait on a FIFO
+  // The folders as named and as they really are (a link may lead elsewhere): every one of them.
+  std::vector<std::string> chains{path};
+  if (char* real = realpath(path.c_str(), nullptr)) {
+    if (path != real) chains.emplace_back(real);
+    std::free(real);
+  }
+  for (const std::string& chain : chains) {
+    struct stat entry {};
+    if (stat(chain.c_str(), &entry) != 0) return ReadFailure();
+    std::string why = UnsafeEntry(chain, entry, false);
+    if (!why.empty()) return why;
+    std::string dir = chain;
+    while (dir.size() > 1) {
+      const size_t slash = dir.rfind('/');
+      dir = slash == 0 ? "/" : dir.substr(0, slash);
+      if (stat(dir.c_str(), &entry) != 0) return ReadFailure();
+      why = UnsafeEntry(dir, entry, true);
+      if (!why.empty()) return why;
+    }
+  }
+  return "";
+}
+
+int LoadPluginLibrary(const std::string& path, SharedLibrary* library, std::string* why) {
+  library->handle = nullptr;
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0) return -1;  // not there: nothing to refuse
+  std::string refusal = PluginFileRefusal(path);
+  if (refusal.empty()) {
+    const int image = SharedLibraryFileCheck(path, &refusal);
+    if (image == 1) return -1;  // no shared object at all: the loader refuses it cleanly
+    if (image == 0) return LoadSharedLibrary(path, library) == 0 ? 0 : -1;
+  }
+  if (why) *why = refusal;
+  return -2;
+}
+
+std::string PluginTroubleText(const std::string& path, int signal, const char* where,
+                              const std::string& why) {
+  if (signal == 0) return "The plug-in " + path + " was not loaded: " + why + ". It is turned off.";
+  if (signal == PLUGIN_HUNG) {
+    return "The plug-in " + path + " did not return " + where + " within " +
+           std::to_string(DSP_CALL_LIMIT_MS / 1000) + " s. It is turned off.";
+  }
+  const char* what = signal == SIGSEGV  ? "a bad memory access (SIGSEGV)"
+                     : signal == SIGBUS ? "a bus error (SIGBUS)"
+                     : signal == SIGILL ? "an illegal instruction (SIGILL)"
+                     : signal == SIGFPE ? "an arithmetic fault (SIGFPE)"
+                                        : "a fault";
+  return std::string("Plug-in executed illegal operation.\nThe plug-in ") + path + " made " + what +
+         " " + where + ". It is turned off.";
 }
 
 std::vector<PluginFile> ListPluginFiles(bool (*wanted)(const std::string& name)) {
@@ -107,13 +188,20 @@ std::vector<PluginLibraryInfo> ListPluginLibraries(PluginKind kind) {
     if (kind == PLUGIN_VIS && StartsWithNoCase(item.name, "dsp_")) continue;
     if (kind == PLUGIN_DSP && StartsWithNoCase(item.name, "vis_")) continue;
     SharedLibrary lib;
-    if (LoadSharedLibrary(item.path, &lib) != 0) continue;
+    if (LoadPluginLibrary(item.path, &lib, nullptr) != 0) continue;
     const char* title = nullptr;
     void* (*getModule)(int) = nullptr;
-    if (FindHeader(lib, kind, &title, &getModule)) {
+    bool valid = false;
+    std::string titleText;
+    // A library that faults while it is asked for its header is left out of the list.
+    const int fault = CallPluginGuarded([&] {
+      valid = FindHeader(lib, kind, &title, &getModule) != nullptr;
+      if (valid && title) titleText = title;
+    });
+    if (fault == 0 && valid) {
       PluginLibraryInfo info;
       info.file = item.name;
-      info.title = title ? title : "";
+      info.title = titleText;
       info.label = info.title + " (" + info.file + ")";
       found.push_back(std::move(info));
     }
@@ -125,22 +213,23 @@ std::vector<PluginLibraryInfo> ListPluginLibraries(PluginKind kind) {
 int ListPluginModules(const std::string& file, PluginKind kind, std::vector<std::string>* titles) {
   titles->clear();
   SharedLibrary lib;
-  if (LoadSharedLibrary(PluginLibraryPath(file), &lib) != 0) return -1;
+  if (LoadPluginLibrary(PluginLibraryPath(file), &lib, nullptr) != 0) return -1;
   const char* title = nullptr;
   void* (*getModule)(int) = nullptr;
-  if (!FindHeader(lib, kind, &title, &getModule) || !getModule) {
-    UnloadSharedLibrary(&lib);
-    return -1;
-  }
-  // Both module records begin with their title; a library lists at most 256 modules.
-  for (int i = 0; i < 256; ++i) {
-    void* m = getModule(i);
-    if (!m) break;
-    const char* t = *static_cast<const char* const*>(m);
-    titles->push_back(t ? t : "");
-  }
+  bool valid = false;
+  const int fault = CallPluginGuarded([&] {
+    valid = FindHeader(lib, kind, &title, &getModule) != nullptr && getModule;
+    // Both module records begin with their title; a library lists at most 256 modules.
+    for (int i = 0; valid && i < 256; ++i) {
+      void* m = getModule(i);
+      if (!m) break;
+      const char* t = *static_cast<const char* const*>(m);
+      titles->push_back(t ? t : "");
+    }
+  });
   UnloadSharedLibrary(&lib);
-  return 0;
+  if (fault != 0) titles->clear();
+  return fault == 0 && valid ? 0 : -1;
 }
 
 namespace {
@@ -165,26 +254,33 @@ void RunConfigure(void* context) {
 
 int ConfigurePluginModule(const std::string& file, PluginKind kind, int index) {
   SharedLibrary lib;
-  if (LoadSharedLibrary(PluginLibraryPath(file), &lib) != 0) return -1;
+  if (LoadPluginLibrary(PluginLibraryPath(file), &lib, nullptr) != 0) return -1;
   void* module = nullptr;
-  if (kind == PLUGIN_VIS) {
-    auto entry = reinterpret_cast<VisGetHeaderFunction>(FindSharedSymbol(lib, VIS_ENTRY_NAME));
-    VisHeader* h = entry ? entry() : nullptr;
-    VisModule* m = h && h->getModule ? h->getModule(index) : nullptr;
-    if (m) {
-      m->libraryInstance = lib.handle;
-      m->parentWindow = CurrentPluginFrontEnd().ParentWindow();
+  const uintptr_t parent = CurrentPluginFrontEnd().ParentWindow();
+  const int lookupFault = CallPluginGuarded([&] {
+    if (kind == PLUGIN_VIS) {
+      auto entry = reinterpret_cast<VisGetHeaderFunction>(FindSharedSymbol(lib, VIS_ENTRY_NAME));
+      VisHeader* h = entry ? entry() : nullptr;
+      VisModule* m = h && h->getModule ? h->getModule(index) : nullptr;
+      if (m) {
+        m->libraryInstance = lib.handle;
+        m->parentWindow = parent;
+      }
+      module = m;
+    } else {
+      auto entry = reinterpret_cast<DspGetHeaderFunction>(FindSharedSymbol(lib, DSP_ENTRY_NAME));
+      DspHeader* h = entry ? entry() : nullptr;
+      DspModule* m = h && h->getModule ? h->getModule(index) : nullptr;
+      if (m) {
+        m->libraryInstance = lib.handle;
+        m->parentWindow = parent;
+      }
+      module = m;
     }
-    module = m;
-  } else {
-    auto entry = reinterpret_cast<DspGetHeaderFunction>(FindSharedSymbol(lib, DSP_ENTRY_NAME));
-    DspHeader* h = entry ? entry() : nullptr;
-    DspModule* m = h && h->getModule ? h->getModule(index) : nullptr;
-    if (m) {
-      m->libraryInstance = lib.handle;
-      m->parentWindow = CurrentPluginFrontEnd().ParentWindow();
-    }
-    module = m;
+  });
+  if (lookupFault != 0) {
+    UnloadSharedLibrary(&lib);
+    return 1;
   }
   if (!module) {
     UnloadSharedLibrary(&lib);

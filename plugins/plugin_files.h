@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "platform/fault_guard.h"
 #include "platform/shared_library.h"
 
 namespace plovex {
@@ -17,8 +19,39 @@ namespace plovex {
 std::vector<std::string> PluginDirectories();
 void SetPluginDirectory(const std::string& directory);
 // A configured library: a name without '/' is the first of that name in the plug-in folders (in
-// the first folder when none holds it); a full path is taken as it stands. "" for an empty name.
+// the first folder when none holds it); a full path is taken as it stands. "" for an empty name,
+// a relative path (the current folder is never searched) and a name with no plug-in folder.
 std::string PluginLibraryPath(const std::string& name);
+
+// The one check every plug-in file passes before it is loaded, whichever folder it was found in:
+// a full path to a regular file that, and every folder above it, belongs to this user or root
+// and no one else may write (as ssh treats its keys); a folder others may write is accepted
+// only with the sticky bit (as /tmp has it), which keeps them from replacing what is ours in it.
+// "" when it may be loaded; else why not, in words for the user. LoadPluginLibrary then checks
+// that its ELF headers lie inside the file (a file cut short would fault in the loader).
+std::string PluginFileRefusal(const std::string& path);
+
+// Loads a plug-in library after PluginFileRefusal. 0; -1 when it cannot be loaded (missing, or
+// the loader refused it: left silently, as always); -2 when it was refused, with *why (when
+// given) saying why: the host then turns it off and tells the user.
+int LoadPluginLibrary(const std::string& path, SharedLibrary* library, std::string* why);
+
+// Runs f() under the fault guard, for every fault kind: 0, or the signal of the fault caught.
+template <typename F>
+int CallPluginGuarded(F&& f) {
+  using Fn = std::remove_reference_t<F>;
+  return CallGuarded([](void* context) { (*static_cast<Fn*>(context))(); }, &f,
+                     FAULT_SEGV | FAULT_BUS | FAULT_ILL_FPE);
+}
+
+// A call that did not return in time, as PluginTroubleText's `signal`.
+inline constexpr int PLUGIN_HUNG = -1;
+
+// What the host says when it turns a plug-in off: the file, what happened and where.
+// `signal` is the fault's signal, PLUGIN_HUNG, or 0 when the file was refused before it was
+// loaded (`why`).
+std::string PluginTroubleText(const std::string& path, int signal, const char* where,
+                              const std::string& why = std::string());
 
 // The shared objects of the plug-in folders whose names pass `wanted`, by full path: sorted by
 // name within a folder, and a name found in an earlier folder hides the same name in later ones.

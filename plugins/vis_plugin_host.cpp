@@ -27,9 +27,15 @@ namespace {
 
 constexpr int GUARDED_FAULTS = FAULT_SEGV | FAULT_BUS | FAULT_ILL_FPE;
 
+// Guards the clearing of the saved choice from the plug-in thread against another clearing.
+std::mutex g_choiceLock;
+
 struct VisRun {
   SharedLibrary library;
   VisModule* module = nullptr;
+  std::string file;        // the configured name
+  std::string path;        // where it was loaded from
+  bool faulted = false;    // the plug-in thread's own: after a fault the module is not called
   std::mutex lock;
   std::condition_variable wake;
   bool stop = false;
@@ -69,11 +75,31 @@ void RunCall(void* context) {
     m->finish(m);
 }
 
-// Calls the module under the guard: its result, or -1 after a fault (reported).
-int Call(VisModule* m, int which) {
-  ModuleCall call{m, which, 0};
-  if (CallGuarded(RunCall, &call, GUARDED_FAULTS) != 0) {
-    CurrentPluginFrontEnd().ReportFault();
+constexpr const char* VIS_PLACES[] = {"in its start function", "in its draw function",
+                                      "in its finish function"};
+
+// Turns the plug-in off after a fault or a refusal: the saved choice is cleared when it still
+// names this file, so the next start (auto-execute on) plays without it; the user is told once.
+void TurnOff(const std::string& file, const std::string& path, int signal, const char* where,
+             const std::string& why = {}) {
+  {
+    std::lock_guard<std::mutex> hold(g_choiceLock);
+    if (file == std::string(settings.visPluginFile,
+                            strnlen(settings.visPluginFile, sizeof settings.visPluginFile))) {
+      SetSettingsText(settings.visPluginFile, "");
+      settings.visPluginModule = 0;
+    }
+  }
+  CurrentPluginFrontEnd().ReportFault(PluginTroubleText(path, signal, where, why));
+}
+
+// Calls the module under the guard: its result, or -1 after a fault (the plug-in is turned off).
+int Call(VisRun* run, int which) {
+  ModuleCall call{run->module, which, 0};
+  const int signal = CallGuarded(RunCall, &call, GUARDED_FAULTS);
+  if (signal != 0) {
+    run->faulted = true;
+    TurnOff(run->file, run->path, signal, VIS_PLACES[which]);
     return -1;
   }
   return call.result;
@@ -123,7 +149,7 @@ void ThreadBody(VisRun* run, int priority) {
   ApplyCurrentThreadLevel(priority);
   VisModule* m = run->module;
   VisHost& h = Host();
-  if (Call(m, 0) == 0) {
+  if (Call(run, 0) == 0) {
     bool finalRender = false;
     for (;;) {
       {
@@ -145,14 +171,14 @@ void ThreadBody(VisRun* run, int priority) {
           std::memset(m->waveform, 0, sizeof m->waveform);
         }
         if (playing) finalRender = true;
-        if (finalRender && Call(m, 1) != 0) break;
+        if (finalRender && Call(run, 1) != 0) break;
         if (!playing) finalRender = false;
       }
       std::unique_lock<std::mutex> hold(run->lock);
       run->wake.wait_for(hold, std::chrono::milliseconds(interval), [run] { return run->stop; });
     }
   }
-  Call(m, 2);
+  if (!run->faulted) Call(run, 2);  // a module that faulted is not called again
   h.running.store(false);
   h.spectrumChannels.store(0);
   h.waveChannels.store(0);
@@ -187,26 +213,42 @@ void StartVisPlugin() {
                          strnlen(settings.visPluginFile, sizeof settings.visPluginFile));
   if (file.empty()) return;
   auto run = new VisRun;
-  if (LoadSharedLibrary(PluginLibraryPath(file), &run->library) != 0) {
+  run->file = file;
+  run->path = PluginLibraryPath(file);
+  std::string why;
+  const int loaded = LoadPluginLibrary(run->path, &run->library, &why);
+  if (loaded != 0) {
+    if (loaded == -2) TurnOff(run->file, run->path, 0, "", why);
     delete run;
     return;
   }
-  auto entry =
-      reinterpret_cast<VisGetHeaderFunction>(FindSharedSymbol(run->library, VIS_ENTRY_NAME));
-  VisHeader* header = entry ? entry() : nullptr;
-  VisModule* m =
-      header && header->getModule ? header->getModule(settings.visPluginModule) : nullptr;
-  if (!m) {
+  // The look-up and every write of the host into the module run under the guard: a module
+  // pointer that leads nowhere (or to too little memory) faults here, once.
+  const uintptr_t parent = CurrentPluginFrontEnd().ParentWindow();
+  const int index = settings.visPluginModule;
+  VisModule* m = nullptr;
+  int sc = 0, wc = 0;
+  const int signal = CallPluginGuarded([&] {
+    auto entry =
+        reinterpret_cast<VisGetHeaderFunction>(FindSharedSymbol(run->library, VIS_ENTRY_NAME));
+    VisHeader* header = entry ? entry() : nullptr;
+    m = header && header->getModule ? header->getModule(index) : nullptr;
+    if (!m) return;
+    m->sampleRate = h.rate;
+    m->channels = h.channels;
+    m->parentWindow = parent;
+    m->libraryInstance = run->library.handle;
+    std::memset(m->spectrum, 0, sizeof m->spectrum);
+    std::memset(m->waveform, 0, sizeof m->waveform);
+    sc = std::clamp(m->spectrumChannels, 0, 2);
+    wc = std::clamp(m->waveChannels, 0, 2);
+  });
+  if (signal != 0 || !m) {
     UnloadSharedLibrary(&run->library);
+    if (signal != 0) TurnOff(run->file, run->path, signal, "while it was being loaded");
     delete run;
     return;
   }
-  m->sampleRate = h.rate;
-  m->channels = h.channels;
-  m->parentWindow = CurrentPluginFrontEnd().ParentWindow();
-  m->libraryInstance = run->library.handle;
-  const int sc = std::clamp(m->spectrumChannels, 0, 2);
-  const int wc = std::clamp(m->waveChannels, 0, 2);
   const int slots = OutputIsWavFile() ? 1 : h.delaySlots * 5 / 3;
   AllocatePluginDelayLine(slots, (sc + wc) * 576 + 4);
   run->module = m;

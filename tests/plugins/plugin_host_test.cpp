@@ -4,11 +4,14 @@
 // general plug-ins' life.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,12 +42,16 @@ namespace {
 namespace fs = std::filesystem;
 
 std::atomic<int> g_faults{0};
+std::string g_lastReport;  // the last report's text (written by the reporting thread)
 
 // The front end's side of a fault: counted instead of shown.
 class CountingFrontEnd : public PluginFrontEnd {
  public:
   uintptr_t ParentWindow() override { return 0; }
-  void ReportFault() override { g_faults++; }
+  void ReportFault(const std::string& text) override {
+    g_faults++;
+    g_lastReport = text;
+  }
 };
 CountingFrontEnd counting;
 
@@ -265,6 +272,10 @@ TEST_F(PluginHost, AFaultInAnyDspCallUnloadsThePluginAndTheAudioGoesOnUnchanged)
     EXPECT_EQ(EndOfTrackPosts(), 1) << where[module] << ": played to the end";
     EXPECT_EQ(g_faults.load(), 1) << where[module];
     EXPECT_FALSE(DspPluginLoaded()) << where[module];
+    EXPECT_NE(g_lastReport.find(std::string(PLUGIN_TEST_DIR) + "/dsp_crash.so made "),
+              std::string::npos)
+        << g_lastReport;
+    EXPECT_EQ(settings.dspPluginFile[0], 0) << where[module] << ": the choice is cleared";
   }
   EXPECT_EQ(ConfigurePluginModule("dsp_crash.so", PLUGIN_DSP, 4), 1);
   EXPECT_EQ(ConfigurePluginModule("dsp_crash.so", PLUGIN_DSP, 0), 0);
@@ -281,6 +292,7 @@ class VisPluginPlaying : public PluginHost {
     SetSettingsText(settings.visPluginFile, "vis_probe.so");
   }
   void StartModule(int module) {
+    SetSettingsText(settings.visPluginFile, "vis_probe.so");
     settings.visPluginModule = static_cast<uint8_t>(module);
     StartVisPlugin();
   }
@@ -328,6 +340,13 @@ TEST_F(VisPluginPlaying, FaultsInStartDrawAndFinishLeaveThePlayerPlaying) {
     EXPECT_TRUE(WaitFor([] { return !IsVisPluginRunning(); }, 30000)) << where[i];
     EXPECT_TRUE(WaitFor([] { return g_faults.load() >= 1; }, 30000)) << where[i];
     EXPECT_TRUE(PlaybackPlaying()) << where[i];
+    // Turned off and told once, naming the file and what it did; the saved choice is cleared.
+    EXPECT_EQ(g_faults.load(), 1) << where[i];
+    EXPECT_NE(g_lastReport.find(std::string(PLUGIN_TEST_DIR) + "/vis_probe.so made a bad memory "
+                                "access (SIGSEGV) in its " + where[i] + " function"),
+              std::string::npos)
+        << g_lastReport;
+    EXPECT_EQ(settings.visPluginFile[0], 0) << where[i];
   }
   // The player goes on: a good module runs after the faulty ones.
   StartModule(0);
@@ -398,6 +417,176 @@ TEST_F(PluginHost, GeneralPluginsThatStartAreKeptUntilExit) {
   EXPECT_EQ(Read(keep->finishes), 1);
   EXPECT_EQ(Read(decline->finishes), 0);
   EXPECT_TRUE(GeneralPluginTitles().empty());
+}
+
+// A folder of its own for one test's plug-ins, with copies of the fixtures named, and the first
+// `cut` bytes of a real plug-in under each name of `cutNames` (a file cut short).
+std::string PluginFolder(const std::string& name, const std::vector<std::string>& fixtures,
+                         const std::vector<std::string>& cutNames = {}) {
+  const std::string dir = TestTempDir() + "/" + name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const std::string& f : fixtures) {
+    const bool faulty = fs::exists(std::string(PLUGIN_FAULTY_DIR) + "/" + f);
+    fs::copy_file(std::string(faulty ? PLUGIN_FAULTY_DIR : PLUGIN_TEST_DIR) + "/" + f,
+                  dir + "/" + f);
+  }
+  const auto whole = ReadWholeFile(std::string(PLUGIN_TEST_DIR) + "/dsp_halve.so");
+  for (const std::string& c : cutNames)
+    WriteWholeFile(dir + "/" + c, std::vector<uint8_t>(whole.begin(), whole.begin() + 3000));
+  return dir;
+}
+
+// Plug-ins that fault while they are loaded (a module pointer that leads nowhere) or cannot be
+// loaded safely (a file cut short, which faulted inside the loader): each is turned off, its saved
+// choice cleared, and the user told once, naming the file and what it did; loading again (the
+// next track, the next start) does nothing more.
+TEST_F(PluginHost, PluginsThatFaultWhileLoadingAreTurnedOffAndToldOnce) {
+  const std::string dir =
+      PluginFolder("loading", {"dsp_badmodule.so", "vis_badmodule.so"}, {"dsp_cut.so", "vis_cut.so"});
+  SetPluginDirectory(dir);
+  struct Case {
+    const char* file;
+    bool vis;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"dsp_badmodule.so", false,
+       "made a bad memory access (SIGSEGV) while it was being loaded. It is turned off."},
+      {"vis_badmodule.so", true,
+       "made a bad memory access (SIGSEGV) while it was being loaded. It is turned off."},
+      {"dsp_cut.so", false, "was not loaded: the file is cut short. It is turned off."},
+      {"vis_cut.so", true, "was not loaded: the file is cut short. It is turned off."},
+  };
+  for (const Case& c : cases) {
+    g_faults = 0;
+    char* choice = c.vis ? settings.visPluginFile : settings.dspPluginFile;
+    for (int pass = 0; pass < 2; ++pass) {
+      SetSettingsText(c.vis ? settings.visPluginFile : settings.dspPluginFile,
+                      pass == 0 ? c.file : "");
+      if (c.vis) {
+        StartVisPlugin();
+        EXPECT_FALSE(IsVisPluginRunning()) << c.file;
+      } else {
+        SetDspFormat(2, 44100, 576);  // as the start of a track does
+        EXPECT_FALSE(DspPluginLoaded()) << c.file;
+      }
+      EXPECT_EQ(choice[0], 0) << c.file << ": the saved choice is cleared";
+    }
+    EXPECT_EQ(g_faults.load(), 1) << c.file << ": told once";
+    EXPECT_NE(g_lastReport.find(dir + "/" + c.file + " " + c.said), std::string::npos)
+        << g_lastReport;
+  }
+  // The preferences page: files cut short are not listed; a bad module pointer faults (caught)
+  // when its modules are listed or configured.
+  EXPECT_EQ(Files(ListPluginLibraries(PLUGIN_DSP)), (std::vector<std::string>{"dsp_badmodule.so"}));
+  EXPECT_EQ(Files(ListPluginLibraries(PLUGIN_VIS)), (std::vector<std::string>{"vis_badmodule.so"}));
+  std::vector<std::string> titles;
+  EXPECT_EQ(ListPluginModules("vis_badmodule.so", PLUGIN_VIS, &titles), -1);
+  EXPECT_TRUE(titles.empty());
+  EXPECT_EQ(ConfigurePluginModule("dsp_badmodule.so", PLUGIN_DSP, 0), 1) << "a fault";
+  EXPECT_EQ(ConfigurePluginModule("dsp_cut.so", PLUGIN_DSP, 0), -1) << "not loaded";
+}
+
+// General plug-ins: one faulting in its start and one cut short are each reported once and left
+// out; the good one beside them loads, starts and finishes as always.
+TEST_F(PluginHost, GeneralPluginsThatFaultOrAreCutShortAreLeftOut) {
+  ProbeState* keep = FreshProbe("gen_keep.so");
+  ASSERT_NE(keep, nullptr);
+  const std::string dir = PluginFolder("general", {"gen_faultstart.so", "gen_keep.so"}, {"gen_cut.so"});
+  SetPluginDirectory(dir);
+  LoadGeneralPlugins();
+  EXPECT_EQ(GeneralPluginTitles(), (std::vector<std::string>{"Keeper"}));
+  EXPECT_EQ(g_faults.load(), 2);
+  UnloadGeneralPlugins();
+  EXPECT_EQ(g_faults.load(), 2);
+}
+
+// The one check of every plug-in file: a file or folder on its path that another user may write
+// is refused, naming it (as ssh refuses keys); a folder others may write with the sticky bit (as
+// /tmp) is not; a relative name (the current folder) is never searched.
+TEST_F(PluginHost, PluginsInFoldersOthersMayWriteAreRefused) {
+  const std::string dir = PluginFolder("modes", {"dsp_halve.so"});
+  const std::string file = dir + "/dsp_halve.so";
+  EXPECT_EQ(PluginFileRefusal(file), "");
+  struct Case {
+    mode_t folder, plugin;
+    const char* said;  // "" when it may load
+  };
+  const Case cases[] = {
+      {0755, 0644, ""},
+      {0777, 0644, "the folder DIR may be changed by other users"},
+      {0775, 0644, "the folder DIR may be changed by other users"},
+      {01777, 0644, ""},  // sticky: nobody else may replace what is ours in it
+      {0755, 0666, "the file FILE may be changed by other users"},
+      {0755, 0664, "the file FILE may be changed by other users"},
+  };
+  SetPluginDirectory(dir);
+  for (const Case& c : cases) {
+    ASSERT_EQ(chmod(dir.c_str(), c.folder), 0);
+    ASSERT_EQ(chmod(file.c_str(), c.plugin), 0);
+    std::string said = c.said;
+    if (said.find("DIR") != std::string::npos) said.replace(said.find("DIR"), 3, dir);
+    if (said.find("FILE") != std::string::npos) said.replace(said.find("FILE"), 4, file);
+    EXPECT_EQ(PluginFileRefusal(file), said) << std::oct << c.folder << " " << c.plugin;
+    // Loading it as the DSP plug-in refuses it the same way, once, and clears the choice.
+    g_faults = 0;
+    SetSettingsText(settings.dspPluginFile, "dsp_halve.so");
+    ReloadDspPlugin();
+    EXPECT_EQ(DspPluginLoaded(), said.empty()) << std::oct << c.folder << " " << c.plugin;
+    EXPECT_EQ(g_faults.load(), said.empty() ? 0 : 1);
+    if (!said.empty()) {
+      EXPECT_NE(g_lastReport.find(file + " was not loaded: " + said), std::string::npos)
+          << g_lastReport;
+      EXPECT_EQ(settings.dspPluginFile[0], 0);
+    }
+    UnloadDspPlugin();
+  }
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  // A link to a plug-in in a folder others may write is refused too.
+  const std::string open = TestTempDir() + "/open";
+  fs::create_directories(open);
+  ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+  fs::copy_file(file, open + "/dsp_halve.so", fs::copy_options::overwrite_existing);
+  ASSERT_EQ(chmod((open + "/dsp_halve.so").c_str(), 0644), 0);
+  fs::create_symlink(open + "/dsp_halve.so", dir + "/dsp_link.so");
+  EXPECT_EQ(PluginFileRefusal(dir + "/dsp_link.so"),
+            "the folder " + open + " may be changed by other users");
+  // Relative names are never looked up in the current folder.
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  EXPECT_EQ(PluginLibraryPath("./dsp_halve.so"), "");
+  SetSettingsText(settings.dspPluginFile, "./dsp_halve.so");
+  ReloadDspPlugin();
+  EXPECT_FALSE(DspPluginLoaded());
+  SetPluginDirectory("");
+  EXPECT_EQ(PluginLibraryPath("dsp_halve.so"), "") << "no plug-in folder: no search at all";
+}
+
+// A DSP hook that never returns: the watchdog ends it, the plug-in is turned off with a message
+// naming it, its choice cleared, playback is asked to stop, and the player's threads go on
+// (the decode thread returns, a later stop and unload take no time).
+TEST_F(PluginHost, AnEndlessHookIsEndedByTheWatchdog) {
+  const std::string dir = PluginFolder("endless", {"dsp_endless.so"});
+  SetPluginDirectory(dir);
+  SetSettingsText(settings.dspPluginFile, "dsp_endless.so");
+  ReloadDspPlugin();
+  ASSERT_TRUE(DspPluginLoaded());
+  HeadlessClear();
+  int16_t pcm[576 * 2] = {};
+  std::thread decode([&] { DspSampleHook(pcm); });  // as the decode thread calls it
+  decode.join();  // without the watchdog, never
+  EXPECT_FALSE(DspPluginLoaded());
+  EXPECT_EQ(settings.dspPluginFile[0], 0);
+  EXPECT_EQ(g_faults.load(), 1);
+  EXPECT_NE(g_lastReport.find(dir + "/dsp_endless.so did not return in its sample hook within "),
+            std::string::npos)
+      << g_lastReport;
+  bool stopAsked = false;
+  for (const HeadlessPosted& p : HeadlessTakePosted())
+    stopAsked |= p.message == static_cast<int>(WM_COMMAND) && p.wParam == 40047;
+  EXPECT_TRUE(stopAsked) << "playback is stopped (the Stop command is posted)";
+  DspSampleHook(pcm);  // nothing loaded: returns at once
+  UnloadDspPlugin();
 }
 
 }  // namespace

@@ -15,9 +15,9 @@ namespace plovex {
 
 namespace {
 
-void ShowFault() {
+void ShowFault(const QString& text) {
   // Caption "Error", warning icon, no owner window.
-  QMessageBox box(QMessageBox::Warning, "Error", PLUGIN_FAULT_TEXT, QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Warning, "Error", text, QMessageBox::Ok);
   box.exec();
 }
 
@@ -36,12 +36,12 @@ class WindowPluginFrontEnd : public PluginFrontEnd {
     known_.store(static_cast<uintptr_t>(w->winId()));
     return known_.load();
   }
-  void ReportFault() override {
+  void ReportFault(const std::string& text) override {
     if (!qApp) return;
-    if (OnUiThread())
-      ShowFault();
-    else
-      QMetaObject::invokeMethod(qApp, ShowFault, Qt::QueuedConnection);
+    // Always from the event loop, also on the UI thread: the host may hold its own lock here, and
+    // a message box's loop must not run inside it.
+    const QString shown = QString::fromStdString(text);
+    QMetaObject::invokeMethod(qApp, [shown] { ShowFault(shown); }, Qt::QueuedConnection);
   }
 
  private:
