@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -541,6 +542,87 @@ TEST_F(PlayerProcessTest, AStoppedPlayerBlocksNoLaterStart) {
   Remote("command exit");
   ASSERT_TRUE(Wait(&first, 30000));
   EXPECT_EQ(first.exitCode, 0);
+}
+
+// Plug-ins that fault, beside the program: each start plays, says once which plug-in was turned
+// off and what it did, and the next start plays normally with nothing edited by hand (the DSP
+// choice was cleared in the saved configuration). A DSP hook that never returns is ended by the
+// watchdog (playback stops; the terminal, given names, then ends); while it hangs the remote
+// keeps answering, and SIGTERM or the exit command end the player within two seconds, its
+// configuration saved without the choice.
+TEST_F(PlayerProcessTest, PluginsThatFaultNeverKeepThePlayerFromPlaying) {
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  for (const char* f : {"dsp_badmodule.so", "gen_faultstart.so", "dsp_endless.so"})
+    fs::copy_file(std::string(PLUGIN_FAULTY_DIR) + "/" + f, inst.dir / f);
+  const auto whole = ReadFile(std::string(PLUGIN_TEST_DIR) + "/dsp_halve.so");
+  std::ofstream((inst.dir / "gen_cut.so").string()) << whole.substr(0, 3000);
+  auto chooseDsp = [&](const char* file) {
+    settings = DefaultSettings();
+    settingsFiles = SettingsFileNamesFor((inst.dir / "Plovex.").string());
+    ASSERT_EQ(SettingsLoad(), SETTINGS_LOADED);
+    SetSettingsText(settings.dspPluginFile, file);
+    ASSERT_EQ(SettingsSave(), 0);
+  };
+  auto savedDsp = [&] {
+    settings = DefaultSettings();
+    settingsFiles = SettingsFileNamesFor((inst.dir / "Plovex.").string());
+    EXPECT_EQ(SettingsLoad(), SETTINGS_LOADED);
+    return std::string(settings.dspPluginFile);
+  };
+  chooseDsp("dsp_badmodule.so");
+  size_t logged = ReadFile(log.string()).size();
+  double ms = 0;
+  EXPECT_EQ(RunTimed({inst.program.string(), "--console", "a.mp3"}, music, log, &ms), 0);
+  EXPECT_TRUE(fs::exists(inst.wavDir / "01- a.wav")) << "played";
+  std::string said = ReadFile(log.string()).substr(logged);
+  for (const std::string& line :
+       {(inst.dir / "dsp_badmodule.so").string() +
+            " made a bad memory access (SIGSEGV) while it was being loaded",
+        (inst.dir / "gen_faultstart.so").string() +
+            " made a bad memory access (SIGSEGV) in its start function",
+        (inst.dir / "gen_cut.so").string() + " was not loaded: the file is cut short"})
+    EXPECT_NE(said.find(line), std::string::npos) << line << " in:\n" << said;
+  EXPECT_EQ(savedDsp(), "") << "the DSP choice is cleared";
+  // The next start plays, and says nothing more of the DSP plug-in.
+  logged = ReadFile(log.string()).size();
+  EXPECT_EQ(RunTimed({inst.program.string(), "--console", "b.mp3"}, music, log, &ms), 0);
+  EXPECT_TRUE(fs::exists(inst.wavDir / "01- b.wav")) << "played";
+  EXPECT_EQ(ReadFile(log.string()).find("dsp_badmodule", logged), std::string::npos);
+
+  // The endless hook.
+  chooseDsp("dsp_endless.so");
+  logged = ReadFile(log.string()).size();
+  Child player = Spawn({inst.program.string(), "--console", "a.mp3"}, music, log);
+  EXPECT_TRUE(WaitFor(
+      [&] { return ReadFile(log.string()).find("did not return", logged) != std::string::npos; },
+      30000))
+      << ReadFile(log.string()).substr(logged);
+  EXPECT_NE(ReadFile(log.string()).find((inst.dir / "dsp_endless.so").string() +
+                                            " did not return in its sample hook within 1 s",
+                                        logged),
+            std::string::npos);
+  // Playback stopped, the list (given on the command line) has ended: the terminal ends.
+  ASSERT_TRUE(Wait(&player, 30000));
+  EXPECT_EQ(savedDsp(), "") << "saved at the exit, without the choice";
+  // SIGTERM while the hook still hangs (the watchdog has not ended it yet) and the exit command
+  // at once: each ends the player within two seconds, the choice cleared and saved.
+  for (const char* how : {"SIGTERM", "exit"}) {
+    chooseDsp("dsp_endless.so");
+    Child again = Spawn({inst.program.string(), "--console", "a.mp3"}, music, log);
+    ASSERT_TRUE(WaitFor([] { return Remote("status") == 1; }, 30000)) << how << ": playing";
+    EXPECT_EQ(Remote("version"), 5890) << "the remote keeps answering";
+    const auto at = Clock::now();
+    if (std::string(how) == "SIGTERM")
+      ASSERT_EQ(kill(again.pid, SIGTERM), 0);
+    else
+      Remote("command exit");
+    ASSERT_TRUE(Wait(&again, 30000)) << how;
+    std::cout << how << " while the hook hangs: ended in "
+              << std::chrono::duration<double, std::milli>(Clock::now() - at).count() << " ms\n";
+    EXPECT_LT(Clock::now() - at, std::chrono::seconds(2)) << how;
+    EXPECT_EQ(savedDsp(), "") << how;
+  }
+  if (HasFailure()) std::cerr << ReadFile(log.string());
 }
 
 // The desktop starts one copy per selected file: all their names arrive, none is lost, and the
