@@ -3,7 +3,6 @@
 #include "app/startup.h"
 #include "app/wiring.h"
 #include "console/console_frontend.h"
-#include "plugins/plugin_front_end.h"
 
 namespace plovex {
 
@@ -13,8 +12,8 @@ int RunConsolePlayer(const std::vector<std::string>& names) {
   pieces.shell = &ConsoleShell();
   pieces.commands = &ConsoleCommandWindow();
   pieces.remote = &ConsoleRemoteFrontEnd();
+  pieces.pluginFrontEnd = &ConsolePluginFrontEnd();
   WirePlayer(pieces);
-  SetPluginFrontEnd(&ConsolePluginFrontEnd());
 
   // The settings; the first run prints its notice and opens no windows.
   StartupLoadSettings([] { ConsolePrintMessage(FIRST_RUN_NOTICE, "Notice:"); });

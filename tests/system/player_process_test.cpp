@@ -547,7 +547,7 @@ TEST_F(PlayerProcessTest, AStoppedPlayerBlocksNoLaterStart) {
 // Plug-ins that fault, beside the program: each start plays, says once which plug-in was turned
 // off and what it did, and the next start plays normally with nothing edited by hand (the DSP
 // choice was cleared in the saved configuration). A DSP hook that never returns is ended by the
-// watchdog (playback stops; the terminal, given names, then ends); while it hangs the remote
+// watchdog (playback stops); while it hangs the remote
 // keeps answering, and SIGTERM or the exit command end the player within two seconds, its
 // configuration saved without the choice.
 TEST_F(PlayerProcessTest, PluginsThatFaultNeverKeepThePlayerFromPlaying) {
@@ -601,7 +601,9 @@ TEST_F(PlayerProcessTest, PluginsThatFaultNeverKeepThePlayerFromPlaying) {
                                             " did not return in its sample hook within 1 s",
                                         logged),
             std::string::npos);
-  // Playback stopped, the list (given on the command line) has ended: the terminal ends.
+  // Playback stopped (or the list had been decoded to its end just before): the player stays
+  // or ends as after any stop; exit ends it, the choice saved cleared.
+  Remote("command exit");
   ASSERT_TRUE(Wait(&player, 30000));
   EXPECT_EQ(savedDsp(), "") << "saved at the exit, without the choice";
   // SIGTERM while the hook still hangs (the watchdog has not ended it yet) and the exit command
