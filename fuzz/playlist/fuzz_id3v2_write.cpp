@@ -1,10 +1,12 @@
 // Arbitrary bytes as the tag the editor rewrites: the texts set come back as set, and every frame
-// that is not one of the editor's texts is written back byte for byte, in order.
+// that is not one of the editor's texts is written back byte for byte, in order. The front cover
+// reader takes the same tag.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tags/cover_art.h"
 #include "tags/id3v2.h"
 #include "tags/id3v2_tag.h"
 #include "tags/id3v2_write.h"
@@ -25,7 +27,10 @@ bool EditorsText(const std::string& id) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   Id3v2Tag tag;
-  if (!ParseId3v2Tag(bytes, &tag) || tag.major < 3) return 0;
+  if (!ParseId3v2Tag(bytes, &tag)) return 0;
+  CoverPicture cover;
+  if (FrontCover(tag, &cover) && (cover.data.empty() || cover.data.size() > size)) __builtin_trap();
+  if (tag.major < 3) return 0;
   Id3v2Fields before;
   ParseId3v2(data, size, &before);
   std::vector<Id3v2Frame> others;
