@@ -8,13 +8,6 @@ namespace plovex {
 // The three long windows, the short window and the transform cosines.
 void InitImdctTables(DecoderState& state);
 
-// Transforms subband sb of spectrum[ch] with blockType 0..3, adds the stored overlap, keeps the
-// new one and writes synthesisInput[sb].
-void ImdctSubband(DecoderState& state, int blockType, int sb, int ch);
-
-// A subband of zeros: the stored overlap goes out, and the overlap becomes zero.
-void PassOverlap(DecoderState& state, int sb, int ch);
-
 // A whole granule of channel ch: subbands 0 and 1 with lowType, subbands 2 to transformed - 1
 // with blockType, and the overlap passed on in the others.
 void ImdctChannel(DecoderState& state, int lowType, int blockType, int transformed, int ch);

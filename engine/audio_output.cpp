@@ -817,12 +817,6 @@ int OutputIsLooping() {
 int OutputBufferCount() {
   return O().bufferCount;
 }
-int OutputCurrentVolume() {
-  return O().currentVolume.load();
-}
-int OutputCurrentBalance() {
-  return O().currentBalance.load();
-}
 
 void OutputListCounts(int* freeNodes, int* readyNodes, int* playingNodes) {
   AudioOutput& o = O();

@@ -65,10 +65,5 @@ void OutputWakeWaiters();
 int OutputIsOpen();
 int OutputIsWavFile();
 int OutputIsLooping();
-int OutputBufferCount();
-int OutputCurrentVolume();
-int OutputCurrentBalance();
-// Nodes in the free, ready and playing lists (buffered mode).
-void OutputListCounts(int* freeNodes, int* readyNodes, int* playingNodes);
 
 }  // namespace plovex

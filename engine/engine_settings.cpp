@@ -87,9 +87,6 @@ int SettingVisMode() {
 int SettingVisAutoExecute() {
   return Load(settings.visAutoExecute);
 }
-int SettingEqAutoload() {
-  return Load(settings.eqAutoload);
-}
 int SettingDisableBuiltinVis() {
   return Load(settings.disableBuiltinVis);
 }

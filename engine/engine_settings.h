@@ -46,7 +46,6 @@ int SettingChannelMode();
 int SettingHalfRate();
 int SettingVisMode();
 int SettingVisAutoExecute();
-int SettingEqAutoload();
 int SettingDisableBuiltinVis();
 int SettingWindowShade();
 int SettingExtraHighQuality();

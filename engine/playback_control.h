@@ -35,9 +35,7 @@ int PlaybackPaused();
 int PlaybackIsStream();
 int PlaybackLengthSeconds();
 int PlaybackTotalFrames();
-int PlaybackFrameCounter();
 int PlaybackSeekRequest();
-int PlaybackSampleRate();
 
 // How long Stop waits for each thread before abandoning it.
 inline constexpr int THREAD_STOP_TIMEOUT_MS = 2000;

@@ -26,7 +26,5 @@ void StopMpris();
 // work; the front end wires it in place of its shell. One per process: the first shell given is
 // the one it wraps.
 EngineShell& MprisNotifyingShell(EngineShell& shell);
-// The bus name taken, or "" when not on the bus.
-const char* MprisBusName();
 
 }  // namespace plovex

@@ -32,8 +32,4 @@ struct FilePiece {
 // lets us, its owner and group. A piece of a file that is shorter than said fails the whole.
 int ReplaceFilePieces(std::string_view path, const std::vector<FilePiece>& pieces);
 
-// For tests: the next writes fail once this many bytes have been written in total (as a full
-// disk does). Negative: no fault (the default).
-void SetReplaceFileFault(long failAfterBytes);
-
 }  // namespace plovex

@@ -98,8 +98,6 @@ struct AudioDevice {
 };
 
 const AudioBackend& AlsaAudioBackend();
-// The device number of an ALSA PCM by its name ("null", "pulse", "hw:0,0"...), or -1.
-int AlsaDeviceIndex(const std::string& pcmName);
 
 // The backend used by AudioOpen and the device list: ALSA unless a test or tool chose another.
 void SetAudioBackend(const AudioBackend* backend);

@@ -18,8 +18,6 @@ std::string AbsolutePath(std::string_view name, std::string_view base = {});
 std::string_view DirectoryPart(std::string_view path);
 // The part after the last '/'; the whole text when there is none.
 std::string_view FileNamePart(std::string_view path);
-// The extension of the file name part without its dot ("" when the name has none).
-std::string_view ExtensionPart(std::string_view path);
 // Joins a directory and a name with exactly one '/'.
 std::string JoinPath(std::string_view directory, std::string_view name);
 

@@ -74,10 +74,6 @@ std::string Unquote(std::string_view v) {
 
 }  // namespace
 
-std::string ProfileLowerKey(std::string_view key) {
-  return LowerKey(key);
-}
-
 Profile ParseProfile(std::string_view bytes) {
   Profile p;
   // A UTF-8 byte-order mark would otherwise hide the first section header.

@@ -25,20 +25,13 @@ std::string ProfileBytes(const Profile& profile);
 // The value of key in section, or def when absent.
 std::string ProfileGetString(const Profile& p, std::string_view section, std::string_view key,
                              std::string_view def);
-// As the INI integer reader: an optional sign and leading digits; def when absent; 0 when the
-// value does not start with a number.
-long ProfileGetInt(const Profile& p, std::string_view section, std::string_view key, long def);
-// Every key of a section at once, keyed by its name in lower case (ProfileLowerKey), for reading
-// long lists in one pass.
+// Every key of a section at once, keyed by its name in lower case, for reading long lists in one
+// pass.
 std::unordered_map<std::string, std::string> ProfileReadSection(const Profile& p,
                                                                 std::string_view section);
-std::string ProfileLowerKey(std::string_view key);
-// The integer reading of ProfileGetInt for a value already found.
+// The integer reading of a value already found: an optional sign and leading digits; 0 when the
+// value does not start with a number.
 long ProfileParseInt(std::string_view value);
-// Sets key = value in section (the first such key, keeping its place), adding the section or the
-// key at the end of the section when missing.
-void ProfileSetString(Profile& p, std::string_view section, std::string_view key,
-                      std::string_view value);
 
 // Many keys at once, in one pass (PLS files of long lists).
 void ProfileSetStrings(Profile& p, std::string_view section,

@@ -20,8 +20,4 @@ int TlsSendAll(TlsSession* s, int fd, const void* bytes, size_t size, int timeou
 // Ends the session (without waiting for the peer) and frees it.
 void TlsClose(TlsSession* s);
 
-// Trusts the certificates in this PEM file instead of the system's store (tests); empty restores
-// the system's store.
-void TlsSetTrustFile(const std::string& pemFile);
-
 }  // namespace plovex

@@ -29,7 +29,5 @@ void SetDspFormat(int channels, int rate, int blockSamples);
 void DspSampleHook(int16_t* pcm);
 void DspSpectrumHook(DecoderState& state);
 void DspSubbandHook(DecoderState& state);
-// Whether a DSP module is loaded now.
-bool DspPluginLoaded();
 
 }  // namespace plovex

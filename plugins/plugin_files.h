@@ -15,9 +15,9 @@ namespace plovex {
 // The folders plug-ins are looked for in, in order, each absolute: a portable copy's own folder;
 // for an installed copy the user's own ($XDG_DATA_HOME/plovex/plugins, default
 // ~/.local/share/plovex/plugins) and then the bundled ones of its prefix (lib/plovex/plugins
-// beside bin/). Never the current folder. SetPluginDirectory makes it that one folder (tests).
+// beside bin/). Never the current folder. Tests make it one folder of their own
+// (tests/plugins/plugin_directory.h).
 std::vector<std::string> PluginDirectories();
-void SetPluginDirectory(const std::string& directory);
 // A configured library: a name without '/' is the first of that name in the plug-in folders (in
 // the first folder when none holds it); a full path is taken as it stands. "" for an empty name,
 // a relative path (the current folder is never searched) and a name with no plug-in folder.

@@ -101,7 +101,6 @@ void SetVisPictureSink(VisPictureSink* sink);
 // a pause, a change of settings). The timer wakes once per shown frame, and sleeps while nothing
 // can be shown. UI thread.
 void SetVisTimer(int mode);
-bool VisTimerRunning();
 // Wakes a running timer (the window was restored); nothing when it is stopped. UI thread.
 void WakeVisTimer();
 

@@ -5,6 +5,7 @@
 #include "playlist/playlist.h"
 #include "playlist/playlist_files.h"
 #include "settings/settings.h"
+#include "tests/platform/profile_probes.h"
 
 using namespace plovex;
 

@@ -16,6 +16,7 @@
 #include "playlist/playlist.h"
 #include "playlist/playlist_add.h"
 #include "settings/settings.h"
+#include "tests/platform/atomic_file_fault.h"
 
 namespace plovex {
 namespace {

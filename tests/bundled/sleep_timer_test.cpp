@@ -13,6 +13,7 @@
 #include "platform/remote_channel.h"
 #include "plugins/general_plugins.h"
 #include "plugins/plugin_files.h"
+#include "tests/plugins/plugin_directory.h"
 #include "tests/system/test_runtime_dir.h"
 
 namespace plovex {

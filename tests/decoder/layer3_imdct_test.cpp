@@ -7,6 +7,7 @@
 
 #include "decoder/decoder_state.h"
 #include "decoder/layer3_imdct.h"
+#include "tests/decoder/layer3_imdct_probes.h"
 
 namespace plovex {
 namespace {

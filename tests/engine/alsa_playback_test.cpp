@@ -11,6 +11,7 @@
 #include "platform/audio_device.h"
 #include "settings/settings.h"
 #include "tests/engine/engine_test_util.h"
+#include "tests/platform/audio_device_probes.h"
 
 namespace plovex {
 namespace {

@@ -10,6 +10,7 @@
 #include "engine/audio_output.h"
 #include "platform/audio_device_sim.h"
 #include "settings/settings.h"
+#include "tests/engine/audio_output_probes.h"
 #include "tests/engine/engine_test_util.h"
 
 namespace plovex {

@@ -13,6 +13,7 @@
 #include "tests/engine/engine_test_util.h"
 #include "tests/engine/headless_wiring.h"
 #include "tests/engine/http_test_server.h"
+#include "tests/platform/tls_trust.h"
 
 namespace plovex {
 namespace {

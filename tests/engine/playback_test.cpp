@@ -25,7 +25,9 @@
 #include "playlist/playlist.h"
 #include "settings/settings.h"
 #include "tests/decoder/encoded_files.h"
+#include "tests/engine/audio_output_probes.h"
 #include "tests/engine/engine_test_util.h"
+#include "tests/engine/playback_probes.h"
 #include "tests/engine/quiet_engine_pieces.h"
 
 namespace plovex {
@@ -209,7 +211,8 @@ TEST_F(Playing, RepeatWithNothingPlayableStopsAfterOnePass) {
   settings.repeat = 1;
   const std::string noise = TestTempDir() + "/noise.mp3";
   WriteWholeFile(noise, std::vector<uint8_t>(5000, 0x11));
-  for (const std::string& name : {TestTempDir() + "/gone1.mp3", noise, TestTempDir() + "/gone2.mp3"})
+  for (const std::string& name :
+       {TestTempDir() + "/gone1.mp3", noise, TestTempDir() + "/gone2.mp3"})
     PlaylistAppend(name, "m", -1);
   for (int pass = 0; pass < 2; ++pass) {
     HeadlessClear();

@@ -9,6 +9,7 @@
 
 #include "platform/atomic_file.h"
 #include "settings/settings.h"
+#include "tests/platform/atomic_file_fault.h"
 
 namespace plovex {
 namespace {

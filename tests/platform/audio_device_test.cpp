@@ -8,6 +8,7 @@
 
 #include "platform/audio_device.h"
 #include "platform/audio_device_sim.h"
+#include "tests/platform/audio_device_probes.h"
 #include "tests/platform/fake_alsa_hints.h"
 
 namespace plovex {

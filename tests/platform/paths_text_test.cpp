@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "platform/shell_link.h"
 #include "platform/text.h"
+#include "tests/platform/paths_probes.h"
 
 namespace plovex {
 namespace {

@@ -1,4 +1,5 @@
 #include "platform/profile.h"
+#include "tests/platform/profile_probes.h"
 
 #include <gtest/gtest.h>
 

@@ -14,6 +14,7 @@
 #include "playlist/playlist_add.h"
 #include "playlist/playlist_xspf.h"
 #include "settings/settings.h"
+#include "tests/platform/atomic_file_fault.h"
 #include "tests/playlist/quiet_playlist_events.h"
 
 namespace plovex {

@@ -34,7 +34,10 @@
 #include "settings/plugin_page.h"
 #include "settings/settings.h"
 #include "tests/engine/engine_test_util.h"
+#include "tests/engine/playback_probes.h"
+#include "tests/plugins/dsp_plugin_probes.h"
 #include "tests/plugins/fixtures/probe_state.h"
+#include "tests/plugins/plugin_directory.h"
 
 namespace plovex {
 namespace {

@@ -37,6 +37,7 @@
 #include "tests/commands/quiet_player.h"
 #include "tests/engine/engine_test_util.h"
 #include "mpris/song_notification.h"
+#include "tests/system/mpris_probes.h"
 #include "ui/main/long_add.h"
 
 namespace plovex {

@@ -20,6 +20,7 @@
 #include "settings/settings.h"
 #include "tags/id3v1.h"
 #include "tests/engine/engine_test_util.h"
+#include "tests/engine/playback_probes.h"
 #include "tests/engine/quiet_engine_pieces.h"
 
 namespace plovex {

@@ -14,6 +14,7 @@
 
 #include "platform/atomic_file.h"
 #include "tests/decoder/encoded_files.h"
+#include "tests/platform/atomic_file_fault.h"
 #include "tests/tags/id3v2_fixtures.h"
 
 namespace plovex {
@@ -280,8 +281,7 @@ TEST_F(Id3v2FileTest, EditsReadBackByMutagenWithOtherFramesAndAudioUnchanged) {
       EXPECT_NE(listed.find("TPE1 (Lead performer(s)/Soloist(s)): Beyonc"), std::string::npos)
           << listed;
       EXPECT_NE(listed.find("APIC"), std::string::npos) << listed;
-      EXPECT_NE(listed.find("TALB (Album/Movie/Show title): aaaa"), std::string::npos)
-          << listed;
+      EXPECT_NE(listed.find("TALB (Album/Movie/Show title): aaaa"), std::string::npos) << listed;
     }
   }
 }

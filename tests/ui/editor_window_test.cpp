@@ -2,6 +2,8 @@
 #include "platform/atomic_file.h"
 #include "playlist/playlist.h"
 #include "settings/settings.h"
+#include "tests/platform/atomic_file_fault.h"
+#include "tests/ui/editor_probes.h"
 #include "ui/editor/editor_link.h"
 #include "ui/editor/playlist_editor_window.h"
 #include "ui/main/long_add.h"

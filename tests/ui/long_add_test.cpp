@@ -43,6 +43,7 @@
 #include "settings/settings.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/system/test_runtime_dir.h"
+#include "tests/ui/editor_probes.h"
 #include "tests/ui/no_modal_commands.h"
 #include "tests/ui/window_wiring.h"
 #include "ui/editor/playlist_editor_window.h"

@@ -10,6 +10,8 @@
 #include "engine/playback_control.h"
 #include "settings/settings.h"
 #include "tests/engine/engine_test_util.h"
+#include "tests/ui/skin_probes.h"
+#include "tests/vis/vis_timer_probes.h"
 #include "ui/main/main_vis.h"
 #include "ui/main/main_window.h"
 #include "ui/skin/skin.h"

@@ -24,6 +24,7 @@
 #include "remote/remote_control.h"
 #include "settings/settings.h"
 #include "tests/engine/engine_test_util.h"
+#include "tests/ui/main_window_probes.h"
 #include "tests/ui/next_modal.h"
 #include "tests/ui/no_modal_commands.h"
 #include "tests/ui/window_wiring.h"

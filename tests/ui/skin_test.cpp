@@ -1,5 +1,6 @@
 // The skin's drawing operations: each puts its sprite at its place in the back buffer.
 #include "ui/skin/skin.h"
+#include "tests/ui/skin_probes.h"
 #include "ui/skin/skin_draw.h"
 #include "ui/skin/skin_font.h"
 #include "ui/skin/skin_inputs.h"

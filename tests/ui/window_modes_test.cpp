@@ -7,6 +7,7 @@
 #include "settings/settings.h"
 #include "tests/commands/quiet_player.h"
 #include "tests/ui/no_modal_commands.h"
+#include "tests/ui/tray_probes.h"
 #include "ui/editor/playlist_editor_window.h"
 #include "ui/main/main_window.h"
 #include "ui/tray/tray_icon.h"

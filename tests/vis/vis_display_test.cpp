@@ -17,6 +17,7 @@
 #include "settings/settings.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/engine/headless_wiring.h"
+#include "tests/vis/vis_timer_probes.h"
 #include "vis/vis_display.h"
 
 namespace plovex {

@@ -527,10 +527,6 @@ void SetEditorHost(EditorHost* h) {
   TheHost().Set(h);
 }
 
-EditorHost& CurrentEditorHost() {
-  return TheHost().Get();
-}
-
 void ToggleEditor() {
   if (editor) {
     editor->close();

@@ -81,7 +81,6 @@ class SilentEditorHost final : public EditorHost {
 };
 // The host in force; null puts the one that does nothing back.
 void SetEditorHost(EditorHost* host);
-EditorHost& CurrentEditorHost();
 
 // Opens the editor, or closes it when it is open (the main window's button, Alt+E, 40040).
 void ToggleEditor();
@@ -94,8 +93,6 @@ int EditorCommand(int id);
 // The requests the rest of the player sends; each does nothing while the editor is closed.
 // Refill: every line again, the current entry selected, the time recomputed.
 void EditorRefill();
-// The lines of entries appended since the last refill or insert, keeping the selection.
-void EditorInsertNewLines();
 // Show: that entry's line again, and it alone selected; the time recomputed.
 void EditorShowEntry(int32_t index);
 // Every line drawn again from the playlist (titles changed), keeping the selection.
@@ -104,16 +101,11 @@ void EditorRedrawLines();
 void EditorResetTitle();
 // The time text recomputed.
 void EditorRecomputeTime();
-// The time text as the editor shows it; empty while it is closed.
-std::string EditorTimeText();
 // While a long add runs: the number of entries so far in place of the time text, painted at once.
 void EditorShowAddProgress(int32_t count);
 
 // The size grip's hit test: with the grip's top-left corner (gx, gy) and the window's bottom-right
 // corner (wr, wb), (x, y) resizes the window when it lies inside the grip's triangle.
 bool EditorGripHit(int x, int y, int gx, int gy, int wr, int wb);
-
-// The playlist file name that Ctrl+S writes, empty until one was loaded or saved in this run.
-const std::string& EditorRememberedName();
 
 }  // namespace plovex

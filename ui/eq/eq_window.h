@@ -64,16 +64,11 @@ SecondaryWindow& TheEqWindow();
 void OpenEqWindow();
 // Closes an open window as its "Close" button does: eqShown is cleared.
 void CloseEqWindow();
-// Closes an open window, else opens it.
-void ToggleEqWindow();
-bool EqWindowOpen();
 // The open window, or null.
 QWidget* EqWindowWidget();
 // Sets every slider from EqSettings (after a preset was loaded).
 void RefreshEqWindow();
 // Runs a command of the preset menus (as the menus do).
 void EqWindowCommand(int id);
-// The name last loaded, saved or deleted in the preset library; "Default" at start-up.
-std::string& LastPresetName();
 
 }  // namespace plovex

@@ -77,13 +77,11 @@ void SetCaption(const std::string& text);
 // The caption follows the song display: a caption made of the current title (playing, paused,
 // stopped) is made again of the title the display now shows. Every draw of the display calls it.
 void CaptionFollowsTitle();
-const std::string& CaptionText();
 void WaitCursor(int on);
 
 // Timers of the main window (ids 38, 39, 666); a running timer of that id is replaced.
 void SetMainTimer(int id, int ms);
 void KillMainTimer(int id);
-bool MainTimerRunning(int id);
 
 // Placement of the main window, in screen pixels.
 void MainWindowPosition(int* x, int* y);

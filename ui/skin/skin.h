@@ -76,7 +76,5 @@ void ResetBackground();
 // Copies the source rectangle (sx, sy, w, h) of bitmap b to (dx, dy) of the back buffer. The
 // caller holds the lock.
 void SkinBlit(SkinBitmap b, int sx, int sy, int w, int h, int dx, int dy);
-// The back buffer as it is now (a copy, taken under the lock), for tests and screenshots.
-QImage SkinSnapshot();
 
 }  // namespace plovex

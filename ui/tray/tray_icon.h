@@ -21,8 +21,6 @@ void ShowTrayIcon(const std::string& caption);
 // Removes the tray icon when it is shown.
 void RemoveTrayIcon();
 bool TrayIconShown();
-// The tip the icon carries now (empty without an icon).
-std::string TrayIconTip();
 // True when the desktop offers a tray. Tests may pretend either way (1 or 0; -1 asks the desktop).
 bool TrayAvailable();
 extern int trayAvailableOverride;

@@ -22,6 +22,7 @@
 #include "eq/eq_presets.h"
 #include "eq/equalizer.h"
 #include "settings/settings.h"
+#include "tests/ui/eq/eq_window_probes.h"
 #include "tests/ui/next_modal.h"
 
 namespace plovex {

@@ -22,6 +22,8 @@
 #include "playlist/playlist.h"
 #include "settings/settings.h"
 #include "tags/id3v1.h"
+#include "tests/ui/eq/eq_window_probes.h"
+#include "tests/ui/main_window_probes.h"
 #include "tests/ui/next_modal.h"
 #include "ui/editor/editor_link.h"
 #include "ui/editor/playlist_editor_window.h"

@@ -31,6 +31,7 @@
 #include "settings/plugin_page.h"
 #include "settings/preferences_fields.h"
 #include "settings/settings.h"
+#include "tests/platform/audio_device_probes.h"
 #include "tests/platform/fake_alsa_hints.h"
 
 namespace plovex {
