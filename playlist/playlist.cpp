@@ -33,12 +33,9 @@ void ReserveBlock(size_t slots) {
 void FitBlock(size_t n) {
   auto& p = playlist;
   if (n == 0) {
-    std::vector<PlaylistEntry>().swap(p.entries);
+    p.entries.clear();
   } else if (p.entries.capacity() > n + n / 2 + 256) {
-    std::vector<PlaylistEntry> fitted;
-    fitted.reserve(n);
-    for (auto& e : p.entries) fitted.push_back(std::move(e));
-    p.entries.swap(fitted);
+    p.entries.FitBlock();
   }
 }
 
@@ -54,8 +51,10 @@ void FitStorage(size_t n) {
   }
 }
 
-std::string NumberedTitle(int32_t index, const std::string& title) {
-  return std::to_string(index + 1) + ". " + title;
+std::string NumberedTitle(int32_t index, std::string_view title) {
+  std::string s = std::to_string(index + 1) + ". ";
+  s += title;
+  return s;
 }
 
 }  // namespace
@@ -65,23 +64,15 @@ int32_t PlaylistCount() {
 }
 
 void PlaylistClear() {
-  std::vector<PlaylistEntry>().swap(playlist.entries);
+  playlist.entries.clear();
   playlist.capacity = 0;
   playlist.current = 0;
 }
 
 int PlaylistAppend(std::string_view file, std::string_view title, int32_t length) {
   try {
-    return PlaylistAppendEntry(PlaylistEntry{std::string(file), std::string(title), length});
-  } catch (const std::bad_alloc&) {
-    return 1;
-  }
-}
-
-int PlaylistAppendEntry(PlaylistEntry&& entry) {
-  try {
     FitStorage(playlist.entries.size() + 1);
-    playlist.entries.push_back(std::move(entry));
+    playlist.entries.push_back(file, title, length);
   } catch (const std::bad_alloc&) {
     return 1;
   }
@@ -89,10 +80,14 @@ int PlaylistAppendEntry(PlaylistEntry&& entry) {
   return 0;
 }
 
+int PlaylistAppendEntry(PlaylistEntry&& entry) {
+  return PlaylistAppend(entry.file, entry.title, entry.length);
+}
+
 void PlaylistRemoveCurrent() {
   auto& p = playlist;
   if (!InRange(p.current) || p.capacity == 0) return;
-  p.entries.erase(p.entries.begin() + p.current);
+  p.entries.Erase(static_cast<size_t>(p.current));
   p.orderChanged = true;
   try {
     FitStorage(p.entries.size());
@@ -104,14 +99,9 @@ void PlaylistRemoveCurrent() {
 void PlaylistRemoveMarked(const std::vector<uint8_t>& remove) {
   auto& p = playlist;
   const size_t count = p.entries.size();
-  size_t kept = 0;
-  for (size_t i = 0; i < count; ++i) {
-    if (i < remove.size() && remove[i]) continue;
-    if (kept != i) p.entries[kept] = std::move(p.entries[i]);
-    ++kept;
-  }
+  p.entries.RemoveMarked(remove);
+  const size_t kept = p.entries.size();
   if (kept == count) return;
-  p.entries.resize(kept);
   p.orderChanged = true;
   // One removal at a time would shrink the capacity to the count each time it exceeded the count
   // by more than 256, so it ends 257 times some steps lower, within 256 above the new count.
@@ -167,20 +157,19 @@ void PlaylistGetCurrent(std::string* file, std::string* title) {
     if (title) title->clear();
     return;
   }
-  const auto& e = p.entries[p.current];
-  if (file) *file = e.file;
-  if (title) *title = NumberedTitle(p.current, e.title);
+  if (file) *file = p.entries.File(p.current);
+  if (title) *title = NumberedTitle(p.current, p.entries.Title(p.current));
 }
 
 int PlaylistGetEntryLine(int32_t index, std::string* file, std::string* line) {
   if (!InRange(index)) return 1;
-  const auto& e = playlist.entries[index];
-  if (file) *file = e.file;
+  const auto& e = playlist.entries;
+  if (file) *file = e.File(index);
   if (line) {
-    *line = NumberedTitle(index, e.title);
-    if (e.length >= 0) {
+    *line = NumberedTitle(index, e.Title(index));
+    if (const int32_t length = e.Length(index); length >= 0) {
       char suffix[40];
-      std::snprintf(suffix, sizeof suffix, " - [%d:%02d]", e.length / 60, e.length % 60);
+      std::snprintf(suffix, sizeof suffix, " - [%d:%02d]", length / 60, length % 60);
       *line += suffix;
     }
   }
@@ -189,14 +178,13 @@ int PlaylistGetEntryLine(int32_t index, std::string* file, std::string* line) {
 
 int PlaylistGetEntry(int32_t index, std::string* file, std::string* title) {
   if (!InRange(index)) return 1;
-  const auto& e = playlist.entries[index];
-  if (file) *file = e.file;
-  if (title) *title = e.title;
+  if (file) *file = playlist.entries.File(index);
+  if (title) *title = playlist.entries.Title(index);
   return 0;
 }
 
 int32_t PlaylistEntryLength(int32_t index) {
-  return InRange(index) ? playlist.entries[index].length : 0;
+  return InRange(index) ? playlist.entries.Length(index) : 0;
 }
 
 int32_t PlaylistCurrentLength() {
@@ -204,20 +192,22 @@ int32_t PlaylistCurrentLength() {
 }
 
 void PlaylistSetCurrentLength(int32_t seconds) {
-  if (InRange(playlist.current)) playlist.entries[playlist.current].length = seconds;
+  if (InRange(playlist.current)) playlist.entries.SetLength(playlist.current, seconds);
   CurrentPlaylistEvents().LengthChanged();
 }
 
 void PlaylistReplaceCurrent(std::string_view file, std::string_view title) {
   if (!InRange(playlist.current)) return;
-  auto& e = playlist.entries[playlist.current];
-  e.file = std::string(file);
-  e.title = std::string(title);
+  try {
+    playlist.entries.Set(playlist.current, file, title);
+  } catch (const std::bad_alloc&) {
+    // Without memory for the new texts the entry keeps its old ones.
+  }
 }
 
 void PlaylistSwap(int32_t a, int32_t b) {
   if (!InRange(a) || !InRange(b) || a == b) return;
-  std::swap(playlist.entries[a], playlist.entries[b]);
+  playlist.entries.Swap(a, b);
 }
 
 void PlaylistMarkChanged() {
@@ -278,10 +268,10 @@ int PlaylistCompareText(std::string_view a, std::string_view b) {
 
 namespace {
 
-std::string_view SortKey(const PlaylistEntry& e, int key) {
-  if (key == SORT_BY_FILENAME) return PlaylistFileNamePart(e.file);
-  if (key == SORT_BY_TITLE) return e.title;
-  return e.file;
+std::string_view SortKey(const PlaylistEntries& entries, const PlaylistRecord& r, int key) {
+  if (key == SORT_BY_FILENAME) return PlaylistFileNamePart(entries.FileOf(r));
+  if (key == SORT_BY_TITLE) return entries.TitleOf(r);
+  return entries.FileOf(r);
 }
 
 // The keys are folded once (A-Z as a-z) into one buffer. Past the prefix that all keys share,
@@ -294,12 +284,12 @@ struct FoldedKey {
   int32_t index;
 };
 
-void SortByFoldedKeys(std::vector<PlaylistEntry>& entries, int key) {
+void SortByFoldedKeys(PlaylistEntries& entries, int key) {
   std::string text;
   text.reserve(entries.size() * 32);  // grows when the keys are longer
   std::vector<FoldedKey> keys(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
-    const std::string_view k = SortKey(entries[i], key);
+    const std::string_view k = SortKey(entries, entries.Records()[i], key);
     if (text.size() + k.size() > UINT32_MAX) throw std::bad_alloc();
     keys[i] = FoldedKey{0, static_cast<uint32_t>(text.size()), static_cast<uint32_t>(k.size()),
                         static_cast<int32_t>(i)};
@@ -329,10 +319,10 @@ void SortByFoldedKeys(std::vector<PlaylistEntry>& entries, int key) {
     return std::string_view(base + a.offset + shared, a.length - shared) <
            std::string_view(base + b.offset + shared, b.length - shared);
   });
-  std::vector<PlaylistEntry> sorted;
-  sorted.reserve(entries.capacity());  // the same block as before
-  for (const FoldedKey& k : keys) sorted.push_back(std::move(entries[k.index]));
-  entries.swap(sorted);
+  std::vector<int32_t> order;
+  order.reserve(keys.size());
+  for (const FoldedKey& k : keys) order.push_back(k.index);
+  entries.Permute(order);
 }
 
 }  // namespace
@@ -345,9 +335,9 @@ void PlaylistSort(int key) {
     SortByFoldedKeys(entries, key);
   } catch (const std::bad_alloc&) {
     // Without memory for the keys: the same order, sorted in place.
-    std::sort(entries.begin(), entries.end(),
-              [key](const PlaylistEntry& a, const PlaylistEntry& b) {
-                return PlaylistCompareText(SortKey(a, key), SortKey(b, key)) < 0;
+    std::sort(entries.Records().begin(), entries.Records().end(),
+              [&entries, key](const PlaylistRecord& a, const PlaylistRecord& b) {
+                return PlaylistCompareText(SortKey(entries, a, key), SortKey(entries, b, key)) < 0;
               });
   }
 }
@@ -360,7 +350,7 @@ void PlaylistReverse() {
     } else if (p.current == j) {
       p.current = i;
     }
-    std::swap(p.entries[i], p.entries[j]);
+    p.entries.Swap(i, j);
   }
   p.orderChanged = true;
 }
@@ -371,7 +361,7 @@ void PlaylistRandomize() {
   int32_t p = 0;
   for (int64_t n = 0; n < 8 * static_cast<int64_t>(count); ++n) {
     const int32_t j = Rand() % count;
-    std::swap(playlist.entries[j], playlist.entries[p]);
+    playlist.entries.Swap(j, p);
     p = j;
   }
   playlist.orderChanged = true;

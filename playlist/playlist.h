@@ -7,22 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include "playlist/playlist_entries.h"
 #include "playlist/playlist_events.h"
 
 namespace plovex {
 
-struct PlaylistEntry {
-  std::string file;     // absolute path, or a location beginning "http://" or "mms://"; any length
-  std::string title;    // what the list shows
-  int32_t length = -1;  // whole seconds; -1 until known
-};
-
 struct Playlist {
-  std::vector<PlaylistEntry> entries;  // count is entries.size()
-  int32_t capacity = 0;                // slots held, by the growth rule of PlaylistAppend
-  int32_t current = 0;                 // may be out of range: readers check it
-  bool orderChanged = false;           // membership or order changed since the shuffle was drawn
-  std::vector<int32_t> shuffleOrder;   // a permutation of 0..count-1, empty until needed
+  PlaylistEntries entries;            // count is entries.size()
+  int32_t capacity = 0;               // slots held, by the growth rule of PlaylistAppend
+  int32_t current = 0;                // may be out of range: readers check it
+  bool orderChanged = false;          // membership or order changed since the shuffle was drawn
+  std::vector<int32_t> shuffleOrder;  // a permutation of 0..count-1, empty until needed
   int32_t shufflePosition = 0;
   int32_t shuffleCount = 0;
 };

@@ -387,14 +387,19 @@ void PlaylistAddFiles(size_t count, const std::function<bool(size_t, std::string
 
 void PlaylistRefreshTitle(int32_t index) {
   if (index < 0 || index >= PlaylistCount()) return;
-  auto& e = playlist.entries[index];
-  e.title = TitleForName(e.file, true);
+  auto& e = playlist.entries;
+  const std::string title = TitleForName(e.File(index), true);
+  try {
+    e.SetTitle(index, title);
+  } catch (const std::bad_alloc&) {
+    // Without memory for the new title the entry keeps its old one.
+  }
 }
 
 int PlaylistRefreshTitlesOf(std::string_view file) {
   int found = 0;
   for (int32_t i = 0; i < PlaylistCount(); ++i) {
-    if (playlist.entries[i].file != file) continue;
+    if (playlist.entries.File(i) != file) continue;
     PlaylistRefreshTitle(i);
     ++found;
   }

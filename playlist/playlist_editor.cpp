@@ -35,7 +35,7 @@ std::string EditorTimeLine(const LineSelection& selected) {
   bool selectedUnknown = false, unknown = false, any = false;
   const auto& entries = playlist.entries;
   for (size_t i = 0; i < entries.size(); ++i) {
-    const int32_t length = entries[i].length;
+    const int32_t length = entries.Length(i);
     if (Selected(selected, i)) {
       any = true;
       if (length >= 0)

@@ -200,6 +200,8 @@ int PlaylistLoadM3u(std::string_view name, int mode) {
   WaitCursorScope wait;
   const bool replace = mode <= 0 && PlaylistCount() > 0;
   if (replace) PlaylistClear();
+  // The names take about the list's own room.
+  playlist.entries.ReserveText(bytes.size());
   std::vector<std::string_view> lines;
   for (std::string_view rest = bytes; !rest.empty();) {
     const size_t nl = rest.find('\n');
@@ -225,26 +227,35 @@ std::string M3uLines(std::string_view absolute, bool extended, std::string_view 
     out += "#EXTM3U";
     out += lineEnd;
   }
-  for (const auto& e : playlist.entries) {
+  // A line per entry, as a rule at most its name and the line end: one block for a long list,
+  // not a string that doubles (and for a moment holds twice) as it grows.
+  size_t estimate = 0;
+  for (size_t i = 0; i < playlist.entries.size(); ++i)
+    estimate += playlist.entries.File(i).size() + lineEnd.size();
+  if (!extended) out.reserve(estimate);
+  for (size_t i = 0; i < playlist.entries.size(); ++i) {
+    const std::string_view file = playlist.entries.File(i);
     if (extended) {
-      std::string title = IsValidUtf8(e.title) ? e.title : Latin1ToUtf8(e.title);
+      const std::string_view t = playlist.entries.Title(i);
+      std::string title = IsValidUtf8(t) ? std::string(t) : Latin1ToUtf8(t);
       for (char& c : title) {
         if (c == '\r' || c == '\n') c = ' ';
       }
-      out += "#EXTINF:" + std::to_string(e.length >= 0 ? e.length : -1) + "," + title;
+      const int32_t length = playlist.entries.Length(i);
+      out += "#EXTINF:" + std::to_string(length >= 0 ? length : -1) + "," + title;
       out += lineEnd;
     }
-    if (!IsLocation(e.file) && !M3uLineHoldsName(e.file)) {
-      out += FileUrlFromName(AbsolutePath(e.file));
+    if (!IsLocation(file) && !M3uLineHoldsName(file)) {
+      out += FileUrlFromName(AbsolutePath(file));
       out += lineEnd;
       continue;
     }
-    std::string line = MakeRelativePath(absolute, e.file);
+    std::string line = MakeRelativePath(absolute, file);
     // A relative name that the reader would take for a comment, skip blanks of, or cut an "ASF "
     // off is written whole instead, so it reads back as the same file.
-    if (line.size() != e.file.size() &&
+    if (line.size() != file.size() &&
         (line[0] == '#' || line[0] == ' ' || line[0] == '\t' || line.compare(0, 4, "ASF ") == 0)) {
-      line = e.file;
+      line = file;
     }
     out += line;
     out += lineEnd;
@@ -348,7 +359,7 @@ int PlaylistSavePls(std::string_view name, bool deleteFirst) {
   pairs.reserve(static_cast<size_t>(count) + 2);
   for (int32_t i = 0; i < count; ++i) {
     pairs.emplace_back("File" + std::to_string(i + 1),
-                       PlsValue(MakeRelativePath(absolute, playlist.entries[i].file)));
+                       PlsValue(MakeRelativePath(absolute, playlist.entries.File(i))));
   }
   if (count == 0) pairs.emplace_back("File1", "");
   pairs.emplace_back("NumberOfEntries", std::to_string(std::max(count, int32_t{1})));

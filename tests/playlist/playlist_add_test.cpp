@@ -301,7 +301,7 @@ TEST_F(PlaylistAdd, ABatchAddsWhatSingleAddsDo) {
     counter.added = 0;
     for (const auto& n : names)
       if (n != "#none") PlaylistAddFile(n);
-    const std::vector<PlaylistEntry> one = playlist.entries;
+    const std::vector<PlaylistEntry> one(playlist.entries.begin(), playlist.entries.end());
     const int32_t capacity = playlist.capacity;
     const int added = counter.added;
     PlaylistClear();

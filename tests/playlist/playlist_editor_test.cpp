@@ -222,8 +222,8 @@ TEST_F(EditorSave, QuickSaveWritesTheRememberedFileOrAsks) {
     std::string path = *c.name ? dir + "/" + c.name : "";
     Fill(2);
     // Entries inside the playlist's folder are written relative to it.
-    playlist.entries[0].file = dir + "/a.mp3";
-    playlist.entries[1].file = dir + "/b.mp3";
+    playlist.entries.Set(0, dir + "/a.mp3", playlist.entries.Title(0));
+    playlist.entries.Set(1, dir + "/b.mp3", playlist.entries.Title(1));
     EXPECT_EQ(EditorQuickSave(path), c.handled);
     if (c.written)
       EXPECT_EQ(Read(path), c.written);

@@ -102,7 +102,7 @@ TEST_F(PlaylistModel, StorageRuleAndRemoval) {
 // with few copies of its entries, and is given back when the list shrinks well below it.
 TEST_F(PlaylistModel, StorageBlockGrowsGeometricallyAndShrinksBack) {
   Fill({});
-  const PlaylistEntry* block = nullptr;
+  const PlaylistRecord* block = nullptr;
   int moves = 0;
   for (int i = 0; i < 100000; ++i) {
     PlaylistAppend("/music/a.mp3", "a", -1);
@@ -130,14 +130,14 @@ TEST_F(PlaylistModel, StorageBlockGrowsGeometricallyAndShrinksBack) {
 
 TEST_F(PlaylistModel, LinesAndLengths) {
   Fill({"/m/a.mp3", "/m/b.mp3"});
-  playlist.entries[0].length = 3600;
-  playlist.entries[1].length = -1;
+  playlist.entries.SetLength(0, 3600);
+  playlist.entries.SetLength(1, -1);
   std::string file, line;
   ASSERT_EQ(PlaylistGetEntryLine(0, &file, &line), 0);
   EXPECT_EQ(line, "1. /m/a.mp3 - [60:00]");
   ASSERT_EQ(PlaylistGetEntryLine(1, nullptr, &line), 0);
   EXPECT_EQ(line, "2. /m/b.mp3");
-  playlist.entries[1].length = 61;
+  playlist.entries.SetLength(1, 61);
   PlaylistGetEntryLine(1, nullptr, &line);
   EXPECT_EQ(line, "2. /m/b.mp3 - [1:01]");
   EXPECT_EQ(PlaylistGetEntryLine(2, &file, &line), 1);
@@ -217,10 +217,10 @@ TEST_F(PlaylistModel, SortReverseRandomizeSwap) {
   PlaylistSort(SORT_BY_PATH);
   EXPECT_EQ(Files(),
             (std::vector<std::string>{"/c/b/Zed.mp3", "/d/a/apple.mp3", "/top", "/z/Beta.mp3"}));
-  playlist.entries[0].title = "b";
-  playlist.entries[1].title = "B2";
-  playlist.entries[2].title = "a";
-  playlist.entries[3].title = "_";
+  playlist.entries.SetTitle(0, "b");
+  playlist.entries.SetTitle(1, "B2");
+  playlist.entries.SetTitle(2, "a");
+  playlist.entries.SetTitle(3, "_");
   PlaylistSort(SORT_BY_TITLE);
   EXPECT_EQ(playlist.entries[0].title, "_");  // '_' is 0x5F, below the folded letters
   EXPECT_EQ(playlist.entries[1].title, "a");
