@@ -124,6 +124,14 @@ int ReplaceFilePieces(std::string_view path, const std::vector<FilePiece>& piece
   std::vector<char> buffer;
   for (const FilePiece& piece : pieces) {
     if (!ok) break;
+    if (piece.make) {
+      std::string text;
+      while (ok && piece.make(&text)) {
+        ok = WriteAll(fd, text);
+        text.clear();
+      }
+      continue;
+    }
     if (piece.fd < 0) {
       ok = WriteAll(fd, piece.bytes);
       continue;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,12 +21,15 @@ int ReadWholeFile(std::string_view path, std::string* data, size_t maxBytes = si
 int ReplaceFile(std::string_view path, std::string_view data);
 
 // One piece of a file written by ReplaceFilePieces: the bytes held here, or (fd >= 0) `length`
-// bytes of the open file fd from offset `from` (which may be the file being replaced).
+// bytes of the open file fd from offset `from` (which may be the file being replaced), or (make
+// set) the texts that make appends to its empty string, each written before the next call, until
+// it returns false.
 struct FilePiece {
   std::string_view bytes;
   int fd = -1;
   int64_t from = 0;
   int64_t length = 0;
+  std::function<bool(std::string*)> make;
 };
 // ReplaceFile with the new file made of pieces, copied through a small buffer: a large file is
 // rewritten without holding it in memory. The replaced file keeps its mode and, where the system

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/file_read.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/text.h"
@@ -128,6 +129,10 @@ bool M3uLineName(std::string_view line, std::string* name, bool rawFirst) {
   return true;
 }
 
+// M3U lists are read in pieces of this size, and none larger than the largest whole file read.
+constexpr size_t M3U_PIECE_BYTES = size_t{4} << 20;
+constexpr uint64_t M3U_MAX_BYTES = uint64_t{1} << 30;
+
 // A PLS value that would lose blanks or quotes on reading is written in double quotes.
 std::string PlsValue(std::string value) {
   if (!value.empty() && (value.front() == ' ' || value.front() == '\t' || value.back() == ' ' ||
@@ -193,47 +198,71 @@ int LoadDownloaded(std::string_view location, int mode, int (*load)(std::string_
 int PlaylistLoadM3u(std::string_view name, int mode) {
   if (IsLocation(name)) return LoadDownloaded(name, mode, PlaylistLoadM3u);
   const std::string file = EnterPlaylistDirectory(name);
-  std::string bytes;
-  if (ReadWholeFile(file, &bytes) != 0) return 1;
-  // A byte-order mark (editors write one in front of UTF-8 lists) is not part of the first name.
-  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+  const int fd = OpenRegularFile(file);
+  if (fd < 0) return 1;
+  const int64_t size = OpenFileSize(fd);
+  if (size < 0 || static_cast<uint64_t>(size) > M3U_MAX_BYTES) {
+    close(fd);
+    return 1;
+  }
   WaitCursorScope wait;
   const bool replace = mode <= 0 && PlaylistCount() > 0;
   if (replace) PlaylistClear();
   // The names take about the list's own room.
-  playlist.entries.ReserveText(bytes.size());
+  playlist.entries.ReserveText(static_cast<size_t>(size));
+  // The list is read a piece of whole lines at a time, each piece added before the next is
+  // read, so a long list is never held whole beside its entries; the lines are the same as those
+  // of the whole text split at each '\n'.
+  std::string piece;
   std::vector<std::string_view> lines;
-  for (std::string_view rest = bytes; !rest.empty();) {
-    const size_t nl = rest.find('\n');
-    lines.push_back(rest.substr(0, nl));
-    rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
+  for (bool first = true;; first = false) {
+    const size_t kept = piece.size();
+    piece.resize(kept + M3U_PIECE_BYTES);
+    const size_t got = ReadUpTo(fd, piece.data() + kept, M3U_PIECE_BYTES);
+    piece.resize(kept + got);
+    const bool end = got < M3U_PIECE_BYTES;
+    // A byte-order mark (editors write one in front of UTF-8 lists) is not part of the first name.
+    if (first && piece.compare(0, 3, "\xEF\xBB\xBF") == 0) piece.erase(0, 3);
+    const size_t lastEnd = piece.rfind('\n');
+    const size_t whole = end ? piece.size() : lastEnd == std::string::npos ? 0 : lastEnd + 1;
+    lines.clear();
+    for (std::string_view rest(piece.data(), whole); !rest.empty();) {
+      const size_t nl = rest.find('\n');
+      lines.push_back(rest.substr(0, nl));
+      rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
+    }
+    PlaylistAddFiles(lines.size(), [&lines](size_t i, std::string* name) {
+      if (!M3uLineName(lines[i], name, g_downloadedFrom.empty())) return false;
+      ListedName(name);
+      return true;
+    });
+    if (end) break;
+    piece.erase(0, whole);  // the start of a line that goes on in the next piece
   }
-  PlaylistAddFiles(lines.size(), [&lines](size_t i, std::string* name) {
-    if (!M3uLineName(lines[i], name, g_downloadedFrom.empty())) return false;
-    ListedName(name);
-    return true;
-  });
+  close(fd);
   if (replace) FinishReplace(mode, SHUFFLE_RESTART_M3U);
   return 0;
 }
 
 namespace {
 
-// The M3U lines of the list; extended (M3U8): "#EXTM3U" first and an "#EXTINF:length,title" line
-// before each name.
-std::string M3uLines(std::string_view absolute, bool extended, std::string_view lineEnd) {
-  std::string out;
-  if (extended) {
-    out += "#EXTM3U";
-    out += lineEnd;
+// The M3U lines of entries from *next on, appended to out until it holds about a piece's worth;
+// extended (M3U8): "#EXTM3U" first and an "#EXTINF:length,title" line before each name. False
+// when there was nothing left to append.
+bool M3uLines(std::string_view absolute, bool extended, std::string_view lineEnd, size_t* next,
+              std::string* out) {
+  const size_t count = playlist.entries.size();
+  if (*next > count) return false;
+  if (*next == 0 && extended) {
+    *out += "#EXTM3U";
+    *out += lineEnd;
   }
-  // A line per entry, as a rule at most its name and the line end: one block for a long list,
-  // not a string that doubles (and for a moment holds twice) as it grows.
-  size_t estimate = 0;
-  for (size_t i = 0; i < playlist.entries.size(); ++i)
-    estimate += playlist.entries.File(i).size() + lineEnd.size();
-  if (!extended) out.reserve(estimate);
-  for (size_t i = 0; i < playlist.entries.size(); ++i) {
+  if (*next == count) {
+    ++*next;
+    return !out->empty();
+  }
+  for (; *next < count && out->size() < M3U_PIECE_BYTES; ++*next) {
+    const size_t i = *next;
     const std::string_view file = playlist.entries.File(i);
     if (extended) {
       const std::string_view t = playlist.entries.Title(i);
@@ -242,12 +271,12 @@ std::string M3uLines(std::string_view absolute, bool extended, std::string_view 
         if (c == '\r' || c == '\n') c = ' ';
       }
       const int32_t length = playlist.entries.Length(i);
-      out += "#EXTINF:" + std::to_string(length >= 0 ? length : -1) + "," + title;
-      out += lineEnd;
+      *out += "#EXTINF:" + std::to_string(length >= 0 ? length : -1) + "," + title;
+      *out += lineEnd;
     }
     if (!IsLocation(file) && !M3uLineHoldsName(file)) {
-      out += FileUrlFromName(AbsolutePath(file));
-      out += lineEnd;
+      *out += FileUrlFromName(AbsolutePath(file));
+      *out += lineEnd;
       continue;
     }
     std::string line = MakeRelativePath(absolute, file);
@@ -257,24 +286,30 @@ std::string M3uLines(std::string_view absolute, bool extended, std::string_view 
         (line[0] == '#' || line[0] == ' ' || line[0] == '\t' || line.compare(0, 4, "ASF ") == 0)) {
       line = file;
     }
-    out += line;
-    out += lineEnd;
+    *out += line;
+    *out += lineEnd;
   }
-  return out;
+  return true;
+}
+
+// Writes the list a piece at a time, so a long list is never held whole a second time as text.
+int SaveM3uLines(std::string_view name, bool extended, std::string_view lineEnd) {
+  WaitCursorScope wait;
+  const std::string absolute = AbsolutePath(name);
+  size_t next = 0;
+  FilePiece lines;
+  lines.make = [&](std::string* out) { return M3uLines(absolute, extended, lineEnd, &next, out); };
+  return ReplaceFilePieces(absolute, {lines}) == 0 ? 0 : -1;
 }
 
 }  // namespace
 
 int PlaylistSaveM3u(std::string_view name) {
-  WaitCursorScope wait;
-  const std::string absolute = AbsolutePath(name);
-  return ReplaceFile(absolute, M3uLines(absolute, false, "\r\n")) == 0 ? 0 : -1;
+  return SaveM3uLines(name, false, "\r\n");
 }
 
 int PlaylistSaveM3u8(std::string_view name) {
-  WaitCursorScope wait;
-  const std::string absolute = AbsolutePath(name);
-  return ReplaceFile(absolute, M3uLines(absolute, true, "\n")) == 0 ? 0 : -1;
+  return SaveM3uLines(name, true, "\n");
 }
 
 int PlaylistLoadXspf(std::string_view name, int mode) {

@@ -151,6 +151,37 @@ void BM_LoadM3uOfMissingFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadM3uOfMissingFiles)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The heap a list holds per entry, for the three shapes of title an add gives: a missing file's
+// (its name), a present one's (its name's last part without the extension) and a tag's (a text
+// of its own). The names are like those of the lists above, about 50 bytes each.
+void BM_EntryBytes(benchmark::State& state) {
+  const int n = 1000000;
+  const int shape = static_cast<int>(state.range(0));
+  double bytes = 0;
+  for (auto _ : state) {
+    PlaylistClear();
+    malloc_trim(0);
+    const size_t before = HeapInUse();
+    for (int i = 0; i < n; ++i) {
+      const std::string stem = std::to_string(i) + " Some Track Title";
+      const std::string file = "/music/Artist " + std::to_string(i % 100) + "/Album " +
+                               std::to_string(i % 7) + "/" + stem + ".mp3";
+      PlaylistAppend(file,
+                     shape == 0 ? file
+                     : shape == 1
+                         ? stem
+                         : "Artist " + std::to_string(i % 100) + " - Track " + std::to_string(i),
+                     -1);
+    }
+    bytes = static_cast<double>(HeapInUse() - before);
+  }
+  state.counters["bytes_per_entry"] = bytes / n;
+  state.counters["text_bytes_per_entry"] = static_cast<double>(playlist.entries.TextBytes()) / n;
+  PlaylistClear();
+}
+// 0: titles that are the names, 1: the names' stems, 2: titles of their own.
+BENCHMARK(BM_EntryBytes)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void FillLarge() {
   PlaylistClear();
   SeedRand(7);

@@ -249,9 +249,9 @@ TEST(EditorFormat, ByExtension) {
     PlaylistFormat format;
   };
   const Case cases[] = {
-      {"/a/list.m3u", PLAYLIST_FORMAT_M3U},    {"/a/list.PLS", PLAYLIST_FORMAT_PLS},
-      {"/a/list.Pls", PLAYLIST_FORMAT_PLS},    {"/a/list.txt", PLAYLIST_FORMAT_OTHER},
-      {"/a.pls/list", PLAYLIST_FORMAT_OTHER},  {"m3u", PLAYLIST_FORMAT_OTHER},
+      {"/a/list.m3u", PLAYLIST_FORMAT_M3U},   {"/a/list.PLS", PLAYLIST_FORMAT_PLS},
+      {"/a/list.Pls", PLAYLIST_FORMAT_PLS},   {"/a/list.txt", PLAYLIST_FORMAT_OTHER},
+      {"/a.pls/list", PLAYLIST_FORMAT_OTHER}, {"m3u", PLAYLIST_FORMAT_OTHER},
       {"/a/list.m3u8", PLAYLIST_FORMAT_M3U8}, {"/a/list.XSPF", PLAYLIST_FORMAT_XSPF},
   };
   for (const Case& c : cases) EXPECT_EQ(PlaylistFormatOf(c.name), c.format) << c.name;

@@ -171,6 +171,41 @@ TEST_F(PlaylistFiles, M3uLines) {
 
 // "ls > list.m3u" in a folder whose names are Latin-1 bytes: a line that is not UTF-8 names the
 // file it names on disk; a line naming nothing there is read as Latin-1 as before.
+// A list longer than the pieces it is read and written in: every line, the ones that straddle
+// a piece's end included, a last line without its line end and a byte-order mark, reads as the
+// whole text would; and the list saves back byte for byte, in M3U and M3U8.
+TEST_F(PlaylistFiles, LongM3uReadAndWrittenInPiecesKeepsEveryLine) {
+  std::string text = "\xEF\xBB\xBF";
+  std::vector<std::string> names;
+  for (int i = 0; i < 120000; ++i) {
+    // Lines of 60 to 99 bytes, so the piece ends fall in the middle of lines and of their CR LF.
+    names.push_back("/music/" + std::string(static_cast<size_t>(40 + i % 40), 'a' + i % 26) + "/" +
+                    std::to_string(i) + ".mp3");
+    text += names.back() + (i % 1000 == 7 ? "\n#comment\r\n" : "\r\n");
+  }
+  names.push_back("/music/last.mp3");
+  text += names.back();  // no line end
+  ASSERT_GT(text.size(), size_t{8} << 20) << "more than two pieces";
+  ASSERT_EQ(PlaylistLoadM3u(Make("long.m3u", text), PLAYLIST_APPEND), 0);
+  ASSERT_EQ(Files(), names);
+  EXPECT_EQ(playlist.entries.Title(5), names[5]) << "a missing file's title is its name";
+  std::string saved;
+  for (const std::string& n : names) saved += n + "\r\n";
+  ASSERT_EQ(PlaylistSaveM3u(dir + "/out.m3u"), 0);
+  EXPECT_TRUE(Read("out.m3u") == saved) << "the saved list differs";
+  playlist.entries.SetLength(1, 61);
+  ASSERT_EQ(PlaylistSaveM3u8(dir + "/out.m3u8"), 0);
+  const std::string m3u8 = Read("out.m3u8");
+  EXPECT_EQ(m3u8.compare(0, 8, "#EXTM3U\n"), 0);
+  EXPECT_NE(m3u8.find("\n#EXTINF:61," + names[1] + "\n" + names[1] + "\n"), std::string::npos);
+  EXPECT_EQ(m3u8.substr(m3u8.size() - 17), "\n/music/last.mp3\n");
+  PlaylistClear();
+  ASSERT_EQ(PlaylistSaveM3u(dir + "/empty.m3u"), 0);
+  EXPECT_EQ(Read("empty.m3u"), "");
+  ASSERT_EQ(PlaylistSaveM3u8(dir + "/empty.m3u8"), 0);
+  EXPECT_EQ(Read("empty.m3u8"), "#EXTM3U\n");
+}
+
 TEST_F(PlaylistFiles, M3uLineOfRawBytesNamesTheFileThatExists) {
   Make("caf\xe9.mp3", "audio");
   ASSERT_EQ(mkdir((dir + "/\xc4rger").c_str(), 0700), 0);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <set>
 #include <string>
 
@@ -126,6 +128,59 @@ TEST_F(PlaylistModel, StorageBlockGrowsGeometricallyAndShrinksBack) {
   EXPECT_EQ(playlist.entries.front().file, "/music/a.mp3");
   PlaylistSort(SORT_BY_TITLE);
   EXPECT_LE(playlist.entries.capacity(), bound);
+}
+
+// The texts in the arena: a title that the name gives takes no bytes, any other is kept as it
+// is; replaced and removed texts are dropped once they are most of the arena, and every entry
+// reads back the same after that, and after sorting and swapping.
+TEST_F(PlaylistModel, EntriesKeepTheirTextsInOneArena) {
+  struct Case {
+    const char* file;
+    const char* title;
+    size_t titleBytes;  // what the title adds to the arena
+  };
+  const Case cases[] = {
+      {"/m/dir/Song.Name.mp3", "/m/dir/Song.Name.mp3", 0},  // a missing file: the name
+      {"/m/dir/Song.Name.mp3", "Song.Name", 0},             // a present one: the stem
+      {"/m/dir/noext", "noext", 0},
+      {"/m/dir/Song.mp3", "Artist - Song", 13},  // from a tag
+      {"/m/dir/Song.mp3", "", 0},
+      {"http://radio.example/x.mp3", "http://radio.example/x.mp3", 0},
+      {"/m/dir/Song.mp3", "Song.mp3", 8},  // the name's last part with its extension
+  };
+  Fill({});
+  for (const Case& c : cases) {
+    const size_t before = playlist.entries.TextBytes();
+    ASSERT_EQ(PlaylistAppend(c.file, c.title, 7), 0);
+    const size_t i = playlist.entries.size() - 1;
+    EXPECT_EQ(playlist.entries.TextBytes() - before, std::strlen(c.file) + c.titleBytes) << c.title;
+    EXPECT_EQ(playlist.entries.Title(i), c.title);
+    EXPECT_EQ(playlist.entries.File(i), c.file);
+    EXPECT_EQ(playlist.entries.Length(i), 7);
+  }
+  // Many replacements of one title: the dead bytes are dropped, the others read the same.
+  const std::string big(1000, 'x');
+  for (int k = 0; k < 500; ++k) {
+    playlist.current = 3;
+    PlaylistReplaceCurrent(cases[3].file, big + std::to_string(k));
+  }
+  EXPECT_LT(playlist.entries.TextBytes(), size_t{64} * 1024 + 2 * big.size())
+      << "the arena was written afresh (it holds 500 KB without that)";
+  EXPECT_EQ(playlist.entries.Title(3), big + "499");
+  PlaylistSwap(0, 6);
+  PlaylistSort(SORT_BY_TITLE);
+  std::vector<std::string> titles;
+  for (size_t i = 0; i < playlist.entries.size(); ++i)
+    titles.emplace_back(playlist.entries.Title(i));
+  EXPECT_EQ(titles,
+            (std::vector<std::string>{"", "/m/dir/Song.Name.mp3", "http://radio.example/x.mp3",
+                                      "noext", "Song.mp3", "Song.Name", big + "499"}));
+  EXPECT_EQ(playlist.entries.File(3), std::string("/m/dir/noext"));
+  playlist.current = 0;
+  PlaylistRemoveCurrent();
+  EXPECT_EQ(playlist.entries.Title(0), std::string("/m/dir/Song.Name.mp3"));
+  EXPECT_EQ(playlist.entries.Title(4), std::string("Song.Name"));
+  EXPECT_EQ(playlist.entries.File(4), std::string("/m/dir/Song.Name.mp3"));
 }
 
 TEST_F(PlaylistModel, LinesAndLengths) {
