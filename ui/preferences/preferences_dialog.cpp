@@ -643,8 +643,10 @@ constexpr PageBuilder PAGE_BUILDERS[PREFS_PAGE_COUNT] = {
 }  // namespace
 
 int WavFolderDialog::Browse(QWidget* owner, std::string* path) {
+  // The browser starts in the folder chosen last.
   QString dir = QFileDialog::getExistingDirectory(
-      owner, "Select a directory for output .WAV files:", QString(), QFileDialog::ShowDirsOnly);
+      owner, "Select a directory for output .WAV files:", QString::fromUtf8(settings.wavOutputDir),
+      QFileDialog::ShowDirsOnly);
   if (dir.isEmpty()) return 0;
   *path = dir.toStdString();
   return 1;
@@ -683,6 +685,16 @@ PreferencesSheet::PreferencesSheet(QWidget* owner, int startPage) : QDialog(owne
     applyButton_->setEnabled(true);
     preferencesStartPage = index;
   });
+  // One size for every page, the largest page's: each is measured on a copy built and thrown
+  // away (the real page is built when first shown, and only those are applied).
+  QSize largest;
+  for (int i = 0; i < PREFS_PAGE_COUNT; ++i) {
+    QWidget holder;
+    auto* copy = new QWidget(&holder);  // a child, as the page is: its layout's margins
+    PAGE_BUILDERS[i](copy);
+    largest = largest.expandedTo(copy->sizeHint());
+  }
+  for (int i = 0; i < PREFS_PAGE_COUNT; ++i) tabs_->widget(i)->setMinimumSize(largest);
   if (startPage < 0 || startPage >= PREFS_PAGE_COUNT) startPage = 0;
   ShowPage(startPage);
   ApplyDialogStyle(*this);  // pages built later are caught when the sheet lays them out

@@ -10,6 +10,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -358,6 +359,43 @@ TEST_F(Preferences, TheOutputPageListsRealOutputsByTheirStoredNumbers) {
   }
   SetAudioBackend(nullptr);
   UseSimAudio(true);
+}
+
+// The sheet keeps one size whichever page shows (it changed its height on every page), and each
+// page fits it.
+TEST_F(Preferences, TheSheetKeepsOneSizeOnEveryPage) {
+  PreferencesSheet sheet(nullptr, 0);
+  sheet.show();
+  QApplication::processEvents();
+  const QSize size = sheet.size();
+  for (int i = 0; i < PREFS_PAGE_COUNT; ++i) {
+    SCOPED_TRACE(i);
+    sheet.Tabs()->setCurrentIndex(i);
+    QApplication::processEvents();
+    EXPECT_EQ(sheet.size(), size);
+    QWidget* page = sheet.Tabs()->widget(i);
+    EXPECT_LE(page->sizeHint().height(), page->height());
+    EXPECT_LE(page->sizeHint().width(), page->width());
+  }
+}
+
+// The WAV folder browser starts in the folder chosen last.
+TEST_F(Preferences, TheWavFolderBrowserStartsInTheLastFolder) {
+  const std::string dir = std::filesystem::temp_directory_path() / "plovex-wav-last";
+  std::filesystem::create_directories(dir);
+  SetSettingsText(settings.wavOutputDir, dir + "/");
+  QString shown;
+  QTimer::singleShot(0, [&] {
+    auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (d == nullptr) return;
+    shown = d->directory().absolutePath();
+    d->reject();
+  });
+  WavFolderDialog browser;
+  std::string chosen;
+  EXPECT_EQ(browser.Browse(nullptr, &chosen), 0);
+  EXPECT_EQ(shown.toStdString(), dir);
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(Preferences, PagesNeverShownAreNotApplied) {
