@@ -38,6 +38,16 @@ TEST(AboutBox, PagesTextsAndLinks) {
     ASSERT_NE(edit, nullptr) << name;
     EXPECT_TRUE(edit->isReadOnly());
     EXPECT_GT(edit->toPlainText().size(), 500) << name;
+    // The box wraps the prose alone: a hard break inside a paragraph ends lines half-way once
+    // the box wraps too ("from the international" / "standards"). Only list items ("- ...") and
+    // indented examples start a line of their own.
+    EXPECT_EQ(edit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    const QStringList lines = edit->toPlainText().split('\n');
+    for (int i = 1; i < lines.size(); ++i) {
+      if (lines[i].isEmpty() || lines[i - 1].isEmpty()) continue;
+      EXPECT_TRUE(lines[i].startsWith("- ") || lines[i].startsWith(" "))
+          << name << ": " << lines[i].toStdString();
+    }
   }
   EXPECT_TRUE(sheet.findChild<QPlainTextEdit*>("decoderCredits")
                   ->toPlainText()
