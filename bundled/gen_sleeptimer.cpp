@@ -9,6 +9,7 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -169,13 +170,23 @@ void Configure() {
   auto* minutes = new QDoubleSpinBox;
   minutes->setRange(1, MINUTES_MAX);
   minutes->setDecimals(0);
-  minutes->setSuffix(" minutes");
+  // "1 minute", "2 minutes".
+  QObject::connect(minutes, &QDoubleSpinBox::valueChanged, minutes,
+                   [minutes](double v) { minutes->setSuffix(v == 1 ? " minute" : " minutes"); });
+  // The arrows drawn dark on the button face: the dark dialog's light text drew them white on
+  // white.
+  QPalette arrows = minutes->palette();
+  arrows.setColor(QPalette::Button, QColor(181, 181, 189));
+  arrows.setColor(QPalette::ButtonText, Qt::black);
+  arrows.setColor(QPalette::WindowText, Qt::black);
+  minutes->setPalette(arrows);
   auto* action = new QComboBox;
   for (const char* name : ACTION_NAMES) action->addItem(name);
   auto* withPlayer = new QCheckBox("Start the timer whenever Plovex starts");
   {
     std::lock_guard<std::mutex> hold(g_timer.lock);
     minutes->setValue(g_timer.minutes);
+    minutes->setSuffix(minutes->value() == 1 ? " minute" : " minutes");
     action->setCurrentIndex(g_timer.action);
     withPlayer->setChecked(g_timer.withPlayer);
   }
