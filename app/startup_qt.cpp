@@ -138,7 +138,6 @@ void WireWindowFrontend() {
   pieces.pluginFrontEnd = &TheWindowPluginFrontEnd();
   pieces.pluginPage = &ThePluginPage();
   pieces.eqPresetEvents = &EqWindowPresetEvents();
-  pieces.eqWindow = &MainWindowEqHost();
   pieces.editor = &MainWindowEditorHost();
   pieces.mainWindowHost = &host;
   pieces.mpris = &mpris;

@@ -69,7 +69,6 @@ void WirePlayer(const PlayerPieces& p) {
   SetPluginFrontEnd(p.pluginFrontEnd);
   SetPluginPageHost(p.pluginPage);
   SetEqPresetEvents(p.eqPresetEvents);
-  SetEqWindowHost(p.eqWindow);
   SetEditorHost(p.editor);
   SetMainWindowHost(p.mainWindowHost);
   SetMprisHost(p.mpris);
@@ -91,7 +90,6 @@ void UnwirePlayer() {
   SetPluginFrontEnd(nullptr);
   SetPluginPageHost(nullptr);
   SetEqPresetEvents(nullptr);
-  SetEqWindowHost(nullptr);
   SetEditorHost(nullptr);
   SetMainWindowHost(nullptr);
   SetMprisHost(nullptr);

@@ -10,7 +10,6 @@ class CommandWindow;
 class EditorHost;
 class EngineShell;
 class EqPresetEvents;
-class EqWindowHost;
 class MainWindowHost;
 class MprisHost;
 class NetworkStreamHost;
@@ -44,7 +43,6 @@ struct PlayerPieces {
   PluginFrontEnd* pluginFrontEnd = nullptr;    // the plug-ins' parent window and fault box
   PluginPageHost* pluginPage = nullptr;        // the plug-in host behind the preferences page
   EqPresetEvents* eqPresetEvents = nullptr;    // the equalizer window following a preset
-  EqWindowHost* eqWindow = nullptr;            // the equalizer window's view of the main window
   EditorHost* editor = nullptr;                // the playlist editor's view of the main window
   MainWindowHost* mainWindowHost = nullptr;    // the start-up behind the main window
   MprisHost* mpris = nullptr;                  // the player as the media controls see it

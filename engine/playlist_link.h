@@ -1,4 +1,5 @@
-// The engine's few calls into the playlist and the equalizer presets, in one place.
+// The engine's few compound calls into the playlist and the equalizer presets, in one place: an
+// ordinary helper, not a seam (the engine sits above both and calls them directly).
 #pragma once
 
 #include <string>

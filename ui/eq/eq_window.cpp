@@ -15,14 +15,16 @@
 #include <QVBoxLayout>
 
 #include "commands/command_table.h"
+#include "commands/window_registry.h"
 #include "engine/engine_settings.h"
+#include "engine/engine_shell.h"
 #include "eq/eq_presets.h"
-#include "platform/seam.h"
 #include "platform/text.h"
 #include "settings/settings.h"
 #include "ui/dialogs/dialog_style.h"
 #include "ui/editor/playlist_editor_window.h"
 #include "ui/eq/eq_preset_dialog.h"
+#include "ui/main/main_window.h"
 #include "ui/main/window_docking.h"
 
 namespace plovex {
@@ -49,13 +51,6 @@ constexpr PresetMenuItem SAVE_MENU[] = {{EQ_SAVE_PRESET, "&Preset..."},
 constexpr PresetMenuItem DELETE_MENU[] = {{EQ_DELETE_PRESET, "&Preset..."},
                                           {EQ_DELETE_AUTOLOAD, "&MPx setting..."}};
 
-Seam<EqWindowHost, SilentEqWindowHost>& TheHost() {
-  static Seam<EqWindowHost, SilentEqWindowHost> seam;
-  return seam;
-}
-EqWindowHost& Host() {
-  return TheHost().Get();
-}
 std::string lastPresetName = "Default";
 
 class EqWindow;
@@ -70,7 +65,7 @@ const std::string& AutoloadLibrary() {
   return settingsFiles.autoload;
 }
 std::string CurrentKey() {
-  return AutoLoadKey(Host().CurrentFile());
+  return AutoLoadKey(CurrentShellTexts().currentFile);
 }
 
 class EqWindow : public QDialog {
@@ -196,7 +191,7 @@ class EqWindow : public QDialog {
   void done(int) override { close(); }
   void keyPressEvent(QKeyEvent* e) override {
     if (const int id = OtherWindowCommand(e)) {
-      Host().SendCommand(id);
+      SendMainCommand(id);  // the main window runs the other windows' keys
       return;
     }
     QDialog::keyPressEvent(e);
@@ -242,7 +237,7 @@ class EqWindow : public QDialog {
     // then (close and open in one go, as the preferences do) makes a new one instead of raising it.
     if (plovex::window == this) plovex::window.clear();
     settings.eqShown = 0;
-    Host().ShownChanged(false);
+    SecondaryWindowShown(CMD_EQ_WINDOW, false);
   }
 
   QSlider* band_[10] = {};
@@ -273,10 +268,6 @@ class SlidersFollowPresets final : public EqPresetEvents {
  public:
   void PresetLoaded() override { RefreshEqWindow(); }
 };
-
-void SetEqWindowHost(EqWindowHost* h) {
-  TheHost().Set(h);
-}
 
 EqPresetEvents& EqWindowPresetEvents() {
   static SlidersFollowPresets sliders;
@@ -312,8 +303,8 @@ void RefreshEqWindow() {
 void OpenEqWindow() {
   if (!window) {
     settings.eqShown = 1;
-    Host().ShownChanged(true);
-    QWidget* owner = settings.mainIsParent ? Host().MainWindow() : nullptr;
+    SecondaryWindowShown(CMD_EQ_WINDOW, true);
+    QWidget* owner = settings.mainIsParent ? MainWindowWidget() : nullptr;
     window = new EqWindow(owner);
     window->adjustSize();
     const QPoint place = PlaceOrDocked(settings.eqX, settings.eqY, EditorWindow());

@@ -23,34 +23,6 @@ enum : int {
   EQ_DELETE_AUTOLOAD = 40180,
 };
 
-// What the window needs of the rest of the player. Until a host is set a silent default
-// answers: no owner, no current file, and nothing follows the window's state.
-class EqWindowHost {
- public:
-  virtual ~EqWindowHost() = default;
-  // The main window, owner of the equalizer while mainIsParent is on; null for none.
-  virtual QWidget* MainWindow() = 0;
-  // The window opened or closed (eqShown is already set): the check mark of the menu item and
-  // the main window's equalizer button follow.
-  virtual void ShownChanged(bool shown) = 0;
-  // The current entry's file name, whose key the auto-load commands use.
-  virtual std::string CurrentFile() = 0;
-  // A key of the other windows' table (Alt+E, Alt+G, Ctrl+Tab) was pressed in the window: its
-  // command goes to the main window.
-  virtual void SendCommand(int id) = 0;
-};
-
-// The equalizer without a main window: no owner, no current file, and nothing follows the
-// window's state.
-class SilentEqWindowHost final : public EqWindowHost {
- public:
-  QWidget* MainWindow() override { return nullptr; }
-  void ShownChanged(bool) override {}
-  std::string CurrentFile() override { return {}; }
-  void SendCommand(int) override {}
-};
-// The host in force, wired by WirePlayer; null puts the silent default back. UI thread.
-void SetEqWindowHost(EqWindowHost* host);
 // What makes an open window's sliders follow every preset loaded (the auto-load on play too);
 // WirePlayer wires it as the preset libraries' events.
 class EqPresetEvents;

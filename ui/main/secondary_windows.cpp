@@ -69,15 +69,6 @@ class JumpToFileWindow : public SecondaryWindow {
   int Open() override { return JumpToFileDialog(MainWindowWidget()); }
 };
 
-// The equalizer's view of the main window.
-class EqWindowOfMain : public EqWindowHost {
- public:
-  QWidget* MainWindow() override { return MainWindowWidget(); }
-  void ShownChanged(bool shown) override { SecondaryWindowShown(CMD_EQ_WINDOW, shown); }
-  std::string CurrentFile() override { return CurrentShellTexts().currentFile; }
-  void SendCommand(int id) override { SendMainCommand(id); }
-};
-
 // "View File Info" (Alt+3, the clutterbar's I, a double click on the song title): the tag editor
 // for the current entry; the titles follow a saved or removed tag.
 class FileInfoBox : public SecondaryWindow {
@@ -92,11 +83,6 @@ class FileInfoBox : public SecondaryWindow {
 };
 
 }  // namespace
-
-EqWindowHost& MainWindowEqHost() {
-  static EqWindowOfMain host;
-  return host;
-}
 
 void RegisterSecondaryWindows() {
   static PreferencesWindow preferences;

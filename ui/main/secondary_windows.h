@@ -7,8 +7,4 @@ namespace plovex {
 // Registers every secondary window; the start-up calls it once, before the main window exists.
 void RegisterSecondaryWindows();
 
-// The equalizer window's view of the main window; the start-up hands it to WirePlayer.
-class EqWindowHost;
-EqWindowHost& MainWindowEqHost();
-
 }  // namespace plovex

@@ -19,26 +19,37 @@
 
 #include <functional>
 
+#include "commands/command_dispatch.h"
+#include "commands/command_table.h"
+#include "commands/window_registry.h"
+#include "engine/engine_shell.h"
 #include "eq/eq_presets.h"
 #include "eq/equalizer.h"
 #include "settings/settings.h"
+#include "tests/commands/quiet_command_window.h"
 #include "tests/ui/eq/eq_window_probes.h"
 #include "tests/ui/next_modal.h"
+#include "ui/main/main_window.h"
 
 namespace plovex {
 namespace {
 
 int shownChanges = 0;
 std::vector<int> sentCommands;
-std::string currentFile;
+const std::string currentFile = "/music/Some Song.mp3";
 
-struct TestHost : EqWindowHost {
-  QWidget* MainWindow() override { return nullptr; }
-  void ShownChanged(bool) override { ++shownChanges; }
-  void SendCommand(int id) override { sentCommands.push_back(id); }
-  std::string CurrentFile() override { return currentFile; }
+// The registry's check mark of the equalizer's command follows the window: each change counted.
+struct CheckCounter : QuietCommandWindow {
+  void SetCheck(int id, int) override {
+    if (id == CMD_EQ_WINDOW) ++shownChanges;
+  }
 };
-TestHost host;
+CheckCounter checks;
+// The commands the window hands to the main window (there is none: they go no further).
+struct SentCommands : MainCommandWatch {
+  void Dispatching(int id) override { sentCommands.push_back(id); }
+};
+SentCommands sent;
 
 QWidget* Eq() {
   return EqWindowWidget();
@@ -77,14 +88,21 @@ class EqWindowTest : public ::testing::Test {
     LastPresetName() = "Default";
     shownChanges = 0;
     sentCommands.clear();
-    currentFile = "/music/Some Song.mp3";
-    SetEqWindowHost(&host);
+    CurrentShellTexts().currentFile = currentFile;
+    ClearSecondaryWindows();
+    RegisterSecondaryWindow(
+        {CMD_EQ_WINDOW, &TheEqWindow(), &Settings::eqShown, true, MAIN_BUTTON_EQ});
+    SetCommandWindow(&checks);
+    SetMainCommandWatch(&sent);
     SetEqPresetEvents(&EqWindowPresetEvents());
   }
   void TearDown() override {
     if (EqWindowOpen()) ToggleEqWindow();
-    SetEqWindowHost(nullptr);
     SetEqPresetEvents(nullptr);
+    SetMainCommandWatch(nullptr);
+    SetCommandWindow(nullptr);
+    ClearSecondaryWindows();
+    CurrentShellTexts() = ShellTexts();
     QApplication::processEvents();
     std::system(("rm -rf '" + dir + "'").c_str());
     settings = DefaultSettings();
@@ -326,6 +344,7 @@ TEST_F(EqWindowTest, ASaveThatCannotBeWrittenSaysSo) {
 
 TEST_F(EqWindowTest, AltGAltEAndCtrlTabGoToTheMainWindow) {
   Open();
+  ClearSecondaryWindows();  // the keys' commands reach the dispatcher, which has no window for them
   Press(Band(0), Qt::Key_G, Qt::AltModifier);
   Press(Band(0), Qt::Key_E, Qt::AltModifier);
   Press(Band(0), Qt::Key_Tab, Qt::ControlModifier);

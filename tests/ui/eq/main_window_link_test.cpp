@@ -48,7 +48,6 @@ class MainWindowLink : public ::testing::Test {
     settings.eqY = 200;
     SetEngineShell(&MainWindowShell());
     SetCommandWindow(&MainWindowCommands());
-    SetEqWindowHost(&MainWindowEqHost());
     SetEqPresetEvents(&EqWindowPresetEvents());
     RegisterSecondaryWindows();
     if (!MainWindowExists()) CreateMainWindow();
@@ -59,7 +58,6 @@ class MainWindowLink : public ::testing::Test {
     QApplication::processEvents();
     PlaylistClear();
     CurrentShellTexts() = ShellTexts();
-    SetEqWindowHost(nullptr);
     SetEqPresetEvents(nullptr);
   }
 };
