@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -348,6 +349,39 @@ std::function<void()> BuildOutputPage(QWidget* page) {
                      static_cast<QWidget*>(alternate), static_cast<QWidget*>(interpolation),
                      static_cast<QWidget*>(quality)})
     v->addWidget(w);
+
+  // Gapless playback and ReplayGain, read when a track starts.
+  auto* playback = new QGroupBox("Playback");
+  auto* grid = new QGridLayout(playback);
+  auto* gapless =
+      Box("&Gapless playback (no gap between tracks; LAME files lose their encoder padding)",
+          "gapless", settings.gapless);
+  grid->addWidget(gapless, 0, 0, 1, 2);
+  grid->addWidget(new QLabel("ReplayGain:"), 1, 0);
+  auto* gainMode = new QComboBox;
+  gainMode->setObjectName("replayGainMode");
+  gainMode->addItems(
+      {"Off", "Track gain", "Album gain", "Album gain when the tracks around share the album"});
+  gainMode->setCurrentIndex(settings.replayGainMode);
+  grid->addWidget(gainMode, 1, 1);
+  auto decibels = [](const char* name, int value) {
+    auto* b = new QSpinBox;
+    b->setObjectName(name);
+    b->setRange(-15, 15);
+    b->setSuffix(" dB");
+    b->setValue(value);
+    return b;
+  };
+  auto* preamp = decibels("replayGainPreampDb", settings.replayGainPreampDb);
+  auto* noGain = decibels("replayGainNoGainDb", settings.replayGainNoGainDb);
+  grid->addWidget(new QLabel("Pre-amp for files with ReplayGain:"), 2, 0);
+  grid->addWidget(preamp, 2, 1);
+  grid->addWidget(new QLabel("Gain for files without:"), 3, 0);
+  grid->addWidget(noGain, 3, 1);
+  auto* noClip = Box("&Prevent clipping (by the peak the tags give)", "replayGainNoClip",
+                     settings.replayGainNoClip);
+  grid->addWidget(noClip, 4, 0, 1, 2);
+  v->addWidget(playback);
   v->addWidget(new QLabel("Note: most output settings take effect with the next track."));
   v->addStretch(1);
 
@@ -364,6 +398,11 @@ std::function<void()> BuildOutputPage(QWidget* page) {
     StoreSetting(settings.altVolumeMethod, alternate->isChecked() ? 1 : 0);
     StoreSetting(settings.timeInterpolation, interpolation->isChecked() ? 1 : 0);
     StoreSetting(settings.extraHighQuality, quality->isChecked() ? 1 : 0);
+    StoreSetting(settings.gapless, gapless->isChecked() ? 1 : 0);
+    StoreSetting(settings.replayGainMode, std::clamp(gainMode->currentIndex(), 0, 3));
+    StoreSetting(settings.replayGainPreampDb, preamp->value());
+    StoreSetting(settings.replayGainNoGainDb, noGain->value());
+    StoreSetting(settings.replayGainNoClip, noClip->isChecked() ? 1 : 0);
     Transport().SetVolume(settings.volume);
     Transport().SetBalance(settings.balance);
     CurrentCommandWindow().SetCheck(CMD_EXTRA_HIGH_QUALITY, settings.extraHighQuality);

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
@@ -212,6 +213,28 @@ TEST_F(Preferences, EachPageShowsItsFieldsAndStoresThemBack) {
          EXPECT_EQ(settings.output8Bit, 1);
          EXPECT_EQ(settings.halfRate, 1);
          EXPECT_EQ(settings.extraHighQuality, 1);
+       }},
+      {"gapless playback and ReplayGain", PREFS_PAGE_OUTPUT,
+       [] { settings.replayGainNoGainDb.Set(-3); },
+       [](PreferencesSheet& s) {
+         EXPECT_TRUE(BoxOf(s, "gapless")->isChecked());
+         EXPECT_EQ(Find<QComboBox>(s, "replayGainMode")->currentIndex(), 0);
+         EXPECT_EQ(Find<QSpinBox>(s, "replayGainNoGainDb")->value(), -3);
+         EXPECT_TRUE(BoxOf(s, "replayGainNoClip")->isChecked());
+       },
+       [](PreferencesSheet& s) {
+         BoxOf(s, "gapless")->setChecked(false);
+         Find<QComboBox>(s, "replayGainMode")->setCurrentIndex(3);
+         Find<QSpinBox>(s, "replayGainPreampDb")->setValue(20);  // held at +15
+         Find<QSpinBox>(s, "replayGainNoGainDb")->setValue(-6);
+         BoxOf(s, "replayGainNoClip")->setChecked(false);
+       },
+       [] {
+         EXPECT_EQ(settings.gapless, 0);
+         EXPECT_EQ(settings.replayGainMode, REPLAYGAIN_ALBUM_AUTO);
+         EXPECT_EQ(settings.replayGainPreampDb, 15);
+         EXPECT_EQ(settings.replayGainNoGainDb, -6);
+         EXPECT_EQ(settings.replayGainNoClip, 0);
        }},
       {"file buffer: 9 blocks is 1.9 s, 0.1 s is 3 blocks", PREFS_PAGE_BUFFERING, [] {},
        [](PreferencesSheet& s) {
