@@ -12,6 +12,7 @@
 
 #include "decoder/lame_tag.h"
 #include "decoder/stream_walk.h"
+#include "decoder/tag_frame_facts.h"
 #include "tests/decoder/encoded_files.h"
 
 namespace plovex {
@@ -95,6 +96,15 @@ TEST(GaplessFiles, LameFilesDecodeToTheEncodersInputLength) {
     const int perFrame = c.rate >= 32000 ? 1152 : 576;
     const int64_t coded = int64_t{trimmed->walk.vbr.frames} * perFrame;
     EXPECT_EQ(coded, lame.encoderDelay + c.samples + lame.padding);
+    // The facts the File Info box shows.
+    TagFrameFacts facts;
+    ASSERT_TRUE(ReadTagFrameFacts(bytes.data(), static_cast<int32_t>(bytes.size()), &facts));
+    EXPECT_EQ(facts.variable, c.method == LAME_METHOD_CBR ? 0 : 1);
+    EXPECT_EQ(facts.samples, c.samples);
+    EXPECT_EQ(facts.sampleRate, c.rate);
+    EXPECT_NEAR(facts.seconds, double(c.samples) / c.rate, 1e-9);
+    EXPECT_GT(facts.averageKbps, 0);
+    EXPECT_EQ(facts.lame.encoderDelay, lame.encoderDelay);
     ASSERT_TRUE(trimmed->trim.active);
     EXPECT_EQ(GaplessSamples(trimmed->trim), c.samples);
     EXPECT_EQ(trimmed->pcm.size(), size_t(c.samples) * c.channels);
@@ -131,6 +141,11 @@ TEST(GaplessFiles, WithoutAnExtensionThatChecksOutNothingIsCut) {
   EXPECT_FALSE(damaged->walk.vbr.lame.crcOk);
   EXPECT_FALSE(damaged->trim.active);
   EXPECT_EQ(damaged->pcm.size(), size_t(damaged->walk.vbr.frames) * 1152 * 2);
+  TagFrameFacts facts;
+  ASSERT_TRUE(ReadTagFrameFacts(bytes.data(), static_cast<int32_t>(bytes.size()), &facts));
+  EXPECT_EQ(facts.samples, int64_t{damaged->walk.vbr.frames} * 1152);  // the frames' length
+  const std::vector<uint8_t> bareBytes = testing::FileBytes(bare);
+  EXPECT_FALSE(ReadTagFrameFacts(bareBytes.data(), static_cast<int32_t>(bareBytes.size()), &facts));
 
   const auto untagged = Decode(testing::FileBytes(bare), true);
   ASSERT_EQ(untagged->opened, WALK_OPENED);
