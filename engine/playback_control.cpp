@@ -204,14 +204,18 @@ HeldOutput& Held() {
 }
 
 constexpr int HELD_POLL_MS = 20;
-// The longest a start waits for a held output of another format to play out before closing it.
+// The longest a start (or the exit) waits for a held output to play out before closing it.
 constexpr int HELD_DRAIN_LIMIT_MS = 3000;
 
 bool TakeHeldOutput();
 
-// At exit a held output is closed before the output's own record goes (its writer thread with it).
+// At exit a held output plays out (the end of the list's last half second) and is closed before
+// the output's own record goes, its writer thread with it.
 void CloseHeldOutputAtExit() {
-  if (TakeHeldOutput()) OutputClose();
+  if (!TakeHeldOutput()) return;
+  for (int waited = 0; OutputIsPlaying() && waited < HELD_DRAIN_LIMIT_MS; waited += HELD_POLL_MS)
+    SleepMs(HELD_POLL_MS);
+  OutputClose();
 }
 
 void HoldOutput() {

@@ -3,6 +3,8 @@
 // not check out decode whole, as do files without one.
 #include "decoder/gapless_trim.h"
 
+#include "decoder/decoder_reset.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -152,6 +154,72 @@ TEST(GaplessFiles, WithoutAnExtensionThatChecksOutNothingIsCut) {
   EXPECT_EQ(untagged->walk.vbr.kind, VBR_NONE);
   EXPECT_FALSE(untagged->trim.active);
   EXPECT_EQ(untagged->pcm.size() % (1152 * 2), 0u);
+}
+
+// A seek is a jump to a frame: the samples that follow are those of the whole trimmed decode at
+// that frame's place (its untrimmed time less the trim), once the decoder's memory has filled
+// again after the jump (a few frames).
+TEST(GaplessFiles, AfterASeekTheSamplesAreThoseOfTheirPlace) {
+  if (!testing::HaveEncoders()) GTEST_SKIP() << "sox and lame are not installed";
+  testing::ScratchDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::string wav = Tone(dir.path(), "tone", 44100, 2, 200000);
+  ASSERT_FALSE(wav.empty());
+  const std::string mp3 = testing::EncodeWithLame(dir.path(), "tone", wav, "-b 128");
+  ASSERT_FALSE(mp3.empty());
+  const std::vector<uint8_t> bytes = testing::FileBytes(mp3);
+  const auto whole = Decode(bytes, true);
+  ASSERT_TRUE(whole->trim.active);
+  // Where each audio frame starts.
+  std::vector<const uint8_t*> starts;
+  {
+    auto state = std::make_unique<DecoderState>();
+    StreamWalk walk;
+    ASSERT_EQ(OpenStreamWalk(*state, walk, bytes.data(), static_cast<int32_t>(bytes.size())),
+              WALK_OPENED);
+    starts.push_back(walk.window.readPos - 4);
+    while (WalkStep(*state, walk) == 0) starts.push_back(walk.window.readPos - 4);
+  }
+  for (const int target : {0, 1, 40, 150}) {
+    SCOPED_TRACE(target);
+    struct Seeked {
+      StreamWalk walk;
+      GaplessTrim trim;
+      std::vector<std::pair<int64_t, int16_t>> samples;  // place in the trimmed audio, value
+    } s;
+    auto state = std::make_unique<DecoderState>();
+    ASSERT_EQ(OpenStreamWalk(*state, s.walk, bytes.data(), static_cast<int32_t>(bytes.size())),
+              WALK_OPENED);
+    ApplyWalkSettings(*state, s.walk, WalkSettings{});
+    s.trim = GaplessTrimFor(s.walk);
+    // The jump, as the file decode thread makes it.
+    ResetDecoder(*state, true);
+    s.walk.window.readPos = starts[target];
+    s.walk.frameCounter = target;
+    state->inSync = 0;
+    state->hooks.context = &s;
+    state->hooks.emitGranule = [](void* c, DecoderState& d, int, int half) {
+      auto& k = *static_cast<Seeked*>(c);
+      int32_t first = 0;
+      const int32_t n = GaplessKeep(k.trim, k.walk, d, half, &first);
+      const int64_t place = int64_t{k.walk.frameCounter} * 1152 + half * 576 + first - k.trim.begin;
+      for (int32_t i = 0; i < n * 2; ++i)
+        k.samples.emplace_back(place * 2 + i, d.pcmGranule[first * 2 + i]);
+    };
+    while (WalkStep(*state, s.walk) == 0) {
+    }
+    ASSERT_FALSE(s.samples.empty());
+    EXPECT_GE(s.samples.front().first,
+              std::max<int64_t>(0, int64_t{target} * 1152 - s.trim.begin) * 2);
+    EXPECT_EQ(s.samples.back().first + 1, int64_t(whole->pcm.size()));
+    size_t compared = 0;
+    for (const auto& [place, value] : s.samples) {
+      if (place < (int64_t{target} + 4) * 1152 * 2) continue;  // the memory fills again
+      ASSERT_EQ(value, whole->pcm[size_t(place)]) << "at " << place;
+      ++compared;
+    }
+    EXPECT_GT(compared, 10000u);
+  }
 }
 
 // The fields of the extension as they sit in the frame, each case one field changed and the
