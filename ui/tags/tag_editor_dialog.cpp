@@ -27,7 +27,7 @@ namespace {
 // ID3v2 texts have no fixed width; these keep a line of the editor readable.
 constexpr int V2_TEXT_LIMIT = 250;
 constexpr int TRACK_LIMIT = 7;  // "123/456"
-constexpr int COVER_PIXELS = 160;
+constexpr int COVER_PIXELS = 128;
 
 QString Text(const std::string& s) {
   return QString::fromStdString(s);
@@ -140,7 +140,11 @@ int TagEditorDialog(QWidget* owner, const std::string& file) {
   infoText->setObjectName("tagInfo");
   infoText->setReadOnly(true);
   infoText->setPlainText(QString::fromStdString(info.infoText).replace("\r\n", "\n"));
-  infoText->setMinimumWidth(180);
+  // Every line of a LAME file's text (about twenty) without scrolling.
+  infoText->setLineWrapMode(QPlainTextEdit::NoWrap);
+  infoText->setMinimumWidth(
+      infoText->fontMetrics().horizontalAdvance("Delay: 0000, padding: 0000 samples") + 24);
+  infoText->setMinimumHeight(infoText->fontMetrics().lineSpacing() * 20);
   groupLayout->addWidget(infoText);
   if (info.id3v2Major > 0) {
     if (QLabel* cover = CoverLabel(group, file)) groupLayout->addWidget(cover);
