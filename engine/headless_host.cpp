@@ -1,7 +1,6 @@
 #include "engine/headless_host.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 
 namespace plovex {
@@ -12,8 +11,8 @@ struct Host {
   std::mutex lock;
   HeadlessRecord record;
   bool printBoxes = false;
-  std::atomic<int (*)()> pollEscape{nullptr};
-  std::atomic<void (*)(int)> visTimer{nullptr};
+  std::function<int()> pollEscape;    // under lock
+  std::function<void(int)> visTimer;  // under lock
 };
 
 Host& H() {
@@ -87,14 +86,20 @@ class HeadlessShell : public EngineShell {
     t.erase(std::remove(t.begin(), t.end(), id), t.end());
   }
   void SetVisTimer(int mode) override {
+    std::function<void(int)> handler;
     {
       std::lock_guard<std::mutex> l(H().lock);
       H().record.visTimerMode = mode;
+      handler = H().visTimer;
     }
-    if (void (*handler)(int) = H().visTimer.load()) handler(mode);
+    if (handler) handler(mode);
   }
   int PollEscape() override {
-    int (*poll)() = H().pollEscape.load();
+    std::function<int()> poll;
+    {
+      std::lock_guard<std::mutex> l(H().lock);
+      poll = H().pollEscape;
+    }
     return poll ? poll() : 0;
   }
   void RefreshPlaylistEditor() override {
@@ -112,9 +117,9 @@ EngineShell& ResetHeadlessHost(bool printBoxes) {
     std::lock_guard<std::mutex> l(H().lock);
     H().record = HeadlessRecord{};
     H().printBoxes = printBoxes;
+    H().pollEscape = nullptr;
+    H().visTimer = nullptr;
   }
-  H().pollEscape = nullptr;
-  H().visTimer = nullptr;
   return headlessShell;
 }
 
@@ -130,12 +135,14 @@ std::vector<HeadlessPosted> HeadlessTakePosted() {
   return out;
 }
 
-void HeadlessSetVisTimerHandler(void (*handler)(int)) {
-  H().visTimer = handler;
+void HeadlessSetVisTimerHandler(std::function<void(int)> handler) {
+  std::lock_guard<std::mutex> l(H().lock);
+  H().visTimer = std::move(handler);
 }
 
-void HeadlessSetPollEscape(int (*poll)()) {
-  H().pollEscape = poll;
+void HeadlessSetPollEscape(std::function<int()> poll) {
+  std::lock_guard<std::mutex> l(H().lock);
+  H().pollEscape = std::move(poll);
 }
 
 void HeadlessClear() {

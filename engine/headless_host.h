@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -56,9 +57,9 @@ std::vector<HeadlessPosted> HeadlessTakePosted();
 // Clears the record.
 void HeadlessClear();
 // What PollEscape answers (a stream's start waiting on the UI thread); null: 0, as the default.
-void HeadlessSetPollEscape(int (*poll)());
+void HeadlessSetPollEscape(std::function<int()> poll);
 // What SetVisTimer also does besides recording the mode (a benchmark runs the real timer); null:
 // nothing.
-void HeadlessSetVisTimerHandler(void (*handler)(int mode));
+void HeadlessSetVisTimerHandler(std::function<void(int mode)> handler);
 
 }  // namespace plovex
