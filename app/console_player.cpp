@@ -22,7 +22,7 @@ int RunConsolePlayer(const std::vector<std::string>& names) {
   if (StartupOpenRemote(&remoteFailure) != 0) ConsolePrintMessage(remoteFailure.c_str(), "Warning");
   ConsoleUseRemote(startup.serverOpen ? &startup.server : nullptr);
   // The command line's names, with the play-first request as the main window would get it.
-  StartupOpenCommandLine(nullptr, [] { ConsolePlayFirst(); });
+  StartupOpenCommandLine(nullptr, [] { ConsolePlayFirst(); }, ConsoleNothingAdded);
   StartupFinish();
   const int code =
       ConsoleRun(startup.serverOpen ? &startup.server : nullptr,

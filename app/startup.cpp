@@ -124,15 +124,19 @@ int OpenRemote(std::string* failure) {
 
 }  // namespace
 
-void OpenCommandLine(const std::string& text) {
+void OpenCommandLine(const std::string& text,
+                     const std::function<void(const std::string&)>& nothingAdded) {
   for (const std::string& name : SplitCommandLine(text)) {
+    const int32_t before = PlaylistCount();
     PlaylistAddAny(name, PLAYLIST_REPLACE_PLAY, false);
     if (PlaylistAddStopped()) break;  // Stop or exit during the add: the rest is left out
+    if (nothingAdded && PlaylistCount() == before) nothingAdded(name);
   }
 }
 
 void StartupOpenCommandLine(const std::function<void()>& refreshEditor,
-                            const std::function<void()>& playFirst) {
+                            const std::function<void()>& playFirst,
+                            const std::function<void(const std::string&)>& nothingAdded) {
   ShellTexts& texts = CurrentShellTexts();
   if (startup.commandLine.empty()) {
     if (settings.shuffle) PlaylistShuffleStep(SHUFFLE_RESTART);
@@ -141,7 +145,7 @@ void StartupOpenCommandLine(const std::function<void()>& refreshEditor,
   }
   bool addOnly = false;
   std::string rest(StripAddSwitch(startup.commandLine, &addOnly));
-  OpenCommandLine(rest);
+  OpenCommandLine(rest, nothingAdded);
   if (refreshEditor) refreshEditor();
   if (settings.shuffle) PlaylistShuffleStep(SHUFFLE_RESTART);
   PlaylistGetCurrent(&texts.currentFile, &texts.currentTitle);

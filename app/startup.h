@@ -58,11 +58,14 @@ int StartupOpenRemote(std::string* failure = nullptr);
 // directory of the settings becomes current again. Without names only the shuffle order and the
 // current entry are set.
 void StartupOpenCommandLine(const std::function<void()>& refreshEditor,
-                            const std::function<void()>& playFirst);
+                            const std::function<void()>& playFirst,
+                            const std::function<void(const std::string&)>& nothingAdded = {});
 
 // Adds each name of the text here with PlaylistAddAny in mode 0, without resolving shortcuts; a
-// stopped add leaves out the names after it.
-void OpenCommandLine(const std::string& text);
+// stopped add leaves out the names after it. `nothingAdded` (when given) hears of each name that
+// added no entry (a playlist that is a FIFO, a folder, empty...), for the front end to say why.
+void OpenCommandLine(const std::string& text,
+                     const std::function<void(const std::string&)>& nothingAdded = {});
 
 // The general-purpose plug-ins; the start-up lock is let go if it is still held.
 void StartupFinish();

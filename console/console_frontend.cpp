@@ -24,6 +24,7 @@
 #include "engine/engine_shell.h"
 #include "engine/playback_control.h"
 #include "engine/stream_source.h"
+#include "platform/directory.h"
 #include "platform/file_read.h"
 #include "platform/paths.h"
 #include "platform/protocol.h"
@@ -674,6 +675,32 @@ void ConsoleBegin(bool exitAtListEnd) {
   console.postFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (pipe(signalPipe) != 0) signalPipe[0] = signalPipe[1] = -1;
   console.exitAtListEnd = exitAtListEnd;
+}
+
+void ConsoleNothingAdded(const std::string& name) {
+  if (name.empty() || IsLocation(name)) return;  // a location says why through its own source
+  const PathKind kind = GetPathKind(name);
+  std::string why;
+  if (kind == PATH_DIRECTORY) {
+    // A folder with nothing to play in it says nothing more, unless it is named as a file is.
+    const size_t slash = name.find_last_of('/', name.size() - 2);
+    const std::string last = name.substr(slash == std::string::npos ? 0 : slash + 1);
+    const size_t point = last.rfind('.');
+    if (point == std::string::npos || point == 0 || point + 1 >= last.size()) return;
+    why = "not a regular file";
+  } else {
+    const int fd = OpenRegularFile(name, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) {
+      why = OpenFailureText(errno);
+    } else {
+      struct stat st {};
+      const bool empty = fstat(fd, &st) == 0 && st.st_size == 0;
+      close(fd);
+      if (!empty) return;  // read, with no entry in it: the playlist's own messages said so
+      why = "empty playlist";
+    }
+  }
+  PrintMessage(("cannot be opened (" + why + ")").c_str(), "", name);
 }
 
 void ConsoleUseRemote(RemoteServer* server) {

@@ -44,6 +44,10 @@ void ConsoleUseRemote(RemoteServer* server);
 // said in one line.
 PluginFrontEnd& ConsolePluginFrontEnd();
 
+// A name of the command line that added nothing to the list: says why in one line ("x.m3u:
+// cannot be opened (not a regular file)" for a FIFO, device or folder, "... (empty playlist)").
+void ConsoleNothingAdded(const std::string& name);
+
 // The play-first request, as the main window gets it after the command line's names are added.
 void ConsolePlayFirst();
 

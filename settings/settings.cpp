@@ -149,7 +149,8 @@ void TakeDefaultsOutOfRange(Settings& s) {
   KeepInRange(s.analyzerScale, d.analyzerScale, 8 * 16, 32 * 16);
   KeepInRange(s.scopeScale, d.scopeScale, 8 * 16, 32 * 16);
   KeepInRange(s.channelMode, d.channelMode, 0, 2);
-  KeepInRange(s.outputDevice, d.outputDevice, -2, INT32_MAX);
+  // A device number no sound system hands out is damage: the default device plays instead.
+  KeepInRange(s.outputDevice, d.outputDevice, -2, OUTPUT_DEVICE_NUMBER_MAX);
   KeepInRange(s.eqPreamp, d.eqPreamp, 0, 63);
   for (auto& band : s.eqBands) KeepInRange(band, d.eqBands[0], 0, 63);
   KeepInRange(s.visPluginPriority, d.visPluginPriority, 0, 4);

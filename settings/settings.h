@@ -18,6 +18,10 @@ namespace plovex {
 // A window place never saved: no screen reaches it.
 inline constexpr int32_t PLACE_UNSET = INT32_MIN;
 
+// The highest output device number a configuration file may hold; past it the value is damage
+// and the default device (-1) is taken on load. A sound system lists far fewer devices.
+inline constexpr int32_t OUTPUT_DEVICE_NUMBER_MAX = 1023;
+
 // Fields are listed in file order; the comment gives the byte offset in the configuration file.
 // The equalizer fields sit in the EqSettings base so that `settings.eqOn` reads as everywhere else
 // and the decoder can take `const EqSettings&`. Text fields are fixed, zero-terminated UTF-8
@@ -61,6 +65,7 @@ struct Settings : EqSettings {
   SharedSetting<uint8_t> channelMode = 0;    // 109: 0 stereo, 1 mono, 2 reverse
   SharedSetting<uint8_t> halfRate = 0;       // 110
   SharedSetting<int32_t> outputDevice = -1;  // 111: -2 WAV writer, -1 default, n device n
+                                              // (0..OUTPUT_DEVICE_NUMBER_MAX)
   SharedSetting<uint8_t> windowShade = 0;    // 115
   uint8_t mpxIconIndex = 1;                  // 116
   uint8_t playlistIconIndex = 2;             // 117

@@ -359,6 +359,30 @@ TEST_F(PlayerProcessTest, SpecialFilesNeverBlock) {
 
 // A save at the exit that fails (here the saved playlist's name is taken by a folder) keeps the old
 // file, says which file and why, and ends with 1 instead of 0.
+// Playlists that are no regular files (a FIFO, a device, a folder), an empty one, and a folder
+// named as a file is: each name says why in its own line, and the terminal ends with 1.
+TEST_F(PlayerProcessTest, PlaylistsThatAreNoFilesSayWhy) {
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  ASSERT_EQ(mkfifo((music / "pipe.m3u").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", music / "device.pls");
+  fs::create_directories(music / "folder.m3u");
+  fs::create_directories(music / "x.mp3");
+  std::ofstream((music / "empty.m3u").string());
+  double ms = 0;
+  EXPECT_EQ(RunTimed({inst.program.string(), "--console", "pipe.m3u", "device.pls", "folder.m3u",
+                      "x.mp3", "empty.m3u"},
+                     music, log, &ms),
+            1);
+  const std::string said = ReadFile(log.string());
+  for (const char* line :
+       {"pipe.m3u: cannot be opened (not a regular file)\n",
+        "device.pls: cannot be opened (not a regular file)\n",
+        "folder.m3u: cannot be opened (not a regular file)\n",
+        "x.mp3: cannot be opened (not a regular file)\n",
+        "empty.m3u: cannot be opened (empty playlist)\n", "Nothing could be played.\n"})
+    EXPECT_NE(said.find(line), std::string::npos) << line << " in:\n" << said;
+}
+
 TEST_F(PlayerProcessTest, AFailedSaveAtTheExitIsReported) {
   Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
   fs::create_directory(inst.dir / "Plovex.pl");
