@@ -53,6 +53,21 @@ namespace plovex {
 
 namespace {
 
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+bool XDisplayReachable() {
+  std::string x = Env("DISPLAY");
+  if (x.empty()) return false;
+  // A local display ":N" has its socket; a display on another host is taken on trust.
+  if (x[0] != ':') return true;
+  std::string number =
+      x.substr(1, x.find('.') == std::string::npos ? std::string::npos : x.find('.') - 1);
+  return access(("/tmp/.X11-unix/X" + number).c_str(), F_OK) == 0;
+}
+
 // The first run: the splash, the notice, the About box and the preferences at the setup page.
 // The main window does not exist yet, so the dialogs have no owner.
 void FirstRunDialogs() {
@@ -157,6 +172,17 @@ int FailStart(const char* text) {
 }
 
 int RunWindowFrontend(int argc, char** argv) {
+  // On a Wayland session the skinned windows run on XWayland when it is there: a Wayland window
+  // cannot place itself, so dragging, docking, snapping and saved places would not work. Given
+  // to Qt as its -platform argument, so programs the player starts keep the session's choice.
+  static std::string platform = WindowPlatformFor(Env("QT_QPA_PLATFORM"), Env("WAYLAND_DISPLAY"),
+                                                  Env("XDG_SESSION_TYPE"), XDisplayReachable());
+  static char platformSwitch[] = "-platform";
+  char* qtArgv[] = {argv[0], platformSwitch, platform.data(), nullptr};
+  if (!platform.empty()) {
+    argc = 3;
+    argv = qtArgv;
+  }
   QApplication app(argc, argv);
   app.setApplicationName(PRODUCT_NAME);
   app.setQuitOnLastWindowClosed(false);  // the player ends by its exit command only
@@ -203,24 +229,21 @@ int StartupShowMainWindow(std::string* remoteFailure) {
 }
 
 bool DisplayAvailable() {
-  auto set = [](const char* name) -> std::string {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-  };
   // A chosen Qt platform (offscreen, vnc, ...) needs no display of ours to check.
-  if (!set("QT_QPA_PLATFORM").empty()) return true;
-  std::string wayland = set("WAYLAND_DISPLAY");
+  if (!Env("QT_QPA_PLATFORM").empty()) return true;
+  std::string wayland = Env("WAYLAND_DISPLAY");
   if (!wayland.empty()) {
-    std::string path = wayland[0] == '/' ? wayland : set("XDG_RUNTIME_DIR") + "/" + wayland;
+    std::string path = wayland[0] == '/' ? wayland : Env("XDG_RUNTIME_DIR") + "/" + wayland;
     if (access(path.c_str(), F_OK) == 0) return true;
   }
-  std::string x = set("DISPLAY");
-  if (x.empty()) return false;
-  // A local display ":N" has its socket; a display on another host is taken on trust.
-  if (x[0] != ':') return true;
-  std::string number =
-      x.substr(1, x.find('.') == std::string::npos ? std::string::npos : x.find('.') - 1);
-  return access(("/tmp/.X11-unix/X" + number).c_str(), F_OK) == 0;
+  return XDisplayReachable();
+}
+
+std::string WindowPlatformFor(std::string_view chosen, std::string_view waylandDisplay,
+                              std::string_view sessionType, bool xReachable) {
+  if (!chosen.empty() || !xReachable) return {};
+  if (waylandDisplay.empty() && sessionType != "wayland") return {};
+  return "xcb";
 }
 
 int PlovexMain(int argc, char** argv) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace plovex {
 
@@ -14,6 +15,13 @@ int StartupShowMainWindow(std::string* remoteFailure);
 
 // Whether a display can be reached (a Qt platform, a Wayland or an X display is named).
 bool DisplayAvailable();
+
+// The Qt platform the windows ask for: "xcb" on a Wayland session (WAYLAND_DISPLAY set, or
+// XDG_SESSION_TYPE "wayland") when an X display is reachable (XWayland), since a Wayland window
+// cannot place itself; empty leaves Qt's own choice (a platform chosen in QT_QPA_PLATFORM, an X
+// session, or Wayland without X, where the compositor places the windows).
+std::string WindowPlatformFor(std::string_view chosen, std::string_view waylandDisplay,
+                              std::string_view sessionType, bool xReachable);
 
 // The whole program: returns its exit code (1 after handing the names to a running player).
 int PlovexMain(int argc, char** argv);
