@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -161,6 +162,29 @@ TEST_F(EditorWindowTest, OpensOnTheListAndClosesWithEscape) {
   QApplication::processEvents();
   EXPECT_FALSE(EditorIsOpen());
   EXPECT_EQ(settings.editorShown, 0);
+}
+
+// A screen reader reaches the editor's list as a list of its lines, and its buttons by name.
+TEST_F(EditorWindowTest, AccessibilityShowsTheListAndItsButtons) {
+  Open();
+  std::vector<QAccessibleInterface*> todo{QAccessible::queryAccessibleInterface(Window())};
+  QAccessibleInterface* list = nullptr;
+  std::vector<std::string> buttons;
+  while (!todo.empty()) {
+    QAccessibleInterface* a = todo.back();
+    todo.pop_back();
+    if (a == nullptr) continue;
+    if (a->role() == QAccessible::List && list == nullptr) list = a;
+    if (a->role() == QAccessible::Button)
+      buttons.push_back(a->text(QAccessible::Name).toStdString());
+    if (a->role() == QAccessible::List) continue;  // its lines are checked below
+    for (int i = 0; i < a->childCount(); ++i) todo.push_back(a->child(i));
+  }
+  ASSERT_NE(list, nullptr);
+  ASSERT_GE(list->childCount(), 5);
+  EXPECT_NE(list->child(0)->text(QAccessible::Name).indexOf("A"), -1);
+  EXPECT_NE(std::find(buttons.begin(), buttons.end(), "Add..."), buttons.end());
+  EXPECT_EQ(List()->focusPolicy() & Qt::TabFocus, Qt::TabFocus) << "the keyboard reaches the list";
 }
 
 TEST_F(EditorWindowTest, KeysAndMenusWorkOnTheSelection) {

@@ -16,6 +16,9 @@
 #include "ui/tray/tray_icon.h"
 
 #include <gtest/gtest.h>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -23,6 +26,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -617,6 +621,62 @@ TEST_F(WindowTest, TheTitleScrollsByHand) {
   Mouse(WM_LBUTTONUP, 195, 30, 0);
   EXPECT_FALSE(TitleScrollBusy());
   EXPECT_EQ(titleScroll.pause, 10);
+}
+
+// A screen reader's way in: walking Qt's accessibility from the main window finds its buttons as
+// named push buttons that act, the toggles with their state, the sliders with their values and
+// the song title as text.
+TEST_F(WindowTest, AccessibilityDescribesTheSkinsControls) {
+  settings.volume.Set(33);
+  settings.shuffle = 1;
+  CurrentShellTexts().currentTitle = "1. Artist - Song";
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(Window());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->role(), QAccessible::Window);
+  std::map<std::string, QAccessibleInterface*> found;
+  for (int i = 0; i < window->childCount(); ++i) {
+    QAccessibleInterface* c = window->child(i);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->parent(), window);
+    EXPECT_EQ(window->indexOfChild(c), i);
+    found[c->text(QAccessible::Name).toStdString()] = c;
+  }
+  for (const char* name : {"Previous", "Play", "Pause", "Stop", "Next"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(found.count(name));
+    QAccessibleInterface* b = found[name];
+    EXPECT_EQ(b->role(), QAccessible::Button);
+    EXPECT_FALSE(b->rect().isEmpty());
+    EXPECT_EQ(window->childAt(b->rect().center().x(), b->rect().center().y()), b);
+    ASSERT_NE(b->actionInterface(), nullptr);
+    commands.clear();
+    b->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(commands.size(), 1u);
+  }
+  commands.clear();
+  found["Play"]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(commands, std::vector<int>{CMD_PLAY});
+
+  ASSERT_TRUE(found.count("Shuffle"));
+  EXPECT_EQ(found["Shuffle"]->role(), QAccessible::CheckBox);
+  EXPECT_TRUE(found["Shuffle"]->state().checked);
+  EXPECT_FALSE(found["Repeat"]->state().checked);
+
+  ASSERT_TRUE(found.count("Volume"));
+  QAccessibleInterface* volume = found["Volume"];
+  EXPECT_EQ(volume->role(), QAccessible::Slider);
+  ASSERT_NE(volume->valueInterface(), nullptr);
+  EXPECT_EQ(volume->valueInterface()->currentValue().toInt(), 33);
+  EXPECT_EQ(volume->valueInterface()->maximumValue().toInt(), 51);
+  EXPECT_EQ(volume->text(QAccessible::Value), "33");
+  ASSERT_TRUE(found.count("Balance"));
+  EXPECT_EQ(found["Balance"]->valueInterface()->minimumValue().toInt(), -12);
+
+  ASSERT_TRUE(found.count("Song title"));
+  EXPECT_EQ(found["Song title"]->role(), QAccessible::StaticText);
+  EXPECT_EQ(found["Song title"]->text(QAccessible::Value), "1. Artist - Song");
+  for (const char* name : {"Time", "Bitrate", "Sample rate"})
+    EXPECT_TRUE(found.count(name)) << name;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // engine's view of the shell.
 #include "ui/main/main_window.h"
 #include "platform/seam.h"
+#include "ui/main/main_accessible.h"
 
 #include "commands/command_dispatch.h"
 #include "commands/command_table.h"
@@ -629,6 +630,7 @@ intptr_t MainWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
 int CreateMainWindow() {
   if (W.widget) return 0;
   W = MainWindowState();
+  InstallMainWindowAccessibility();
   auto* w = new MainWidget();
   W.widget = w;
   mainWidgetPointer = w;
