@@ -228,6 +228,40 @@ TEST_F(SkinTest, AccentedLettersDrawAsPlainOnesAndUnknownAsBlank) {
   EXPECT_TRUE(Shows(112, 27, BMP_FONT, 5 * 4, 0, 5, 6));
 }
 
+// Latin letters with marks fold to the font's plain letters, those of their own to their usual
+// spelling (ß to "ss"), and the characters the font draws itself or the Latin-1 table replaces
+// keep their cells; other scripts are left for the blank cell.
+TEST_F(SkinTest, LatinLettersWithMarksFoldToTheFontsLetters) {
+  struct Case {
+    const char* text;
+    const char* drawnAs;  // the same cells, from plain letters (a space for the blank cell)
+  };
+  const Case cases[] = {
+      {"Artïst Ω - Ünïcødé", "Artist   - Unicode"},
+      {"Straße", "Strasse"},
+      {"Łódź Œuvre Þór", "Lodz OEuvre THor"},
+      {"ĀăĄćĉċČďĐēĕėęěĝğġģĥħĩīĭįıĵķĺļľŀł", "AaAcccCdDeeeeegggghhiiiiijklllll"},
+      {"Tiếng Việt", "Tieng Viet"},
+      {"Åke Ärlig Öst", "Åke Ärlig Öst"},  // the font's own cells stay
+      {"Ñandú Æsir", "nandu Asir"},        // and the Latin-1 table's replacements
+      {"Ωμέγα Дом 中文", "            "},  // other scripts: the blank cell
+  };
+  auto cells = [](const std::vector<uint32_t>& text) {
+    std::vector<std::pair<int, int>> out;
+    for (uint32_t c : text) out.emplace_back(FontCellOf(c).x, FontCellOf(c).y);
+    return out;
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cells(FoldForSkinFont(DecodeUtf8(c.text))), cells(DecodeUtf8(c.drawnAs))) << c.text;
+  }
+  // Drawn: the title shows as the plain spelling, Ω as the blank cell.
+  int off = 0;
+  DrawSongTitle("Artïst Ω - Ünïcødé", &off, -1);
+  const QImage marked = SkinSnapshot().copy(112, 27, 150, 6);
+  DrawSongTitle("Artist   - Unicode", &off, -1);
+  EXPECT_EQ(marked, SkinSnapshot().copy(112, 27, 150, 6));
+}
+
 TEST_F(SkinTest, FontMapCoversTheWholeTable) {
   struct {
     uint32_t c;

@@ -148,7 +148,7 @@ int DrawSongTitle(const char* text, int* offset, int seconds) {
     std::snprintf(buf, sizeof buf, " (%d:%02d)", seconds / 60, seconds % 60);
     line = std::string(text) + buf;
   }
-  std::vector<uint32_t> chars = DecodeUtf8(line);
+  std::vector<uint32_t> chars = FoldForSkinFont(DecodeUtf8(line));
   int local = 0;
   int& off = offset ? *offset : local;
   int before = off;
