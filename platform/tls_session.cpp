@@ -1,6 +1,7 @@
 #include "platform/tls_session.h"
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <gnutls/gnutls.h>
 #include <gnutls/x509.h>
 #include <poll.h>
@@ -19,6 +20,62 @@ struct TlsSession {
 
 namespace {
 
+// The TLS library is loaded the first time a secure connection is made, not with the program:
+// most runs never open one, and loading it (with the libraries it needs) costs over 2 MB of
+// resident memory.
+struct GnutlsCalls {
+// clang-format off
+#define PLOVEX_GNUTLS_CALLS(X) \
+  X(gnutls_global_init) \
+  X(gnutls_certificate_allocate_credentials) \
+  X(gnutls_certificate_set_x509_system_trust) \
+  X(gnutls_certificate_set_x509_trust_file) \
+  X(gnutls_certificate_free_credentials) \
+  X(gnutls_record_get_direction) \
+  X(gnutls_init) \
+  X(gnutls_set_default_priority) \
+  X(gnutls_credentials_set) \
+  X(gnutls_server_name_set) \
+  X(gnutls_session_set_verify_cert) \
+  X(gnutls_transport_set_int2) \
+  X(gnutls_handshake) \
+  X(gnutls_session_get_verify_cert_status) \
+  X(gnutls_certificate_verification_status_print) \
+  X(gnutls_strerror) \
+  X(gnutls_record_recv) \
+  X(gnutls_error_is_fatal) \
+  X(gnutls_record_send) \
+  X(gnutls_deinit)
+// clang-format on
+#define PLOVEX_GNUTLS_MEMBER(name) decltype(&::name) name = nullptr;
+  PLOVEX_GNUTLS_CALLS(PLOVEX_GNUTLS_MEMBER)
+#undef PLOVEX_GNUTLS_MEMBER
+  gnutls_free_function free = nullptr;
+};
+
+// The library's calls, or null when it cannot be loaded (it is never unloaded).
+const GnutlsCalls* Gnutls() {
+  static const GnutlsCalls* calls = []() -> const GnutlsCalls* {
+    void* library = dlopen("libgnutls.so.30", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return nullptr;
+    auto* c = new GnutlsCalls;
+    bool all = true;
+#define PLOVEX_GNUTLS_LOAD(name)                                        \
+  c->name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
+  all = all && c->name;
+    PLOVEX_GNUTLS_CALLS(PLOVEX_GNUTLS_LOAD)
+#undef PLOVEX_GNUTLS_LOAD
+    auto* freeFunction = static_cast<gnutls_free_function*>(dlsym(library, "gnutls_free"));
+    if (!all || !freeFunction || !*freeFunction) {
+      delete c;
+      return nullptr;
+    }
+    c->free = *freeFunction;
+    return c;
+  }();
+  return calls;
+}
+
 std::mutex g_trustLock;
 std::string g_trustFile;
 gnutls_certificate_credentials_t g_credentials = nullptr;
@@ -31,9 +88,14 @@ auto* g_retiredCredentials = new std::vector<gnutls_certificate_credentials_t>;
 gnutls_certificate_credentials_t Credentials(std::string* error) {
   std::lock_guard<std::mutex> hold(g_trustLock);
   if (g_credentials && g_credentialsFor == g_trustFile) return g_credentials;
+  const GnutlsCalls* tls = Gnutls();
+  if (!tls) {
+    *error = "TLS could not be started (libgnutls.so.30 could not be loaded)";
+    return nullptr;
+  }
   static bool started = false;
   if (!started) {
-    if (gnutls_global_init() < 0) {
+    if (tls->gnutls_global_init() < 0) {
       *error = "TLS could not be started";
       return nullptr;
     }
@@ -41,15 +103,15 @@ gnutls_certificate_credentials_t Credentials(std::string* error) {
   }
   // Sessions made from the old credentials may still run; they are kept for the process.
   gnutls_certificate_credentials_t c = nullptr;
-  if (gnutls_certificate_allocate_credentials(&c) < 0) {
+  if (Gnutls()->gnutls_certificate_allocate_credentials(&c) < 0) {
     *error = "TLS could not be started";
     return nullptr;
   }
-  const int loaded = g_trustFile.empty() ? gnutls_certificate_set_x509_system_trust(c)
-                                         : gnutls_certificate_set_x509_trust_file(
+  const int loaded = g_trustFile.empty() ? Gnutls()->gnutls_certificate_set_x509_system_trust(c)
+                                         : Gnutls()->gnutls_certificate_set_x509_trust_file(
                                                c, g_trustFile.c_str(), GNUTLS_X509_FMT_PEM);
   if (loaded <= 0) {
-    gnutls_certificate_free_credentials(c);
+    Gnutls()->gnutls_certificate_free_credentials(c);
     *error = "no trusted certificates were found";
     return nullptr;
   }
@@ -60,7 +122,7 @@ gnutls_certificate_credentials_t Credentials(std::string* error) {
 }
 
 short Direction(gnutls_session_t s) {
-  return gnutls_record_get_direction(s) == 1 ? POLLOUT : POLLIN;
+  return Gnutls()->gnutls_record_get_direction(s) == 1 ? POLLOUT : POLLIN;
 }
 
 }  // namespace
@@ -75,26 +137,26 @@ int TlsHandshake(int fd, const std::string& serverName, int timeoutMs, const Net
   gnutls_certificate_credentials_t credentials = Credentials(error);
   if (!credentials) return NET_TLS_FAILED;
   auto* t = new TlsSession;
-  if (gnutls_init(&t->session, GNUTLS_CLIENT | GNUTLS_NONBLOCK) < 0) {
+  if (Gnutls()->gnutls_init(&t->session, GNUTLS_CLIENT | GNUTLS_NONBLOCK) < 0) {
     delete t;
     *error = "TLS could not be started";
     return NET_TLS_FAILED;
   }
   gnutls_session_t s = t->session;
-  gnutls_set_default_priority(s);
-  gnutls_credentials_set(s, GNUTLS_CRD_CERTIFICATE, credentials);
+  Gnutls()->gnutls_set_default_priority(s);
+  Gnutls()->gnutls_credentials_set(s, GNUTLS_CRD_CERTIFICATE, credentials);
   // A numeric address is no server name to announce; the certificate is still checked for it.
   in6_addr numeric{};
   if (inet_pton(AF_INET, serverName.c_str(), &numeric) != 1 &&
       inet_pton(AF_INET6, serverName.c_str(), &numeric) != 1) {
-    gnutls_server_name_set(s, GNUTLS_NAME_DNS, serverName.data(), serverName.size());
+    Gnutls()->gnutls_server_name_set(s, GNUTLS_NAME_DNS, serverName.data(), serverName.size());
   }
   // The certificate must chain to a trusted one and name this host.
-  gnutls_session_set_verify_cert(s, serverName.c_str(), 0);
-  gnutls_transport_set_int(s, fd);
+  Gnutls()->gnutls_session_set_verify_cert(s, serverName.c_str(), 0);
+  Gnutls()->gnutls_transport_set_int2(s, fd, fd);
   const int64_t end = ClockMs() + timeoutMs;
   for (;;) {
-    const int r = gnutls_handshake(s);
+    const int r = Gnutls()->gnutls_handshake(s);
     if (r == GNUTLS_E_SUCCESS) break;
     if (r == GNUTLS_E_AGAIN || r == GNUTLS_E_INTERRUPTED) {
       const int left = static_cast<int>(end - ClockMs());
@@ -107,16 +169,17 @@ int TlsHandshake(int fd, const std::string& serverName, int timeoutMs, const Net
       continue;
     }
     if (r == GNUTLS_E_CERTIFICATE_VERIFICATION_ERROR) {
-      const unsigned status = gnutls_session_get_verify_cert_status(s);
+      const unsigned status = Gnutls()->gnutls_session_get_verify_cert_status(s);
       gnutls_datum_t text{};
-      if (gnutls_certificate_verification_status_print(status, GNUTLS_CRT_X509, &text, 0) == 0) {
+      if (Gnutls()->gnutls_certificate_verification_status_print(status, GNUTLS_CRT_X509, &text,
+                                                                 0) == 0) {
         *error = std::string(reinterpret_cast<const char*>(text.data), text.size);
-        gnutls_free(text.data);
+        Gnutls()->free(text.data);
       } else {
         *error = "the server's certificate is not trusted";
       }
     } else {
-      *error = gnutls_strerror(r);
+      *error = Gnutls()->gnutls_strerror(r);
     }
     TlsClose(t);
     return NET_TLS_FAILED;
@@ -128,7 +191,7 @@ int TlsHandshake(int fd, const std::string& serverName, int timeoutMs, const Net
 int TlsReceive(TlsSession* t, int fd, void* bytes, size_t size, int timeoutMs,
                const NetWait& wait) {
   for (;;) {
-    const ssize_t n = gnutls_record_recv(t->session, bytes, size);
+    const ssize_t n = Gnutls()->gnutls_record_recv(t->session, bytes, size);
     if (n > 0) return static_cast<int>(n);
     // A server that drops the connection without saying goodbye has still ended the stream.
     if (n == 0 || n == GNUTLS_E_PREMATURE_TERMINATION) return NET_CLOSED;
@@ -137,7 +200,8 @@ int TlsReceive(TlsSession* t, int fd, void* bytes, size_t size, int timeoutMs,
       if (r != NET_OK) return r;
       continue;
     }
-    if (n == GNUTLS_E_REHANDSHAKE || gnutls_error_is_fatal(static_cast<int>(n)) == 0) continue;
+    if (n == GNUTLS_E_REHANDSHAKE || Gnutls()->gnutls_error_is_fatal(static_cast<int>(n)) == 0)
+      continue;
     return NET_ERROR;
   }
 }
@@ -146,7 +210,7 @@ int TlsSendAll(TlsSession* t, int fd, const void* bytes, size_t size, int timeou
                const NetWait& wait) {
   const char* p = static_cast<const char*>(bytes);
   while (size > 0) {
-    const ssize_t n = gnutls_record_send(t->session, p, size);
+    const ssize_t n = Gnutls()->gnutls_record_send(t->session, p, size);
     if (n > 0) {
       p += n;
       size -= static_cast<size_t>(n);
@@ -164,7 +228,7 @@ int TlsSendAll(TlsSession* t, int fd, const void* bytes, size_t size, int timeou
 
 void TlsClose(TlsSession* t) {
   if (!t) return;
-  if (t->session) gnutls_deinit(t->session);
+  if (t->session) Gnutls()->gnutls_deinit(t->session);
   delete t;
 }
 
