@@ -53,5 +53,6 @@ measure() {
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cp "$player" "$dir/plovex"
+: >"$dir/Plovex.portable" # its settings beside it, not in the user's own
 measure plovex "$dir/plovex" --console "$file"
 measure mpg123 mpg123 -q -o alsa "$file"

@@ -34,6 +34,7 @@ trap '[ -n "$pid" ] && kill $pid 2>/dev/null; kill $xvfb 2>/dev/null || true; rm
 export DISPLAY="$display"
 for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.05; done
 cp "$player" "$work/plovex"
+: >"$work/Plovex.portable" # its settings and list beside it, not in the user's own
 cd "$work"
 
 main_window() {

@@ -36,6 +36,7 @@ trap '[ -n "$pid" ] && kill $pid 2>/dev/null; kill $xvfb 2>/dev/null || true; rm
 export DISPLAY="$display"
 for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.05; done
 cp "$here/build/plovex" "$work/plovex"
+: >"$work/Plovex.portable" # its settings and list beside it, not in the user's own
 cd "$work"
 
 # The id of the player's main window once it is mapped and viewable, else nothing.
