@@ -155,10 +155,14 @@ TEST(PeriodicTimer, APacedTickSetsTheNextWaitAndAnIdleOneSleepsUntilWoken) {
   for (int i = 0; i < 2000 && ticks.load() < 5; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_GE(ticks.load(), 5);
+  // A tick already running may have read the flag before it was set; the one after it is idle.
+  const int before = ticks.load();
   idle = true;
-  for (int i = 0; i < 2000 && ticks.load() < 7; ++i)
+  for (int i = 0; i < 2000 && ticks.load() < before + 1; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const int asleep = ticks.load();
+  EXPECT_LE(asleep, before + 2);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(ticks.load(), asleep) << "an idle timer does not wake by itself";
   idle = false;
