@@ -19,6 +19,7 @@ PACKAGES=(
   libxcb1-dev
   lame sox mpg123
   python3-mutagen id3v2
+  fonts-droid-fallback
   python3
 )
 

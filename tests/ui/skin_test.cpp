@@ -254,12 +254,65 @@ TEST_F(SkinTest, LatinLettersWithMarksFoldToTheFontsLetters) {
   for (const Case& c : cases) {
     EXPECT_EQ(cells(FoldForSkinFont(DecodeUtf8(c.text))), cells(DecodeUtf8(c.drawnAs))) << c.text;
   }
-  // Drawn: the title shows as the plain spelling, Ω as the blank cell.
+  // Drawn: the title shows in the plain spelling.
   int off = 0;
-  DrawSongTitle("Artïst Ω - Ünïcødé", &off, -1);
+  DrawSongTitle("Artïst - Ünïcødé", &off, -1);
   const QImage marked = SkinSnapshot().copy(112, 27, 150, 6);
-  DrawSongTitle("Artist   - Unicode", &off, -1);
+  DrawSongTitle("Artist - Unicode", &off, -1);
   EXPECT_EQ(marked, SkinSnapshot().copy(112, 27, 150, 6));
+}
+
+// Letters the skin's font lacks (Greek, Cyrillic, CJK) are drawn with a system font in the text
+// rows of the title strip, in the font's colours, where the blank cell stood before; symbols
+// stay blank. The title scrolls by their real width.
+TEST_F(SkinTest, LettersOfOtherScriptsDrawWithASystemFont) {
+  int off = 0;
+  DrawSongTitle("", &off, -1);
+  auto strip = [] { return SkinSnapshot().copy(111, 25, 154, 10); };
+  DrawSongTitle("        ", &off, -1);
+  const QImage blank = strip();
+  const QRgb background = blank.pixel(5, 3);
+  // The pixels that differ from the blank title in a column range, and rows they reach.
+  auto inked = [&](const QImage& shot, int x0, int x1, int* top, int* bottom) {
+    int n = 0;
+    *top = 99;
+    *bottom = -1;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = x0; x < x1; ++x)
+        if (shot.pixel(x, y) != blank.pixel(x, y)) {
+          ++n;
+          *top = std::min(*top, y);
+          *bottom = std::max(*bottom, y);
+        }
+    return n;
+  };
+  struct Case {
+    const char* title;
+    bool drawn;
+  };
+  for (const Case& c : {Case{"中", true}, Case{"Ω", true}, Case{"Д", true}, Case{"€", false}}) {
+    SCOPED_TRACE(c.title);
+    DrawSongTitle(c.title, &off, -1);
+    const QImage shot = strip();
+    int top = 0, bottom = 0;
+    const int n = inked(shot, 1, 30, &top, &bottom);
+    if (!c.drawn) {
+      EXPECT_EQ(n, 0);
+      continue;
+    }
+    EXPECT_GT(n, 3);
+    EXPECT_GE(top, 1) << "inside the strip's text rows";
+    EXPECT_LE(bottom, 8);
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 1; x < 30; ++x)
+        if (shot.pixel(x, y) != blank.pixel(x, y)) EXPECT_NE(shot.pixel(x, y), background);
+  }
+  // Forty CJK letters are wider than the strip: the title scrolls.
+  std::string wide;
+  for (int i = 0; i < 40; ++i) wide += "中";
+  off = 10000;
+  EXPECT_TRUE(DrawSongTitle(wide.c_str(), &off, -1));
+  EXPECT_GT(off, 5 * 40 - 146) << "the glyphs are wider than the font's cells";
 }
 
 TEST_F(SkinTest, FontMapCoversTheWholeTable) {

@@ -4,9 +4,15 @@
 #include "ui/skin/skin_font.h"
 #include "ui/skin/skin_inputs.h"
 
+#include <QChar>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 namespace plovex {
 
@@ -134,6 +140,67 @@ void DrawTime(int minutes, int seconds, int blank) {
   }
 }
 
+namespace {
+
+// A column of the font's blank cell.
+constexpr int BLANK_COLUMN_X = 150;
+// The rows of the title strip a system glyph may use: the font's six text rows and one above and
+// below them, which each drawing of the title gives back to the window's own picture.
+constexpr int GLYPH_TOP = 26, GLYPH_ROWS = 8;
+
+// The font's text colour: the commonest colour of the letter A's cell other than the blank's.
+QRgb FontTextColour() {
+  const QImage& font = skin.bitmaps[BMP_FONT];
+  const QRgb blank = font.pixel(BLANK_COLUMN_X, 0);
+  std::map<QRgb, int> counts;
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 5; ++x)
+      if (font.pixel(x, y) != blank) ++counts[font.pixel(x, y)];
+  QRgb best = qRgb(0, 255, 0);
+  int most = 0;
+  for (const auto& [colour, n] : counts)
+    if (n > most) {
+      most = n;
+      best = colour;
+    }
+  return best;
+}
+
+// The glyph of a letter the skin's font lacks, drawn once with the system's font (fontconfig finds
+// one that has it) at the skin text's height, without smoothing, in the font's text colour on
+// transparency; null for a character that is no letter or digit (it stays the blank cell).
+const QImage* SystemGlyph(uint32_t c) {
+  if (c < 0x100 || !QChar::isLetterOrNumber(static_cast<char32_t>(c))) return nullptr;
+  static std::map<uint32_t, QImage> glyphs;  // under the skin's lock, as every caller is
+  auto found = glyphs.find(c);
+  if (found != glyphs.end()) return &found->second;
+  QFont font;
+  font.setPixelSize(GLYPH_ROWS);
+  font.setStyleStrategy(QFont::NoAntialias);
+  const char32_t ch = static_cast<char32_t>(c);
+  const QString text = QString::fromUcs4(&ch, 1);
+  const QFontMetrics metrics(font);
+  const int width = std::max(2, metrics.horizontalAdvance(text) + 1);
+  QImage glyph(width, GLYPH_ROWS, QImage::Format_ARGB32);
+  glyph.fill(Qt::transparent);
+  QPainter painter(&glyph);
+  painter.setFont(font);
+  painter.setPen(QColor::fromRgb(FontTextColour()));
+  painter.drawText(QRect(0, 0, width, GLYPH_ROWS), Qt::AlignLeft | Qt::AlignBottom, text);
+  painter.end();
+  return &glyphs.emplace(c, std::move(glyph)).first->second;
+}
+
+void DrawGlyphColumn(const QImage& glyph, int column, int x) {
+  for (int row = 0; row < glyph.height(); ++row) {
+    const QRgb p = glyph.pixel(column, row);
+    if (qAlpha(p) > 0)
+      skin.backBuffer.setPixel(x, GLYPH_TOP + row, qRgb(qRed(p), qGreen(p), qBlue(p)));
+  }
+}
+
+}  // namespace
+
 int DrawSongTitle(const char* text, int* offset, int seconds) {
   if (!text) return 0;
   Guard g(skin.lock);
@@ -149,28 +216,46 @@ int DrawSongTitle(const char* text, int* offset, int seconds) {
     line = std::string(text) + buf;
   }
   std::vector<uint32_t> chars = FoldForSkinFont(DecodeUtf8(line));
+  // Each character is a cell of the font, 5 pixels wide, or, for a letter of a script the font
+  // lacks (Greek, Cyrillic, CJK...), a glyph of a system font at the font's height.
+  struct Piece {
+    FontCell cell;
+    const QImage* glyph;
+    int width;
+  };
+  std::vector<Piece> pieces;
+  pieces.reserve(chars.size());
+  int total = 0;
+  for (uint32_t c : chars) {
+    const QImage* glyph = SkinFontHas(c) ? nullptr : SystemGlyph(c);
+    pieces.push_back({FontCellOf(c), glyph, glyph ? glyph->width() : 5});
+    total += pieces.back().width;
+  }
   int local = 0;
   int& off = offset ? *offset : local;
   int before = off;
   if (off < 1) off = 0;
-  int largest = std::max(0, 5 * static_cast<int>(chars.size()) - 146);
+  int largest = std::max(0, total - 146);
   if (off > largest) off = largest;
   int limited = off != before;
 
-  size_t index = static_cast<size_t>(off / 5);
-  int skip = off % 5;
+  SkinBlit(BMP_MAIN, 112, GLYPH_TOP, 153, 1, 112, GLYPH_TOP);
+  SkinBlit(BMP_MAIN, 112, GLYPH_TOP + GLYPH_ROWS - 1, 153, 1, 112, GLYPH_TOP + GLYPH_ROWS - 1);
   int x = 112;
-  while (x < 265 && index < chars.size()) {
-    FontCell cell = FontCellOf(chars[index++]);
-    if (x < 260) {
-      int w = 5 - skip;
-      SkinBlit(BMP_FONT, cell.x + skip, cell.y, w, 6, x, 27);
-      x += w;
-      skip = 0;
-    } else {
-      SkinBlit(BMP_FONT, cell.x, cell.y, 265 - x, 6, x, 27);
-      x = 265;
+  int pos = 112 - off;  // where the piece begins
+  for (const Piece& p : pieces) {
+    if (x >= 265) break;
+    if (pos + p.width > x) {
+      for (int column = x - pos; column < p.width && x < 265; ++column, ++x) {
+        if (p.glyph) {
+          SkinBlit(BMP_FONT, BLANK_COLUMN_X, 0, 1, 6, x, 27);
+          DrawGlyphColumn(*p.glyph, column, x);
+        } else {
+          SkinBlit(BMP_FONT, p.cell.x + column, p.cell.y, 1, 6, x, 27);
+        }
+      }
     }
+    pos += p.width;
   }
   for (; x < 265; ++x) SkinBlit(BMP_FONT, 4, 0, 1, 6, x, 27);
   Copy(111, 25, 154, 10);

@@ -235,6 +235,12 @@ FontCell FontCellOf(uint32_t c) {
   }
 }
 
+bool SkinFontHas(uint32_t c) {
+  if (c == ' ') return true;
+  const FontCell cell = FontCellOf(c);
+  return cell.x != BLANK_CELL.x || cell.y != BLANK_CELL.y;
+}
+
 std::vector<uint32_t> FoldForSkinFont(const std::vector<uint32_t>& text) {
   std::vector<uint32_t> out;
   out.reserve(text.size());

@@ -19,6 +19,9 @@ FontCell FontCellOf(uint32_t codePoint);
 // folded to the plain letters the font has: "é" to "e", "ø" to "o", "ß" to "ss". Characters the
 // font draws itself (Å, Ä, Ö) and those of other scripts come back as they are.
 std::vector<uint32_t> FoldForSkinFont(const std::vector<uint32_t>& text);
+// Whether the font draws the character (after folding); false for those it shows as its blank
+// cell, except the space.
+bool SkinFontHas(uint32_t codePoint);
 // The code points of a UTF-8 text; a byte that is not valid UTF-8 is taken as Latin-1.
 std::vector<uint32_t> DecodeUtf8(const std::string& text);
 
