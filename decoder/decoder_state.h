@@ -114,7 +114,7 @@ struct DecoderState {
   // synthesisFirst, with room behind them for the 18 slots of the next two granules and one
   // record of padding: a slot's 32 values, then the same in reverse order. Row 0 of the transform
   // is also kept on its own (with the vector lanes that pad it).
-  alignas(32) float synthesisHistory[2][15 + 2 * 18 + 1][64] = {};
+  alignas(64) float synthesisHistory[2][15 + 2 * 18 + 1][64] = {};
   int32_t synthesisFirst[2] = {};
   alignas(32) float synthesisRow0[2][40] = {};
   int32_t historyIndex[2] = {};

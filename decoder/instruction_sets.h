@@ -13,6 +13,14 @@
 #define PLOVEX_AVX2_FORMS 1
 #endif
 
+// A loop that gains from sixteen lanes also has an AVX-512 body (foundation, VL, DQ and BW), called
+// instead of the AVX2 one when CPU_HAS_AVX512 is set, with the same operations in the same order
+// again. Builds with -DPLOVEX_NO_AVX512_FORMS leave it out, so that the AVX2 bodies can be compared
+// with it on a machine that has both.
+#if defined(PLOVEX_AVX2_FORMS) && !defined(PLOVEX_NO_AVX512_FORMS)
+#define PLOVEX_AVX512_FORMS 1
+#endif
+
 #ifdef PLOVEX_AVX2_FORMS
 namespace plovex {
 // True on AVX2 machines, read once when the program loads (false for code that runs before, which
@@ -21,5 +29,13 @@ inline const bool CPU_HAS_AVX2 = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0;
 }();
+#ifdef PLOVEX_AVX512_FORMS
+// True on machines with the AVX-512 subsets the sixteen-lane bodies use, read as CPU_HAS_AVX2 is.
+inline const bool CPU_HAS_AVX512 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vl") != 0 &&
+         __builtin_cpu_supports("avx512dq") != 0 && __builtin_cpu_supports("avx512bw") != 0;
+}();
+#endif
 }  // namespace plovex
 #endif

@@ -50,10 +50,12 @@ constexpr const float* DctFactors() {
   return DCT_FACTORS_2;
 }
 
-// The compiler's portable vectors: eight or four floats, lowered to whatever the target has (an
-// eight-float vector is two SSE registers on plain x86-64). The AVX2 form works on eight lanes
-// and the plain form on four, where eight would not fit the sixteen SSE registers; every lane is
-// computed in the same order whatever the width, so the samples do not depend on the form.
+// The compiler's portable vectors: sixteen, eight or four floats, lowered to whatever the target
+// has (an eight-float vector is two SSE registers on plain x86-64). The AVX2 form works on eight
+// lanes and the plain form on four, where eight would not fit the sixteen SSE registers; the
+// AVX-512 form windows on sixteen and transforms on eight. Every lane is computed in the same
+// order whatever the width, so the samples do not depend on the form.
+typedef float V16 __attribute__((vector_size(64)));
 typedef float V8 __attribute__((vector_size(32)));
 typedef int32_t V8i __attribute__((vector_size(32)));
 typedef float V4 __attribute__((vector_size(16)));
@@ -61,6 +63,10 @@ typedef float V2 __attribute__((vector_size(8)));
 
 template <int W>
 struct LanesOf;
+template <>
+struct LanesOf<16> {
+  using V = V16;
+};
 template <>
 struct LanesOf<8> {
   using V = V8;
@@ -206,6 +212,26 @@ constexpr BlockTable MakeBlockTable() {
 
 constexpr BlockTable BLOCKS = MakeBlockTable();
 
+// The same by pairs of blocks for sixteen lanes: coef[p][k][l] = TAPS.coef[16p + l][k]. The reads
+// of blocks 2p and 2p + 1 are neighbours, so sixteen outputs read sixteen neighbouring values.
+struct alignas(64) WideBlockTable {
+  float coef[2][16][16];
+};
+
+constexpr WideBlockTable MakeWideBlockTable() {
+  WideBlockTable t{};
+  for (int p = 0; p < 2; ++p)
+    for (int k = 0; k < 16; ++k)
+      for (int l = 0; l < 16; ++l) t.coef[p][k][l] = TAPS.coef[16 * p + l][k];
+  return t;
+}
+
+constexpr WideBlockTable WIDE_BLOCKS = MakeWideBlockTable();
+static_assert(BLOCK_READS[1].even == BLOCK_READS[0].even + 8 &&
+              BLOCK_READS[1].odd == BLOCK_READS[0].odd + 8 &&
+              BLOCK_READS[3].even == BLOCK_READS[2].even + 8 &&
+              BLOCK_READS[3].odd == BLOCK_READS[2].odd + 8);
+
 typedef int32_t V4i __attribute__((vector_size(16)));
 
 // Rounds (ties to even), clips and converts a vector of sums.
@@ -347,15 +373,24 @@ __attribute__((always_inline)) inline void Transform(const float* const (&input)
 // Outputs Wq..Wq+W-1 of slots t0..t0+8: sixteen taps each, newest slot first or (DESCENDING)
 // oldest first, every lane in the order of its output's sum. Taps go in pairs, one even and one
 // odd. Nine slots at a time keep nine sums in registers and load each tap's constants once for
-// nine slots.
+// nine slots (the AVX-512 form took a fifth longer with all 18 slots' sums in its 32 registers).
 constexpr int WINDOW_SLOTS = 9;
+
+// A block's tap constants, [tap][lane] with a row of eight or (W 16) sixteen.
+template <int W>
+__attribute__((always_inline)) inline const float* BlockCoef(int q, int k) {
+  if constexpr (W == 16)
+    return WIDE_BLOCKS.coef[q][k];
+  else
+    return BLOCKS.coef[q * W / 8][k] + q * W % 8;
+}
 
 template <int W, bool DESCENDING>
 __attribute__((always_inline)) inline void WindowBlock(const Record* records, int q, int t0,
                                                        float (*sums)[32]) {
   using V = Lanes<W>;
-  const int b = q * W / 8, lane = q * W % 8;  // the block of eight and the first lane in it
-  const float(*coef)[8] = BLOCKS.coef[b];
+  // The block of eight and the first lane in it (sixteen lanes start a pair of blocks).
+  const int b = q * W / 8, lane = q * W % 8;
   const int first = (DESCENDING ? BLOCK_READS[b].odd : BLOCK_READS[b].even) + lane;
   const int second = (DESCENDING ? BLOCK_READS[b].even : BLOCK_READS[b].odd) + lane;
   const float* newest = records[HISTORY_SLOTS + t0];
@@ -364,7 +399,7 @@ __attribute__((always_inline)) inline void WindowBlock(const Record* records, in
   for (int m = 0; m < 8; ++m) {
     const int k1 = DESCENDING ? 15 - 2 * m : 2 * m;
     const int k2 = DESCENDING ? 14 - 2 * m : 2 * m + 1;
-    const V c1 = Load<V>(coef[k1] + lane), c2 = Load<V>(coef[k2] + lane);
+    const V c1 = Load<V>(BlockCoef<W>(q, k1)), c2 = Load<V>(BlockCoef<W>(q, k2));
     const float* p1 = newest - 64 * k1 + first;
     const float* p2 = newest - 64 * k2 + second;
 #pragma GCC unroll 8
@@ -583,7 +618,9 @@ __attribute__((always_inline)) inline void SynthesizeLanes(DecoderState& state,
     row0[c] = state.synthesisRow0[ch];
     std::memcpy(row0[c], row0[c] + SLOTS, sizeof(float) * HISTORY_SLOTS);
   }
-  Transform<W, CHANNELS>(input, rowStride, records, row0);
+  // Sixteen lanes gain nothing in the transform (its turn into records takes as many shuffles
+  // and its values no longer stay in registers), so the AVX-512 form transforms on eight.
+  Transform<(W > 8 ? 8 : W), CHANNELS>(input, rowStride, records, row0);
 
   alignas(32) float sums[CHANNELS][SLOTS][32];
 #pragma GCC unroll 1
@@ -608,6 +645,16 @@ __attribute__((always_inline)) inline void SynthesizeLanes(DecoderState& state,
   }
 }
 
+#ifdef PLOVEX_AVX512_FORMS
+__attribute__((target("avx2,avx512f,avx512vl,avx512dq,avx512bw"))) void SynthesizeAvx512(
+    DecoderState& state, int ch, const float* input, int rowStride) {
+  SynthesizeLanes<16, 1>(state, {ch & 1}, {input}, rowStride);
+}
+__attribute__((target("avx2,avx512f,avx512vl,avx512dq,avx512bw"))) void SynthesizePairAvx512(
+    DecoderState& state, const float* first, const float* second, int rowStride) {
+  SynthesizeLanes<16, 2>(state, {0, 1}, {first, second}, rowStride);
+}
+#endif
 #ifdef PLOVEX_AVX2_FORMS
 __attribute__((target("avx2"))) void SynthesizeAvx2(DecoderState& state, int ch, const float* input,
                                                     int rowStride) {
@@ -621,8 +668,12 @@ __attribute__((target("avx2"))) void SynthesizePairAvx2(DecoderState& state, con
 
 }  // namespace
 
-// The AVX2 form (eight lanes) on AVX2 machines, the plain one (four lanes) elsewhere.
+// The AVX-512 form (sixteen lanes) on AVX-512 machines, the AVX2 form (eight lanes) on AVX2
+// machines, the plain one (four lanes) elsewhere.
 void SynthesizeSlots(DecoderState& state, int ch, const float* input, int rowStride) {
+#ifdef PLOVEX_AVX512_FORMS
+  if (CPU_HAS_AVX512) return SynthesizeAvx512(state, ch, input, rowStride);
+#endif
 #ifdef PLOVEX_AVX2_FORMS
   if (CPU_HAS_AVX2) return SynthesizeAvx2(state, ch, input, rowStride);
 #endif
@@ -630,6 +681,9 @@ void SynthesizeSlots(DecoderState& state, int ch, const float* input, int rowStr
 }
 
 void SynthesizePair(DecoderState& state, const float* first, const float* second, int rowStride) {
+#ifdef PLOVEX_AVX512_FORMS
+  if (CPU_HAS_AVX512) return SynthesizePairAvx512(state, first, second, rowStride);
+#endif
 #ifdef PLOVEX_AVX2_FORMS
   if (CPU_HAS_AVX2) return SynthesizePairAvx2(state, first, second, rowStride);
 #endif
