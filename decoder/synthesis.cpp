@@ -234,14 +234,16 @@ static_assert(BLOCK_READS[1].even == BLOCK_READS[0].even + 8 &&
 
 typedef int32_t V4i __attribute__((vector_size(16)));
 
-// Rounds (ties to even), clips and converts a vector of sums.
+// Clips and rounds (ties to even) a vector of sums: the low 16 bits of each lane are its PCM
+// sample, the upper ones are to be dropped. Adding 1.5 * 2^23 to a clipped sum leaves no fraction
+// bits, and the float 1.5 * 2^23 + n has the bits 0x4B400000 + n, whose low half is n's: the same
+// sample as taking 1.5 * 2^23 away again and converting, without those two operations.
 template <class V, class Vi>
 __attribute__((always_inline)) inline Vi ToPcmLanes(V x) {
   constexpr V lo = V{} - 32768.0f, hi = V{} + 32767.0f, magic = V{} + 12582912.0f;
   x = x > lo ? x : lo;  // NaN ends up at the low end
   x = x < hi ? x : hi;
-  x = (x + magic) - magic;
-  return __builtin_convertvector(x, Vi);
+  return std::bit_cast<Vi>(x + magic);
 }
 
 // Eight rows of eight floats turned around: lane l of out[r] is in[l][r]. Each vector is first
