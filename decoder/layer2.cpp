@@ -121,8 +121,10 @@ struct CodedSubband {
   float* second;
 };
 
-// A grouped codeword's three samples of granule g (of 12), from its split codes.
-inline void PutGrouped(const CodedSubband& c, int g, uint32_t three) {
+// A grouped codeword's three samples of granule g (of 12), from its split codes; SECOND (from the
+// bound on) also puts them with the other channel's scale factors.
+template <bool SECOND>
+inline void PutGroupedSamples(const CodedSubband& c, int g, uint32_t three) {
   const int part = g >> 2;
   const uint32_t k0 = three & 15, k1 = (three >> 4) & 15, k2 = three >> 8;
   const float* values = c.plan->grouped[part];
@@ -130,13 +132,19 @@ inline void PutGrouped(const CodedSubband& c, int g, uint32_t three) {
   o[0] = values[k0];
   o[1] = values[k1];
   o[2] = values[k2];
-  if (c.secondPlan) {
+  if constexpr (SECOND) {
     values = c.secondPlan->grouped[part];
     o = c.second + 3 * g;
     o[0] = values[k0];
     o[1] = values[k1];
     o[2] = values[k2];
   }
+}
+inline void PutGrouped(const CodedSubband& c, int g, uint32_t three) {
+  if (c.secondPlan)
+    PutGroupedSamples<true>(c, g, three);
+  else
+    PutGroupedSamples<false>(c, g, three);
 }
 
 inline uint64_t LoadBigEndian64(const uint8_t* p) {
@@ -145,9 +153,26 @@ inline uint64_t LoadBigEndian64(const uint8_t* p) {
   return __builtin_bswap64(word);
 }
 
+// The up to 48 bits of one granule's codes of a subband, `width` bits at bit position pos.
+inline uint64_t GranuleBits(const uint8_t* ring, int32_t pos, int32_t width) {
+  return (LoadBigEndian64(ring + (pos >> 3)) << (pos & 7)) >> (64 - width);
+}
+
+// A grouped subband's twelve codewords, one granule's perGranule bits apart from pos on.
+template <bool SECOND>
+inline void ReadGroupedSubband(const uint8_t* ring, int32_t pos, int32_t perGranule,
+                               const CodedSubband& c) {
+#pragma GCC unroll 4
+  for (int g = 0; g < 12; ++g)
+    PutGroupedSamples<SECOND>(c, g, c.split[GranuleBits(ring, pos + g * perGranule, c.width)]);
+}
+
 // The codes of the twelve granules. When the frame's last code ends well before the end of the
 // ring, each granule's codes of a subband are taken from one 64-bit load; otherwise (only a damaged
 // frame reads that far) every code is read with the ring's wrapping rule. Both read the same bits.
+// A granule's codes take the same bits in every granule, so in the first case a subband's codes lie
+// perGranule bits apart and are read a subband at a time: no branch on the subband's kind per code,
+// and no load waits on the position the one before moved to.
 int32_t ReadSampleCodes(FrameBits bits, const CodedSubband* list, int count) {
   int32_t perGranule = 0;
   for (int i = 0; i < count; ++i) perGranule += list[i].width;
@@ -167,25 +192,29 @@ int32_t ReadSampleCodes(FrameBits bits, const CodedSubband* list, int count) {
     }
     return bits.pos;
   }
+  const uint8_t* ring = bits.ring;
   int32_t pos = bits.pos;
-  for (int g = 0; g < 12; ++g) {
-    for (int i = 0; i < count; ++i) {
-      const CodedSubband& c = list[i];
-      const uint64_t word = LoadBigEndian64(bits.ring + (pos >> 3)) << (pos & 7);
-      const uint64_t v = word >> (64 - c.width);  // up to three 16-bit codes
-      pos += c.width;
-      if (c.split) {
-        PutGrouped(c, g, c.split[v]);
-      } else {
+  for (int i = 0; i < count; ++i) {
+    const CodedSubband& c = list[i];
+    if (c.split) {
+      if (c.secondPlan)
+        ReadGroupedSubband<true>(ring, pos, perGranule, c);
+      else
+        ReadGroupedSubband<false>(ring, pos, perGranule, c);
+    } else {
+      const uint64_t mask = (uint64_t{1} << c.bits) - 1;
+#pragma GCC unroll 4
+      for (int g = 0; g < 12; ++g) {
+        const uint64_t v = GranuleBits(ring, pos + g * perGranule, c.width);  // three codes
         int32_t* k = c.codes + 3 * g;
-        const uint64_t mask = (uint64_t{1} << c.bits) - 1;
         k[0] = static_cast<int32_t>(v >> (2 * c.bits));
         k[1] = static_cast<int32_t>((v >> c.bits) & mask);
         k[2] = static_cast<int32_t>(v & mask);
       }
     }
+    pos += c.width;
   }
-  return pos;
+  return bits.pos + 12 * perGranule;
 }
 
 typedef float Vec4 __attribute__((vector_size(16)));
