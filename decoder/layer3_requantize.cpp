@@ -82,11 +82,46 @@ __attribute__((target("avx2"))) void RequantizeRunsAvx2(const float* power, cons
   }
 }
 
+#ifdef PLOVEX_AVX512_FORMS
+// Built for AVX-512 machines and chosen when the program loads: sixteen lines at a time, and
+// magnitudes below 32 find their powers in one two-register permutation of the table's first 32
+// entries (fewer rows go the plain way than below 16). A run's last sixteen lines may reach into
+// the next run, which writes them again with its own gain.
+__attribute__((target("avx2,avx512f,avx512vl,avx512dq,avx512bw"))) void RequantizeRunsAvx512(
+    const float* power, const int32_t* q, const GainRun* runs, int count, float* xr) {
+  const __m512 low = _mm512_loadu_ps(power);
+  const __m512 high = _mm512_loadu_ps(power + 16);
+  const __m512i signBit = _mm512_set1_epi32(static_cast<int>(0x80000000u));
+  const __m512i thirtyOne = _mm512_set1_epi32(31);
+  for (int r = 0; r < count; ++r) {
+    const float gain = runs[r].gain;
+    const int end = runs[r].end;
+    const __m512 g = _mm512_set1_ps(gain);
+    int i = runs[r].begin;
+    for (; i < end && i <= 576 - 16; i += 16) {
+      const __m512i v = _mm512_loadu_si512(q + i);
+      const __m512i a = _mm512_abs_epi32(v);
+      if (_mm512_cmpgt_epi32_mask(a, thirtyOne) != 0) {
+        RequantizeLinesPlain(power, q, gain, xr, i, i + 16);
+        continue;
+      }
+      const __m512 m = _mm512_mul_ps(_mm512_permutex2var_ps(low, a, high), g);
+      const __m512 sign = _mm512_castsi512_ps(_mm512_and_si512(v, signBit));
+      _mm512_storeu_ps(xr + i, _mm512_xor_ps(m, sign));
+    }
+    RequantizeLinesPlain(power, q, gain, xr, i, end);
+  }
+}
+#endif
+
 }  // namespace
 #endif
 
 void RequantizeRuns(const float* power, const int32_t* q, const GainRun* runs, int count,
                     float* xr) {
+#ifdef PLOVEX_AVX512_FORMS
+  if (CPU_HAS_AVX512) return RequantizeRunsAvx512(power, q, runs, count, xr);
+#endif
 #ifdef PLOVEX_REQUANTIZE_AVX2
   if (CPU_HAS_AVX2) return RequantizeRunsAvx2(power, q, runs, count, xr);
 #endif

@@ -298,19 +298,20 @@ TEST(Layer3Requantize, GainsAndPowersFollowTheirDefinitions) {
 }
 
 TEST(Layer3Requantize, TheDecodersRunsMatchThePlainFormBitForBit) {
-  // The decoder's form takes eight lines at a time on some machines, with its own way for runs of
-  // small magnitudes, and lets a band's last eight lines reach into the next; every band width,
-  // start and mix of magnitudes must give the plain values, and nothing before the first band or
-  // more than seven lines after the last may change.
+  // The decoder's form takes eight or sixteen lines at a time on some machines, with its own way
+  // for runs of small magnitudes (below 16, or below 32 on sixteen lanes), and lets a band's last
+  // lines reach into the next; every band width, start and mix of magnitudes must give the plain
+  // values, and nothing before the first band or more than fifteen lines after the last may
+  // change.
   auto state = std::make_unique<DecoderState>();
   InitLayer3Tables(*state);
   std::mt19937 rng(7);
   int32_t q[578];
   float plain[576];
   float fast[576];
-  const int limits[] = {1, 2, 15, 16, 17, 8206};
-  for (int round = 0; round < 400; ++round) {
-    const int limit = limits[round % 6];
+  const int limits[] = {1, 2, 15, 16, 17, 31, 32, 33, 8206};
+  for (int round = 0; round < 450; ++round) {
+    const int limit = limits[round % 9];
     std::uniform_int_distribution<int> value(-limit, limit);
     for (int32_t& v : q) v = rng() % 5 == 0 ? 0 : value(rng);
     if (round % 7 == 0) q[rng() % 576] = 8206;  // one large value in a run of small ones
@@ -333,7 +334,7 @@ TEST(Layer3Requantize, TheDecodersRunsMatchThePlainFormBitForBit) {
         ASSERT_EQ(std::bit_cast<uint32_t>(fast[i]), std::bit_cast<uint32_t>(plain[i]));
       } else {
         ASSERT_EQ(plain[i], -1.0f);
-        if (i < begin || i >= end + 7) {
+        if (i < begin || i >= end + 15) {
           ASSERT_EQ(fast[i], -1.0f);
         }
       }
