@@ -1,6 +1,7 @@
 // Decoder speed: whole streams decoded from memory, and the synthesis filterbank alone.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,9 @@
 #include <vector>
 
 #include "decoder/decoder.h"
+#include "decoder/layer3_bands.h"
+#include "decoder/layer3_imdct.h"
+#include "decoder/layer3_requantize.h"
 
 namespace plovex {
 namespace {
@@ -101,6 +105,51 @@ void BM_SynthesizeStereo(benchmark::State& bench) {
   }
 }
 BENCHMARK(BM_SynthesizeStereo)->Arg(0)->Arg(1);
+
+// One granule's lines requantized band by band (the 44.1 kHz long bands), the values mostly small
+// as in a 128 kbit/s stream: arg = the largest magnitude (15 and below take the AVX2 form's
+// in-register lookups, 31 and below the AVX-512 form's, larger ones often the plain way).
+void BM_RequantizeRuns(benchmark::State& bench) {
+  auto state = std::make_unique<DecoderState>();
+  InitLayer3Tables(*state);
+  std::mt19937 rng(3);
+  std::geometric_distribution<int> magnitude(0.2);
+  const int largest = static_cast<int>(bench.range(0));
+  int32_t q[576];
+  for (int32_t& v : q) {
+    const int m = std::min(magnitude(rng), largest);
+    v = rng() & 1 ? -m : m;
+  }
+  GainRun runs[22];
+  int begin = 0;
+  for (int b = 0; b < 22; ++b) {
+    const int end = LONG_BAND_ENDS[9][b] + 1;
+    runs[b] = GainRun{begin, end, BandGain(-40 - b)};
+    begin = end;
+  }
+  alignas(32) float xr[576];
+  for (auto _ : bench) {
+    RequantizeRuns(state->powerTable, q, runs, 22, xr);
+    benchmark::DoNotOptimize(xr[0]);
+  }
+}
+BENCHMARK(BM_RequantizeRuns)->Arg(15)->Arg(31)->Arg(100);
+
+// One granule of one channel through the IMDCT: long blocks (arg 0) or short blocks (arg 2), with
+// all 32 subbands transformed.
+void BM_ImdctChannel(benchmark::State& bench) {
+  auto state = std::make_unique<DecoderState>();
+  InitLayer3Tables(*state);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> dist(-1000.0f, 1000.0f);
+  for (float& x : state->spectrum[0]) x = dist(rng);
+  const int blockType = static_cast<int>(bench.range(0));
+  for (auto _ : bench) {
+    ImdctChannel(*state, blockType, blockType, 32, 0);
+    benchmark::DoNotOptimize(state->synthesisInput[0][0]);
+  }
+}
+BENCHMARK(BM_ImdctChannel)->Arg(0)->Arg(2);
 
 }  // namespace
 }  // namespace plovex
