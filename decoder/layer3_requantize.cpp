@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "decoder/instruction_sets.h"
 
@@ -31,6 +32,36 @@ inline void RequantizeLinesPlain(const float* power, const int32_t* q, float gai
     // The sign goes straight into the float's sign bit: no branch on random signs.
     xr[i] =
         std::bit_cast<float>(std::bit_cast<uint32_t>(m) ^ (static_cast<uint32_t>(v) & 0x80000000u));
+  }
+}
+
+typedef float Lines4 __attribute__((vector_size(16)));
+typedef int32_t Lines4i __attribute__((vector_size(16)));
+
+// The decoder's form on machines without AVX2, where no instruction looks a table up lane by
+// lane: four lines at a time, the magnitudes and signs taken in vector registers and the powers
+// loaded one by one through a small buffer, the products and signs again four at a time. A run's
+// last four lines may reach into the next run, which writes them again with its own gain.
+void RequantizeRunsFour(const float* power, const int32_t* q, const GainRun* runs, int count,
+                        float* xr) {
+  const Lines4i signBit = Lines4i{} + static_cast<int32_t>(0x80000000u);
+  for (int r = 0; r < count; ++r) {
+    const float gain = runs[r].gain;
+    const Lines4 g = {gain, gain, gain, gain};
+    const int end = runs[r].end;
+    int i = runs[r].begin;
+    for (; i < end && i <= 576 - 4; i += 4) {
+      Lines4i v;
+      std::memcpy(&v, q + i, sizeof v);
+      const Lines4i s = v >> 31;
+      alignas(16) int32_t a[4];
+      const Lines4i magnitude = (v ^ s) - s;
+      std::memcpy(a, &magnitude, sizeof a);
+      const Lines4 p = {power[a[0]], power[a[1]], power[a[2]], power[a[3]]};
+      const Lines4i m = std::bit_cast<Lines4i>(p * g) ^ (v & signBit);
+      std::memcpy(xr + i, &m, sizeof m);
+    }
+    RequantizeLinesPlain(power, q, gain, xr, i, end);
   }
 }
 
@@ -125,7 +156,7 @@ void RequantizeRuns(const float* power, const int32_t* q, const GainRun* runs, i
 #ifdef PLOVEX_REQUANTIZE_AVX2
   if (CPU_HAS_AVX2) return RequantizeRunsAvx2(power, q, runs, count, xr);
 #endif
-  RequantizeRunsPlain(power, q, runs, count, xr);
+  RequantizeRunsFour(power, q, runs, count, xr);
 }
 
 }  // namespace plovex

@@ -50,9 +50,9 @@ struct GainRun {
 
 // xr[i] = sign(q[i]) * powerTable[|q[i]|] * gain for the lines of each run; the runs follow one
 // another without gaps, ascending. The plain form writes exactly those lines. The decoder's
-// form, which on AVX2 machines takes eight lines at a time and on AVX-512 machines sixteen, gives
-// the same values and may also write up to fifteen lines past the last run's end (never past line
-// 575), which the caller overwrites.
+// form, which takes four lines at a time, on AVX2 machines eight and on AVX-512 machines sixteen,
+// gives the same values and may also write up to fifteen lines past the last run's end (never
+// past line 575), which the caller overwrites.
 void RequantizeRunsPlain(const float* power, const int32_t* q, const GainRun* runs, int count,
                          float* xr);
 void RequantizeRuns(const float* power, const int32_t* q, const GainRun* runs, int count,
