@@ -366,10 +366,11 @@ void DecodeBigValuesBoth(ChannelCodes& a, ChannelCodes& b) {
 
 // Up to three quadruples in one lookup while the limit is at least QUAD_BITS away and 12 lines
 // are left (every quadruple of a run then starts before the limit, so a run is taken whole):
-// whether the next four runs (at most 44 bits, one refill) may be taken.
+// whether the next n runs (at most n * 11 bits) may be taken.
+template <int N = 4>
 inline bool RunsFit(const ChannelCodes& c, const MainBitReader& r, int line) {
   const int left = c.huffmanBits - static_cast<int>(r.Position() - c.first);
-  return left >= 4 * QUAD_BITS && line <= 576 - 48;
+  return left >= N * QUAD_BITS && line <= 576 - 12 * N;
 }
 
 __attribute__((always_inline)) inline void TakeRun(MainBitReader& r, const uint32_t* runs,
@@ -392,6 +393,14 @@ void DecodeQuadruples(ChannelCodes& c) {
     if (!RunsFit(c, r, line)) break;
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) TakeRun(r, runs, c.q, line);
+  }
+  // Single runs while one fits (a refill leaves at least 56 bits, so two runs a refill).
+  for (;;) {
+    r.Refill();
+    if (!RunsFit<1>(c, r, line)) break;
+    TakeRun(r, runs, c.q, line);
+    if (!RunsFit<1>(c, r, line)) break;
+    TakeRun(r, runs, c.q, line);
   }
   // The rest one quadruple at a time.
   const HuffmanTable& quad = HUFFMAN_TABLES[32 + c.quadSelect];
