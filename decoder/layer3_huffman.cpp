@@ -331,7 +331,7 @@ void DecodeBigValues(ChannelCodes& c) {
 }
 
 // The big values of two channels, interleaved while both have pairs with a table that takes
-// bits; the one with pairs left finishes alone.
+// bits; the one with pairs left is finished by the caller.
 void DecodeBigValuesBoth(ChannelCodes& a, ChannelCodes& b) {
   MainBitReader ra = a.r;
   MainBitReader rb = b.r;
@@ -360,8 +360,6 @@ void DecodeBigValuesBoth(ChannelCodes& a, ChannelCodes& b) {
   }
   a.r = ra;
   b.r = rb;
-  DecodeBigValues(a);
-  DecodeBigValues(b);
 }
 
 // Up to three quadruples in one lookup while the limit is at least QUAD_BITS away and 12 lines
@@ -381,6 +379,41 @@ __attribute__((always_inline)) inline void TakeRun(MainBitReader& r, const uint3
   std::memcpy(q + line + 4, QUAD_VALUES.values[(e >> 16) & 0xFF], 16);
   std::memcpy(q + line + 8, QUAD_VALUES.values[e >> 24], 16);
   line += 4 * static_cast<int>((e >> 5) & 3);
+}
+
+// While channel p still has big values and channel q has finished its own, q's quadruple runs
+// (one at a time while one fits) go alongside p's pairs, which fill the waits of each other's
+// lookups as two channels' pairs do. Each reader reads exactly what it would alone.
+void DecodeRunsWithPairs(ChannelCodes& q, ChannelCodes& p) {
+  const uint32_t* runs = QUAD_RUNS[q.quadSelect].entries;
+  MainBitReader rq = q.r;
+  MainBitReader rp = p.r;
+  int lineQ = q.line;
+  for (int k = 0; k < 3; ++k) {
+    const int end = p.ends[k];
+    if (p.line >= end) continue;
+    const HuffmanTable& table = *p.tables[k];
+    if (IsTableZero(table)) {
+      for (int i = p.line; i < end; ++i) p.q[i] = 0;
+      p.line = end;
+      continue;
+    }
+    const uint16_t* dual = DualPairsOf(table);
+    for (int i = p.line; i < end; i += 4) {
+      rp.Refill();
+      if (i + 2 < end) {
+        DecodeTwoPairs(rp, table, dual, p.q + i);
+      } else {
+        DecodePair(rp, table, p.q + i);
+      }
+      rq.Refill();
+      if (RunsFit<1>(q, rq, lineQ)) TakeRun(rq, runs, q.q, lineQ);
+    }
+    p.line = end;
+  }
+  q.r = rq;
+  q.line = lineQ;
+  p.r = rp;
 }
 
 // Quadruples until the channel's bits are used; the last one may pass the limit and stays.
@@ -474,6 +507,11 @@ void DecodeHuffmanBoth(DecoderState& state, int gr, const int32_t first[2],
   ChannelCodes a = PlanChannel(state, gr, 0, static_cast<uint32_t>(first[0]), part2Bits[0]);
   ChannelCodes b = PlanChannel(state, gr, 1, static_cast<uint32_t>(first[1]), part2Bits[1]);
   DecodeBigValuesBoth(a, b);
+  // The channel with big values left takes them alongside the other's first quadruple runs.
+  if (a.line < a.ends[2] && b.line >= b.ends[2])
+    DecodeRunsWithPairs(b, a);
+  else if (b.line < b.ends[2] && a.line >= a.ends[2])
+    DecodeRunsWithPairs(a, b);
   DecodeQuadruplesBoth(a, b);
   FinishChannel(state, 0, a);
   state.mainBitPos = FinishChannel(state, 1, b);
