@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "decoder/instruction_sets.h"
 #include "decoder/reservoir.h"
 #include "decoder/synthesis.h"
 
@@ -73,7 +74,7 @@ inline constexpr int GROUP_SPLIT_AT[3] = {0, 32, 160};
 struct FrameBits {
   const uint8_t* ring;
   int32_t pos;
-  uint32_t Read(int n) {
+  __attribute__((always_inline)) uint32_t Read(int n) {
     uint32_t word;
     std::memcpy(&word, ring + (pos >> 3), 4);
     word = __builtin_bswap32(word);
@@ -92,7 +93,8 @@ struct SubbandPlan {
   float scale[3];
 };
 
-void PlanSubband(SubbandPlan& plan, int quantClass, const uint8_t scaleIndex[3]) {
+__attribute__((always_inline)) inline void PlanSubband(SubbandPlan& plan, int quantClass,
+                                                       const uint8_t scaleIndex[3]) {
   const Layer2QuantClass& q = LAYER2_CLASSES[quantClass];
   plan.bits = q.bits;
   plan.split = nullptr;
@@ -124,7 +126,8 @@ struct CodedSubband {
 // A grouped codeword's three samples of granule g (of 12), from its split codes; SECOND (from the
 // bound on) also puts them with the other channel's scale factors.
 template <bool SECOND>
-inline void PutGroupedSamples(const CodedSubband& c, int g, uint32_t three) {
+__attribute__((always_inline)) inline void PutGroupedSamples(const CodedSubband& c, int g,
+                                                             uint32_t three) {
   const int part = g >> 2;
   const uint32_t k0 = three & 15, k1 = (three >> 4) & 15, k2 = three >> 8;
   const float* values = c.plan->grouped[part];
@@ -140,28 +143,31 @@ inline void PutGroupedSamples(const CodedSubband& c, int g, uint32_t three) {
     o[2] = values[k2];
   }
 }
-inline void PutGrouped(const CodedSubband& c, int g, uint32_t three) {
+__attribute__((always_inline)) inline void PutGrouped(const CodedSubband& c, int g,
+                                                      uint32_t three) {
   if (c.secondPlan)
     PutGroupedSamples<true>(c, g, three);
   else
     PutGroupedSamples<false>(c, g, three);
 }
 
-inline uint64_t LoadBigEndian64(const uint8_t* p) {
+__attribute__((always_inline)) inline uint64_t LoadBigEndian64(const uint8_t* p) {
   uint64_t word;
   std::memcpy(&word, p, 8);
   return __builtin_bswap64(word);
 }
 
 // The up to 48 bits of one granule's codes of a subband, `width` bits at bit position pos.
-inline uint64_t GranuleBits(const uint8_t* ring, int32_t pos, int32_t width) {
+__attribute__((always_inline)) inline uint64_t GranuleBits(const uint8_t* ring, int32_t pos,
+                                                           int32_t width) {
   return (LoadBigEndian64(ring + (pos >> 3)) << (pos & 7)) >> (64 - width);
 }
 
 // A grouped subband's twelve codewords, one granule's perGranule bits apart from pos on.
 template <bool SECOND>
-inline void ReadGroupedSubband(const uint8_t* ring, int32_t pos, int32_t perGranule,
-                               const CodedSubband& c) {
+__attribute__((always_inline)) inline void ReadGroupedSubband(const uint8_t* ring, int32_t pos,
+                                                              int32_t perGranule,
+                                                              const CodedSubband& c) {
 #pragma GCC unroll 4
   for (int g = 0; g < 12; ++g)
     PutGroupedSamples<SECOND>(c, g, c.split[GranuleBits(ring, pos + g * perGranule, c.width)]);
@@ -173,7 +179,8 @@ inline void ReadGroupedSubband(const uint8_t* ring, int32_t pos, int32_t perGran
 // A granule's codes take the same bits in every granule, so in the first case a subband's codes lie
 // perGranule bits apart and are read a subband at a time: no branch on the subband's kind per code,
 // and no load waits on the position the one before moved to.
-int32_t ReadSampleCodes(FrameBits bits, const CodedSubband* list, int count) {
+__attribute__((always_inline)) inline int32_t ReadSampleCodes(FrameBits bits,
+                                                              const CodedSubband* list, int count) {
   int32_t perGranule = 0;
   for (int i = 0; i < count; ++i) perGranule += list[i].width;
   if (bits.pos + 12 * perGranule + 64 > RESERVOIR_RING * 8) {
@@ -222,7 +229,8 @@ typedef int32_t Vec4i __attribute__((vector_size(16)));
 
 // The 36 codes of one channel's subband of a plain class, requantized: twelve with each part's
 // scale factor.
-void RequantizeSubband(float* out, const SubbandPlan& plan, const int32_t codes[36]) {
+__attribute__((always_inline)) inline void RequantizeSubband(float* out, const SubbandPlan& plan,
+                                                             const int32_t codes[36]) {
   const PlainClass c = plan.plain;
   const Vec4 step = {c.step, c.step, c.step, c.step};
   const Vec4 offset = {c.offset, c.offset, c.offset, c.offset};
@@ -283,7 +291,13 @@ const Layer2AllocTable* SelectLayer2Table(const FrameHeader& header) {
   }
 }
 
-int DecodeLayer2Frame(DecoderState& state, const FrameHeader& header, int /*frameNumber*/) {
+namespace {
+
+// The frame's decoding, built twice: for plain x86-64 and for AVX2 machines, where the bit reads
+// take BMI2's shifts (any register for the count, no flags) and the requantization eight lanes.
+// Both perform the same operations on the samples in the same order.
+__attribute__((always_inline)) inline int DecodeFrame(DecoderState& state,
+                                                      const FrameHeader& header) {
   state.latchedQuality =
       state.hooks.extraHighQuality && state.hooks.extraHighQuality(state.hooks.context) ? 1 : 0;
 
@@ -424,6 +438,27 @@ int DecodeLayer2Frame(DecoderState& state, const FrameHeader& header, int /*fram
   }
   if (widen) state.channelCount = 2;
   return 0;
+}
+
+#ifdef PLOVEX_AVX2_FORMS
+__attribute__((target("avx2,bmi2"))) int DecodeFrameAvx2(DecoderState& state,
+                                                         const FrameHeader& header) {
+  return DecodeFrame(state, header);
+}
+// BMI2 came with AVX2 on both makers' processors, but is checked on its own all the same.
+inline const bool CPU_HAS_AVX2_BMI2 = [] {
+  __builtin_cpu_init();
+  return CPU_HAS_AVX2 && __builtin_cpu_supports("bmi2") != 0;
+}();
+#endif
+
+}  // namespace
+
+int DecodeLayer2Frame(DecoderState& state, const FrameHeader& header, int /*frameNumber*/) {
+#ifdef PLOVEX_AVX2_FORMS
+  if (CPU_HAS_AVX2_BMI2) return DecodeFrameAvx2(state, header);
+#endif
+  return DecodeFrame(state, header);
 }
 
 }  // namespace plovex
