@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "decoder/instruction_sets.h"
 #include "decoder/layer3_bands.h"
 
 namespace plovex {
@@ -50,7 +51,7 @@ struct MainBitReader {
 };
 
 // Takes the sign bit of a non-zero value without branching (at least one valid bit).
-inline int32_t ApplySign(int32_t v, MainBitReader& r) {
+__attribute__((always_inline)) inline int32_t ApplySign(int32_t v, MainBitReader& r) {
   const uint32_t present = v != 0;
   const int32_t negative = static_cast<int32_t>((r.Peek() >> 31) & present);
   r.Skip(present);
@@ -191,8 +192,9 @@ inline bool IsTableZero(const HuffmanTable& table) {
 // Decodes the pairs of lines [begin, end) with one table, two pairs per refill (the first leaves
 // at least 35 bits). The reader is a local copy, so its cache stays in registers while the
 // values are stored.
-inline MainBitReader DecodePairs(MainBitReader r, const HuffmanTable& table, int32_t* q, int begin,
-                                 int end) {
+__attribute__((always_inline)) inline MainBitReader DecodePairs(MainBitReader r,
+                                                                const HuffmanTable& table,
+                                                                int32_t* q, int begin, int end) {
   if (IsTableZero(table)) {
     for (int i = begin; i < end; ++i) q[i] = 0;
     return r;
@@ -281,7 +283,8 @@ struct ChannelCodes {
   int line = 0;  // lines decoded
 };
 
-ChannelCodes PlanChannel(DecoderState& state, int gr, int ch, uint32_t first, int part2Bits) {
+__attribute__((always_inline)) inline ChannelCodes PlanChannel(DecoderState& state, int gr, int ch,
+                                                               uint32_t first, int part2Bits) {
   const SideInfo& si = state.sideInfo;
   const int16_t* longEnds = state.longBandRow;
   const int16_t* shortEnds = state.shortBandRow;
@@ -322,7 +325,7 @@ ChannelCodes PlanChannel(DecoderState& state, int gr, int ch, uint32_t first, in
 }
 
 // The big values of one channel from c.line on, region by region.
-void DecodeBigValues(ChannelCodes& c) {
+__attribute__((always_inline)) inline void DecodeBigValues(ChannelCodes& c) {
   for (int k = 0; k < 3; ++k) {
     if (c.line >= c.ends[k]) continue;
     c.r = DecodePairs(c.r, *c.tables[k], c.q, c.line, c.ends[k]);
@@ -332,7 +335,7 @@ void DecodeBigValues(ChannelCodes& c) {
 
 // The big values of two channels, interleaved while both have pairs with a table that takes
 // bits; the one with pairs left is finished by the caller.
-void DecodeBigValuesBoth(ChannelCodes& a, ChannelCodes& b) {
+__attribute__((always_inline)) inline void DecodeBigValuesBoth(ChannelCodes& a, ChannelCodes& b) {
   MainBitReader ra = a.r;
   MainBitReader rb = b.r;
   int ka = 0;
@@ -384,7 +387,7 @@ __attribute__((always_inline)) inline void TakeRun(MainBitReader& r, const uint3
 // While channel p still has big values and channel q has finished its own, q's quadruple runs
 // (one at a time while one fits) go alongside p's pairs, which fill the waits of each other's
 // lookups as two channels' pairs do. Each reader reads exactly what it would alone.
-void DecodeRunsWithPairs(ChannelCodes& q, ChannelCodes& p) {
+__attribute__((always_inline)) inline void DecodeRunsWithPairs(ChannelCodes& q, ChannelCodes& p) {
   const uint32_t* runs = QUAD_RUNS[q.quadSelect].entries;
   MainBitReader rq = q.r;
   MainBitReader rp = p.r;
@@ -417,7 +420,7 @@ void DecodeRunsWithPairs(ChannelCodes& q, ChannelCodes& p) {
 }
 
 // Quadruples until the channel's bits are used; the last one may pass the limit and stays.
-void DecodeQuadruples(ChannelCodes& c) {
+__attribute__((always_inline)) inline void DecodeQuadruples(ChannelCodes& c) {
   const uint32_t* runs = QUAD_RUNS[c.quadSelect].entries;
   MainBitReader r = c.r;
   int line = c.line;
@@ -458,7 +461,7 @@ void DecodeQuadruples(ChannelCodes& c) {
 }
 
 // The quadruples of two channels, their runs interleaved while both take whole runs.
-void DecodeQuadruplesBoth(ChannelCodes& a, ChannelCodes& b) {
+__attribute__((always_inline)) inline void DecodeQuadruplesBoth(ChannelCodes& a, ChannelCodes& b) {
   const uint32_t* runsA = QUAD_RUNS[a.quadSelect].entries;
   const uint32_t* runsB = QUAD_RUNS[b.quadSelect].entries;
   MainBitReader ra = a.r;
@@ -485,7 +488,8 @@ void DecodeQuadruplesBoth(ChannelCodes& a, ChannelCodes& b) {
 
 // The decoded count and zeros after it; returns the bit position of the channel's end (forwards
 // over stuffing bits, or back after an overrun, to the start of the next channel).
-int32_t FinishChannel(DecoderState& state, int ch, const ChannelCodes& c) {
+__attribute__((always_inline)) inline int32_t FinishChannel(DecoderState& state, int ch,
+                                                            const ChannelCodes& c) {
   const int decoded = std::min(576, c.line);
   state.decodedLines[ch] = decoded;
   for (int i = decoded; i < 576; ++i) c.q[i] = 0;
@@ -495,15 +499,19 @@ int32_t FinishChannel(DecoderState& state, int ch, const ChannelCodes& c) {
 
 }  // namespace
 
-void DecodeHuffman(DecoderState& state, int gr, int ch, int part2Bits) {
+namespace {
+
+__attribute__((always_inline)) inline void DecodeOne(DecoderState& state, int gr, int ch,
+                                                     int part2Bits) {
   ChannelCodes c = PlanChannel(state, gr, ch, static_cast<uint32_t>(state.mainBitPos), part2Bits);
   DecodeBigValues(c);
   DecodeQuadruples(c);
   state.mainBitPos = FinishChannel(state, ch, c);
 }
 
-void DecodeHuffmanBoth(DecoderState& state, int gr, const int32_t first[2],
-                       const int part2Bits[2]) {
+__attribute__((always_inline)) inline void DecodeBoth(DecoderState& state, int gr,
+                                                      const int32_t first[2],
+                                                      const int part2Bits[2]) {
   ChannelCodes a = PlanChannel(state, gr, 0, static_cast<uint32_t>(first[0]), part2Bits[0]);
   ChannelCodes b = PlanChannel(state, gr, 1, static_cast<uint32_t>(first[1]), part2Bits[1]);
   DecodeBigValuesBoth(a, b);
@@ -515,6 +523,41 @@ void DecodeHuffmanBoth(DecoderState& state, int gr, const int32_t first[2],
   DecodeQuadruplesBoth(a, b);
   FinishChannel(state, 0, a);
   state.mainBitPos = FinishChannel(state, 1, b);
+}
+
+#ifdef PLOVEX_AVX2_FORMS
+// BMI2's shifts take the count from any register and leave the flags: the bit cache's shifts
+// then need no moves into the count register.
+__attribute__((target("avx2,bmi2"))) void DecodeOneAvx2(DecoderState& state, int gr, int ch,
+                                                        int part2Bits) {
+  DecodeOne(state, gr, ch, part2Bits);
+}
+__attribute__((target("avx2,bmi2"))) void DecodeBothAvx2(DecoderState& state, int gr,
+                                                         const int32_t first[2],
+                                                         const int part2Bits[2]) {
+  DecodeBoth(state, gr, first, part2Bits);
+}
+inline const bool CPU_HAS_AVX2_BMI2 = [] {
+  __builtin_cpu_init();
+  return CPU_HAS_AVX2 && __builtin_cpu_supports("bmi2") != 0;
+}();
+#endif
+
+}  // namespace
+
+void DecodeHuffman(DecoderState& state, int gr, int ch, int part2Bits) {
+#ifdef PLOVEX_AVX2_FORMS
+  if (CPU_HAS_AVX2_BMI2) return DecodeOneAvx2(state, gr, ch, part2Bits);
+#endif
+  DecodeOne(state, gr, ch, part2Bits);
+}
+
+void DecodeHuffmanBoth(DecoderState& state, int gr, const int32_t first[2],
+                       const int part2Bits[2]) {
+#ifdef PLOVEX_AVX2_FORMS
+  if (CPU_HAS_AVX2_BMI2) return DecodeBothAvx2(state, gr, first, part2Bits);
+#endif
+  DecodeBoth(state, gr, first, part2Bits);
 }
 
 }  // namespace plovex
