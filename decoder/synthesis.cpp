@@ -6,6 +6,10 @@
 #include "decoder/instruction_sets.h"
 #include "decoder/synthesis_window.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace plovex {
 
 namespace {
@@ -449,10 +453,32 @@ __attribute__((always_inline)) inline void WritePcm4(int16_t* pcm, int first, V4
   }
 }
 
+#if defined(__SSE2__)
+// The plain form's PCM of eight sums, four lanes at a time, as 16-bit words: the same samples as
+// ToPcmLanes with SSE2's own instructions, which its four-lane vectors need one of each: sums above
+// 32767 become 32767 (a NaN stays one), the conversion rounds to the nearest integer, ties to even
+// (the processor's rounding, which ToPcmLanes relies on too), and turns a NaN or a sum beyond the
+// 32-bit range into the lowest integer, and the saturating pack clips the rest to 16 bits.
+__attribute__((always_inline)) inline __m128i PcmWords8(V8 sums) {
+  const __m128 hi = _mm_set1_ps(32767.0f);
+  const __m128 lo4 = std::bit_cast<__m128>(__builtin_shufflevector(sums, sums, 0, 1, 2, 3));
+  const __m128 hi4 = std::bit_cast<__m128>(__builtin_shufflevector(sums, sums, 4, 5, 6, 7));
+  // _mm_min_ps(a, b) is a < b ? a : b, so a NaN in b comes out.
+  return _mm_packs_epi32(_mm_cvtps_epi32(_mm_min_ps(hi, lo4)),
+                         _mm_cvtps_epi32(_mm_min_ps(hi, hi4)));
+}
+#endif
+
 // Eight sums to PCM frames first..first+7: alone (CHANNEL -1) or in channel CHANNEL of two, where
 // the other channel's halves of the frames are kept.
 template <int W, int CHANNEL>
 __attribute__((always_inline)) inline void WritePcm8(int16_t* pcm, int first, V8 sums) {
+#if defined(__SSE2__)
+  if constexpr (W == 4 && CHANNEL < 0) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pcm + first), PcmWords8(sums));
+    return;
+  }
+#endif
   if constexpr (W == 4 && std::endian::native == std::endian::little) {
     WritePcm4<CHANNEL>(pcm, first, __builtin_shufflevector(sums, sums, 0, 1, 2, 3));
     WritePcm4<CHANNEL>(pcm, first + 4, __builtin_shufflevector(sums, sums, 4, 5, 6, 7));
@@ -491,6 +517,14 @@ __attribute__((always_inline)) inline void WritePcmPair8(int16_t* pcm, int first
                                                          V8 right) {
   if constexpr (std::endian::native == std::endian::little) {
     // A frame is one 32-bit word, the first channel in its low half.
+#if defined(__SSE2__)
+    if constexpr (W == 4) {
+      const __m128i l = PcmWords8(left), r = PcmWords8(right);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(pcm + 2 * first), _mm_unpacklo_epi16(l, r));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(pcm + 2 * first + 8), _mm_unpackhi_epi16(l, r));
+      return;
+    }
+#endif
     if constexpr (W == 4) {
       for (int h = 0; h < 2; ++h) {
         const V4i l = ToPcmLanes<V4, V4i>(h ? __builtin_shufflevector(left, left, 4, 5, 6, 7)

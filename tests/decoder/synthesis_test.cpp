@@ -119,6 +119,32 @@ TEST(Synthesize, SilenceAndClipping) {
   EXPECT_EQ(ToPcm16(std::nanf("")), -32768);
 }
 
+TEST(Synthesize, PairClipsLargeSumsAndSendsNaNToTheLowEndAsToPcm16Does) {
+  // A DC input in subband 0 of the first channel only; the sums of the second call's last half
+  // all have the input's sign. Sums beyond the 32-bit range and NaN take the same samples as
+  // ToPcm16 gives them in every form, the second channel's silence stays silent.
+  struct Case {
+    float input;
+    int16_t expected;
+  };
+  const Case cases[] = {
+      {8.0f, 32767}, {-8.0f, -32768}, {1e30f, 32767}, {-1e30f, -32768}, {std::nanf(""), -32768}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "input " << c.input);
+    DecoderState state;
+    state.channelCount = 2;
+    alignas(32) float rows[2][32][18] = {};
+    for (int t = 0; t < 18; ++t) rows[0][0][t] = c.input;
+    SynthesizePair(state, rows[0][0], rows[1][0], 18);
+    SynthesizePair(state, rows[0][0], rows[1][0], 18);
+    for (int f = 288; f < 576; ++f) {
+      ASSERT_EQ(state.pcmGranule[2 * f], c.expected) << f;
+      ASSERT_EQ(state.pcmGranule[2 * f + 1], 0) << f;
+    }
+    EXPECT_EQ(ToPcm16(c.input * 32768.0f), c.expected);
+  }
+}
+
 TEST(Synthesize, ChannelPlacementAndReverseStereo) {
   for (int reverse : {0, 1}) {
     DecoderState state;
