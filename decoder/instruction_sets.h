@@ -29,6 +29,13 @@ inline const bool CPU_HAS_AVX2 = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0;
 }();
+// True on AVX2 machines that also have BMI2 (every one so far), for bodies built with
+// __attribute__((target("avx2,bmi2"))): the bit readers, whose shifts then take any register for
+// the count.
+inline const bool CPU_HAS_AVX2_BMI2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("bmi2") != 0;
+}();
 #ifdef PLOVEX_AVX512_FORMS
 // True on machines with the AVX-512 subsets the sixteen-lane bodies use, read as CPU_HAS_AVX2 is.
 inline const bool CPU_HAS_AVX512 = [] {

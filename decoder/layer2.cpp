@@ -293,9 +293,9 @@ const Layer2AllocTable* SelectLayer2Table(const FrameHeader& header) {
 
 namespace {
 
-// The frame's decoding, built twice: for plain x86-64 and for AVX2 machines, where the bit reads
-// take BMI2's shifts (any register for the count, no flags) and the requantization eight lanes.
-// Both perform the same operations on the samples in the same order.
+// The frame's decoding, built twice: for plain x86-64 and for AVX2 machines with BMI2, where the
+// bit reads take BMI2's shifts (any register for the count, no flags) and the vector code the
+// three-operand forms. Both perform the same operations on the samples in the same order.
 __attribute__((always_inline)) inline int DecodeFrame(DecoderState& state,
                                                       const FrameHeader& header) {
   state.latchedQuality =
@@ -445,11 +445,6 @@ __attribute__((target("avx2,bmi2"))) int DecodeFrameAvx2(DecoderState& state,
                                                          const FrameHeader& header) {
   return DecodeFrame(state, header);
 }
-// BMI2 came with AVX2 on both makers' processors, but is checked on its own all the same.
-inline const bool CPU_HAS_AVX2_BMI2 = [] {
-  __builtin_cpu_init();
-  return CPU_HAS_AVX2 && __builtin_cpu_supports("bmi2") != 0;
-}();
 #endif
 
 }  // namespace

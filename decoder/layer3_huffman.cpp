@@ -537,10 +537,6 @@ __attribute__((target("avx2,bmi2"))) void DecodeBothAvx2(DecoderState& state, in
                                                          const int part2Bits[2]) {
   DecodeBoth(state, gr, first, part2Bits);
 }
-inline const bool CPU_HAS_AVX2_BMI2 = [] {
-  __builtin_cpu_init();
-  return CPU_HAS_AVX2 && __builtin_cpu_supports("bmi2") != 0;
-}();
 #endif
 
 }  // namespace
