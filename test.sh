@@ -2,7 +2,8 @@
 # Installs what is missing, builds in build/ and runs every test with ctest; then builds the
 # engine, shell, command and window tests with ThreadSanitizer in build-tsan/ and runs them, so a
 # race between the UI thread and the decode, output or timer threads fails the suite. That build's
-# decoder has only the plain x86-64 bodies; its samples are compared with the main build's.
+# decoder has only the plain x86-64 bodies; its samples are compared with the main build's and with
+# those of a build without the AVX-512 bodies (build-avx2/).
 # PLOVEX_SKIP_TSAN=1 leaves the second part out.
 #
 # The tests spend most of their time waiting on clocks and other processes, so while ctest runs,
@@ -20,6 +21,11 @@ TSAN_TESTS=(platform/test_platform engine/test_engine commands/test_commands rem
             console/test_console app/test_app system/test_system system/test_while_playing ui/ui_test)
 background() {
   nice -n 19 cmake --build build -j"$cores"
+  # The decoder without its AVX-512 bodies, so that on a machine with AVX-512 the AVX2 bodies are
+  # compared too (elsewhere it is the main build's decoder again).
+  cmake -S . -B build-avx2 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLOVEX_UI=OFF \
+    -DPLOVEX_BENCH=OFF -DCMAKE_CXX_FLAGS=-DPLOVEX_NO_AVX512_FORMS >/dev/null
+  nice -n 19 cmake --build build-avx2 -j"$cores" --target plovex-decode
   [ "${PLOVEX_SKIP_TSAN:-0}" = 1 ] && return 0
   # Line tables are all a report needs.
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLOVEX_SANITIZE=thread \
@@ -54,7 +60,7 @@ trap - EXIT
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
 checks=()
 for t in "${TSAN_TESTS[@]}"; do checks+=("ThreadSanitizer: $t"); done
-checks+=("decoder forms")
+checks+=("decoder forms" "decoder forms (AVX2)")
 out=build-tsan/results
 rm -rf "$out" && mkdir -p "$out"
 for i in "${!checks[@]}"; do
@@ -62,6 +68,8 @@ for i in "${!checks[@]}"; do
   name=${checks[$i]}
   if [ "$name" = "decoder forms" ]; then
     cmd=(scripts/compare_decoder_forms.sh build-tsan/tools/plovex-decode build/tools/plovex-decode)
+  elif [ "$name" = "decoder forms (AVX2)" ]; then
+    cmd=(scripts/compare_decoder_forms.sh build-tsan/tools/plovex-decode build-avx2/tools/plovex-decode)
   else
     cmd=(timeout 1200 "build-tsan/tests/${name#ThreadSanitizer: }" --gtest_brief=1)
   fi
