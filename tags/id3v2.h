@@ -14,7 +14,7 @@ namespace plovex {
 
 struct Id3v2Fields {
   std::string title, artist, album, year, comment, genre;
-  std::string track;  // "3" or "3/12"; not one of the title format's texts
+  std::string track;        // "3" or "3/12"; not one of the title format's texts
   std::string albumArtist;  // TPE2; not one of the title format's texts
   bool Empty() const {
     return title.empty() && artist.empty() && album.empty() && year.empty() && comment.empty() &&
