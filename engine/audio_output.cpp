@@ -195,7 +195,10 @@ void ApplyVolume(AudioOutput& o) {
   if (SettingAltVolumeMethod()) {
     AudioSetDeviceIdVolume(o.deviceId, word);
   } else {
-    AudioSetVolume(o.device, word);
+    // A held output between two tracks may be closed by its closer thread meanwhile: the device
+    // is used only while the output is open, under the lock its closing takes.
+    std::lock_guard<std::mutex> lock(o.clockLock);
+    if (o.isOpen.load()) AudioSetVolume(o.device, word);
   }
 }
 
@@ -810,6 +813,9 @@ int OutputIsOpen() {
 }
 int OutputIsWavFile() {
   return O().isOpen.load() && O().isWavFile;
+}
+int OutputPaused() {
+  return O().isOpen.load() && O().paused.load();
 }
 int OutputIsLooping() {
   return O().isOpen.load() && O().isLooping;

@@ -65,5 +65,7 @@ void OutputWakeWaiters();
 int OutputIsOpen();
 int OutputIsWavFile();
 int OutputIsLooping();
+// Open and paused.
+int OutputPaused();
 
 }  // namespace plovex

@@ -278,8 +278,9 @@ void StopThreads() {
     track->detached = 1;
   }
   // A track that handed its output on leaves it playing (held for the next start).
+  // A paused one would never play out: it closes.
   if (track && track->handedOver.load() && OutputIsOpen() && !OutputIsWavFile() &&
-      !OutputIsLooping()) {
+      !OutputIsLooping() && !OutputPaused()) {
     HoldOutput();
   } else {
     TakeHeldOutput();

@@ -105,7 +105,7 @@ TEST_F(GaplessPlayback, AnotherFormatNextLetsTheLastPlayOutFirst) {
 }
 
 // Stop pressed while a held device plays the end: it stops at once. With gapless playback off
-// the device closes at every end, as it always did.
+// the device closes at every end, as it always did; a paused one is never held.
 TEST_F(GaplessPlayback, StopAgainOrGaplessOffClosesTheDevice) {
   for (const int gapless : {1, 0}) {
     ResetEngineForTest(true);
@@ -122,6 +122,14 @@ TEST_F(GaplessPlayback, StopAgainOrGaplessOffClosesTheDevice) {
     EXPECT_EQ(SimAudioGetStats().opens, 2) << gapless;
     Stop();
   }
+  // Paused while the end plays: a paused device would never play out, so Stop closes it.
+  ResetEngineForTest(true);
+  List({"h1", "h2"});
+  Play();
+  ASSERT_TRUE(WaitFor([] { return EndOfTrackPosts() > 0; }, 30000, 5));
+  Pause();
+  Stop();
+  EXPECT_EQ(SimAudioGetStats().openDevices, 0);
 }
 
 }  // namespace
