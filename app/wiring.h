@@ -58,7 +58,7 @@ PlayerPieces CorePieces();
 // ("Plovex: start-up is missing the ...") and the program aborts.
 void WirePlayer(const PlayerPieces& pieces);
 
-// Puts every seam back to its silent default (tests, and the end of a run).
+// Puts every seam back to its silent default (tests; a run ends with its pieces still wired).
 void UnwirePlayer();
 
 }  // namespace plovex
