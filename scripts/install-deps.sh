@@ -18,6 +18,8 @@ PACKAGES=(
   g++-multilib
   libxcb1-dev
   lame sox mpg123
+  libflac-dev libvorbis-dev libopusfile-dev
+  flac vorbis-tools opus-tools
   python3-mutagen id3v2
   fonts-droid-fallback
   python3

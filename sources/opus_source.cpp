@@ -1,0 +1,135 @@
+// Ogg Opus through opusfile: op_read_float's interleaved floats at 48 kHz, scaled to the 16-bit
+// scale and rounded later by the player's rule (without the library's dither). The library drops
+// the head's pre-skip and the end's padding and applies the head's output gain.
+#include <opus/opusfile.h>
+
+#include <vector>
+
+#include "sources/channel_mix.h"
+#include "sources/format_sources.h"
+
+namespace plovex {
+
+namespace {
+
+constexpr int OPUS_RATE = 48000;
+constexpr int MAX_HOLES_IN_ROW = 64;
+// The most frames one read gives: 120 ms at 48 kHz.
+constexpr int MAX_PACKET_FRAMES = 5760;
+
+class OpusSource final : public PcmSource {
+ public:
+  ~OpusSource() override {
+    if (of_) op_free(of_);
+  }
+
+  bool Open(const std::string& path, std::string* error) {
+    int r = 0;
+    of_ = op_open_file(path.c_str(), &r);
+    if (!of_) {
+      *error = r == OP_ENOTFORMAT ? "not an Ogg Opus file"
+               : r == OP_EBADHEADER || r == OP_EVERSION
+                   ? "damaged Ogg Opus file: its head cannot be read"
+                   : "cannot open the Ogg Opus file";
+      return false;
+    }
+    const OpusHead* head = op_head(of_, -1);
+    if (!head || head->channel_count < 1 || head->channel_count > 255) {
+      *error = "damaged Ogg Opus file: no head";
+      return false;
+    }
+    facts_.format = SourceFormat::OPUS;
+    facts_.rate = OPUS_RATE;
+    facts_.fileChannels = head->channel_count;
+    facts_.channels = head->channel_count >= 2 ? 2 : 1;
+    facts_.preSkip = static_cast<int>(head->pre_skip);
+    facts_.outputGainQ8 = head->output_gain;
+    const ogg_int64_t total = op_seekable(of_) ? op_pcm_total(of_, -1) : -1;
+    facts_.totalFrames = total >= 0 ? total : -1;
+    const opus_int32 average = op_bitrate(of_, -1);
+    facts_.nominalBitrate = average > 0 ? average : 0;
+    if (const OpusTags* tags = op_tags(of_, -1)) {
+      if (tags->vendor) facts_.encoder = tags->vendor;
+      for (int i = 0; i < tags->comments; ++i) {
+        if (tags->user_comments[i])
+          facts_.comments.emplace_back(tags->user_comments[i],
+                                       static_cast<size_t>(tags->comment_lengths[i]));
+      }
+    }
+    scratch_.resize(static_cast<size_t>(MAX_PACKET_FRAMES) * 255);
+    return true;
+  }
+
+  const SourceFacts& Facts() const override { return facts_; }
+
+  int Read(float* out, int frames) override {
+    int done = 0;
+    int holes = 0;
+    while (done < frames && !ended_) {
+      int link = 0;
+      const int want = std::min(frames - done, MAX_PACKET_FRAMES);
+      // The library keeps what does not fit for the next read, so asking for `want` frames of
+      // the current link's channels never returns more.
+      const int linkChannels = std::max(1, op_channel_count(of_, -1));
+      const int n = op_read_float(of_, scratch_.data(), want * linkChannels, &link);
+      if (n == 0) {
+        ended_ = true;
+        break;
+      }
+      if (n == OP_HOLE) {
+        error_ = "damaged Ogg Opus data: a part is missing";
+        if (++holes > MAX_HOLES_IN_ROW) ended_ = true;
+        continue;
+      }
+      if (n < 0) {
+        error_ = "damaged Ogg Opus data: it cannot be decoded";
+        ended_ = true;
+        if (done == 0) return -1;
+        break;
+      }
+      holes = 0;
+      const OpusHead* head = op_head(of_, link);
+      const int have = head ? head->channel_count : facts_.fileChannels;
+      // op_read_float gives at most buffer / channels frames: never more than asked.
+      const int got = std::min(n, frames - done);
+      if (have != mix_.channels) mix_ = MakeChannelMix(have, ChannelOrder::VORBIS);
+      float* s = scratch_.data();
+      for (int i = 0; i < got * have; ++i) s[i] *= 32768.0f;
+      FoldChannels(s, have, got, facts_.channels, mix_,
+                   out + static_cast<ptrdiff_t>(done) * facts_.channels);
+      done += got;
+    }
+    return done;
+  }
+
+  bool Seek(int64_t frame) override {
+    if (frame < 0) frame = 0;
+    if (facts_.totalFrames >= 0 && frame >= facts_.totalFrames) {
+      ended_ = true;
+      return true;
+    }
+    if (op_pcm_seek(of_, frame) != 0) return false;
+    ended_ = false;
+    return true;
+  }
+
+  std::string Error() const override { return error_; }
+
+ private:
+  OggOpusFile* of_ = nullptr;
+  bool ended_ = false;
+  SourceFacts facts_;
+  ChannelMix mix_;
+  std::vector<float> scratch_;
+  std::string error_;
+};
+
+}  // namespace
+
+std::unique_ptr<PcmSource> OpenOpusSource(const std::string& path, std::string* error) {
+  auto source = std::make_unique<OpusSource>();
+  if (!source->Open(path, error)) return nullptr;
+  return source;
+}
+
+}  // namespace plovex
