@@ -1,4 +1,5 @@
-// plovex-decode: decodes an MPEG audio file exactly as the player walks it, into a 16-bit WAV
+// plovex-decode: decodes an MPEG audio file exactly as the player walks it, or a FLAC, Ogg Vorbis
+// or Ogg Opus file (chosen by its content) as the player's sources decode it, into a 16-bit WAV
 // file or raw interleaved little-endian samples.
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -20,6 +21,8 @@
 #include "decoder/decoder.h"
 #include "decoder/leading_tag.h"
 #include "eq/equalizer.h"
+#include "sources/pcm_shape.h"
+#include "sources/pcm_source.h"
 #include "tags/id3v2_tag.h"
 #include "tags/replaygain.h"
 
@@ -30,10 +33,12 @@ using namespace plovex;
 constexpr const char* USAGE =
     "usage: plovex-decode [--raw] [--mono] [--reverse] [--half] [--hq] [--no-gapless] INPUT "
     "OUTPUT\n"
-    "  decodes INPUT into a 16-bit WAV file (raw samples with --raw); '-' is standard output\n"
+    "  decodes INPUT (MPEG audio, FLAC, Ogg Vorbis or Ogg Opus, known by its content) into a\n"
+    "  16-bit WAV file (raw samples with --raw); '-' is standard output\n"
     "  --no-gapless  keeps the encoder's delay and padding that a LAME tag frame declares\n"
     "  --replaygain  scales by the track's or the album's gain (from the ID3v2 tag, else the\n"
-    "                LAME tag frame), lowered where the peak would clip\n";
+    "                LAME tag frame; a FLAC's or Ogg file's comments), lowered where the peak\n"
+    "                would clip\n";
 
 struct Options {
   bool raw = false, mono = false, reverse = false, half = false, hq = false, gapless = true;
@@ -194,6 +199,104 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+// Opens the output as main does for MPEG audio: the file, whether it can be removed on a failure
+// and whether its header can be written last in place.
+struct Output {
+  FILE* file = nullptr;
+  bool toStdout = false, removable = false, seekable = false;
+};
+
+bool OpenOutput(const Options& opt, Output* out) {
+  out->toStdout = opt.output == "-";
+  out->file = out->toStdout ? stdout : std::fopen(opt.output.c_str(), "wb");
+  if (!out->file) return false;
+  struct stat outStat {};
+  out->removable =
+      !out->toStdout && fstat(fileno(out->file), &outStat) == 0 && S_ISREG(outStat.st_mode);
+  static char outBuffer[1 << 16];
+  std::setvbuf(out->file, outBuffer, _IOFBF, sizeof outBuffer);
+  out->seekable = !out->toStdout && std::fseek(out->file, 0, SEEK_SET) == 0;
+  return true;
+}
+
+// Writes the WAV header (unless raw), flushes and closes; removes a file left unfinished.
+int FinishOutput(const Options& opt, Output& out, Sink& sink, int channels, int rate) {
+  const uint32_t dataBytes = sink.dataBytes > 0xFFFFFFFFull - 36
+                                 ? 0xFFFFFFFFu - 36
+                                 : static_cast<uint32_t>(sink.dataBytes);
+  bool ok = !sink.failed;
+  FILE* file = out.file;
+  if (!opt.raw) {
+    const std::vector<uint8_t> header = WavHeader(channels, rate, dataBytes);
+    if (out.seekable) {
+      ok = ok && std::fseek(file, 0, SEEK_SET) == 0 &&
+           std::fwrite(header.data(), 1, header.size(), file) == header.size();
+    } else {
+      ok = ok && std::fwrite(header.data(), 1, header.size(), file) == header.size() &&
+           std::fwrite(sink.pending.data(), 1, sink.pending.size(), file) == sink.pending.size();
+    }
+  }
+  ok = std::fflush(file) == 0 && ok;
+  if (!out.toStdout) ok = std::fclose(file) == 0 && ok;
+  if (!ok) {
+    const std::string message = "cannot write " + opt.output + ": " + std::strerror(errno);
+    if (out.removable) unlink(opt.output.c_str());
+    return Fail(message);
+  }
+  return 0;
+}
+
+// FLAC, Ogg Vorbis and Ogg Opus: the source's frames, shaped by the options and rounded as the
+// player rounds them. --hq and --no-gapless change nothing here (the formats carry their exact
+// length).
+int DecodeSource(const Options& opt) {
+  std::string why;
+  std::unique_ptr<PcmSource> source = OpenPcmSource(opt.input, &why);
+  if (!source) return Fail(opt.input + ": " + why);
+  const SourceFacts& facts = source->Facts();
+  PcmShape shape;
+  shape.mono = opt.mono;
+  shape.reverse = opt.reverse;
+  shape.halfRate = opt.half;
+  if (opt.replayGain != 0) {
+    ReplayGainChoice choice;
+    choice.album = opt.replayGain == 2;
+    shape.gain = ReplayGainFactor(ReplayGainFromComments(facts), choice);
+  }
+  const int channels = ShapedChannels(facts, shape);
+  const int rate = ShapedRate(facts, shape);
+  Output out;
+  if (!OpenOutput(opt, &out))
+    return Fail("cannot write " + opt.output + ": " + std::strerror(errno));
+  Sink sink;
+  sink.file = out.file;
+  sink.buffer = !opt.raw && !out.seekable;
+  if (!opt.raw && out.seekable) {
+    const std::vector<uint8_t> placeholder = WavHeader(channels, rate, 0);
+    std::fwrite(placeholder.data(), 1, placeholder.size(), out.file);
+  }
+  constexpr int CHUNK = 4608;  // even, so that half rate pairs never straddle two reads
+  std::vector<float> pcm(static_cast<size_t>(CHUNK) * 2);
+  std::vector<int16_t> samples(pcm.size());
+  std::vector<uint8_t> bytes(pcm.size() * 2);
+  for (;;) {
+    const int n = source->Read(pcm.data(), CHUNK);
+    if (n <= 0) break;
+    const int frames = ShapePcm(shape, facts.channels, pcm.data(), n);
+    const size_t count = static_cast<size_t>(frames) * channels;
+    RoundToPcm16(pcm.data(), samples.data(), count);
+    for (size_t i = 0; i < count; ++i) {
+      const uint16_t u = static_cast<uint16_t>(samples[i]);
+      bytes[2 * i] = static_cast<uint8_t>(u);
+      bytes[2 * i + 1] = static_cast<uint8_t>(u >> 8);
+    }
+    sink.Write(bytes.data(), count * 2);
+  }
+  if (!source->Error().empty())
+    std::fprintf(stderr, "plovex-decode: %s: %s\n", opt.input.c_str(), source->Error().c_str());
+  return FinishOutput(opt, out, sink, channels, rate);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -244,6 +347,9 @@ int main(int argc, char** argv) {
   Input data;
   std::string why;
   if (!ReadWholeFile(opt.input, data, &why)) return Fail("cannot read " + opt.input + ": " + why);
+
+  const SourceFormat kind = SniffFormat(data.bytes, data.size);
+  if (kind != SourceFormat::MPEG) return DecodeSource(opt);
 
   auto state = std::make_unique<DecoderState>();
   StreamWalk walk;

@@ -233,9 +233,10 @@ TEST_F(PlovexDecode, ReplayGainScalesByTheGainAndRespectsThePeak) {
   if (!Have("sox") || !Have("lame") || !Have("mid3v2"))
     GTEST_SKIP() << "sox, lame and mid3v2 (python3-mutagen) are needed";
   const std::string d = dir.string();
-  const std::string make = "cd '" + d +
-                           "' && sox -q -D -r 44100 -c 2 -n -b 16 t.wav synth 2 sine 440 vol 0.5 && "
-                           "lame --replaygain-accurate -b 128 t.wav t.mp3 > lame.txt 2>&1";
+  const std::string make =
+      "cd '" + d +
+      "' && sox -q -D -r 44100 -c 2 -n -b 16 t.wav synth 2 sine 440 vol 0.5 && "
+      "lame --replaygain-accurate -b 128 t.wav t.mp3 > lame.txt 2>&1";
   ASSERT_EQ(std::system(make.c_str()), 0);
   const std::vector<uint8_t> said = Slurp(dir / "lame.txt");
   const std::string text(said.begin(), said.end());
@@ -298,6 +299,80 @@ TEST_F(PlovexDecode, ReplayGainScalesByTheGainAndRespectsThePeak) {
     EXPECT_LE(worst, c.factor > 0 ? 1.0 + 0.5 * factor : 0.01 * 32767) << factor;
     EXPECT_LE(loudest, 32768);  // full scale below zero is -32768
   }
+}
+
+// FLAC, Ogg Vorbis and Ogg Opus by their content, whatever their name: a 16-bit FLAC gives its
+// source's samples exactly; the options shape them as they shape MPEG audio (mono averages the
+// sides, half rate halves the frames); ReplayGain comes from the comments (an Opus R128 gain is
+// 5 dB below the ReplayGain it stands for).
+TEST_F(PlovexDecode, FlacVorbisAndOpusByContentWithTheSameOptions) {
+  if (!Have("sox") || !Have("flac") || !Have("oggenc") || !Have("opusenc") || !Have("metaflac"))
+    GTEST_SKIP() << "sox, flac, oggenc and opusenc are needed";
+  const std::string d = dir.string();
+  const std::string make =
+      "cd '" + d +
+      "' && sox -q -D -r 48000 -c 2 -n -b 16 t.wav synth 1 sine 440 sine 660 vol 0.3 && "
+      "flac -s -o t.flac t.wav && cp t.flac flac_named.mp3 && oggenc -Q -o t.ogg t.wav && "
+      "opusenc --quiet t.wav t.opus && opusenc --quiet --comment R128_TRACK_GAIN=-1536 t.wav "
+      "r128.opus && cp t.flac gain.flac && metaflac --set-tag=REPLAYGAIN_TRACK_GAIN=-6.02 "
+      "gain.flac";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const std::vector<uint8_t> source = Slurp(dir / "t.wav");
+  for (const char* name : {"t.flac", "flac_named.mp3"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(RunTool("'" + d + "/" + name + "' '" + d + "/out.wav'", dir).status, 0);
+    const std::vector<uint8_t> got = Slurp(dir / "out.wav");
+    ASSERT_EQ(got.size(), source.size());
+    EXPECT_TRUE(std::equal(got.begin() + 44, got.end(), source.begin() + 44));
+  }
+  const std::vector<int16_t> plain = [&] {
+    EXPECT_EQ(RunTool("--raw '" + d + "/t.flac' '" + d + "/p.raw'", dir).status, 0);
+    return Samples(dir / "p.raw");
+  }();
+  struct Case {
+    const char* input;
+    const char* options;
+    size_t samples;  // expected count
+  } cases[] = {{"t.ogg", "", 96000},
+               {"t.opus", "", 96000},
+               {"t.flac", "--mono", 48000},
+               {"t.opus", "--half --mono", 24000},
+               {"t.ogg", "--reverse --hq --no-gapless", 96000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.input) + " " + c.options);
+    const ToolRun r = RunTool(
+        std::string("--raw ") + c.options + " '" + d + "/" + c.input + "' '" + d + "/o.raw'", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Samples(dir / "o.raw").size(), c.samples);
+  }
+  ASSERT_EQ(RunTool("--raw --mono '" + d + "/t.flac' '" + d + "/m.raw'", dir).status, 0);
+  const std::vector<int16_t> mono = Samples(dir / "m.raw");
+  for (size_t f = 0; f < mono.size(); f += 997)
+    EXPECT_LE(std::abs(mono[f] - (plain[2 * f] + plain[2 * f + 1]) / 2.0), 0.5);
+  // Gains: -6.02 dB in a FLAC comment, R128 -6 dB (-1536 / 256) read as -1 dB.
+  struct Gain {
+    const char* input;
+    const char* plainInput;
+    double factor;
+  } gains[] = {{"gain.flac", "t.flac", std::pow(10.0, -6.02 / 20)},
+               {"r128.opus", "t.opus", std::pow(10.0, -1.0 / 20)}};
+  for (const Gain& g : gains) {
+    SCOPED_TRACE(g.input);
+    ASSERT_EQ(RunTool("--raw '" + d + "/" + g.plainInput + "' '" + d + "/a.raw'", dir).status, 0);
+    ASSERT_EQ(RunTool("--raw --replaygain track '" + d + "/" + g.input + "' '" + d + "/b.raw'", dir)
+                  .status,
+              0);
+    const std::vector<int16_t> a = Samples(dir / "a.raw"), b = Samples(dir / "b.raw");
+    ASSERT_EQ(a.size(), b.size());
+    double worst = 0;
+    for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(b[i] - a[i] * g.factor));
+    EXPECT_LE(worst, 1.5);
+  }
+  // Bad input: a message and a failure, never a crash.
+  ASSERT_EQ(std::system(("head -c 20 '" + d + "/t.flac' > '" + d + "/cut.flac'").c_str()), 0);
+  const ToolRun bad = RunTool("'" + d + "/cut.flac' '" + d + "/x.wav'", dir);
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("FLAC"), std::string::npos) << bad.err;
 }
 
 }  // namespace
