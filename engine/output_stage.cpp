@@ -107,17 +107,15 @@ int BuildPluginSnapshot(const DecoderState& state, int layout, int half, int sc,
   return static_cast<int>(p - out);
 }
 
-void EmitGranule(void* context, DecoderState& state, int layout, int half) {
-  PlaybackState& track = *static_cast<PlaybackState*>(context);
+namespace {
+
+// The granule's way out once its kept part is known: the DSP plug-in (whole granules of
+// dspFrames), the output, then the snapshots of the visualizations.
+void Deliver(PlaybackState& track, DecoderState& state, const int16_t* pcm, int frames,
+             int dspFrames, int layout, int half, int granuleBytes) {
   const int halfRate = state.options.halfRate;
   const int channels = state.channelCount == 2 ? 2 : 1;
-  // Gapless playback keeps only the part of the granule that belongs to the audio.
-  int32_t first = 0;
-  const int32_t frames = GaplessKeep(track.trim, track.walk, state, half, &first);
-  if (frames == 0) return;
-  const int16_t* pcm = state.pcmGranule + static_cast<ptrdiff_t>(first) * channels;
   const int bytes = frames * channels * 2;
-  const int granuleBytes = (halfRate ? 576 : 1152) * channels;
   int32_t t;
   {
     GateHold hold(track);
@@ -127,7 +125,7 @@ void EmitGranule(void* context, DecoderState& state, int layout, int half) {
   PluginHost& plugins = CurrentPluginHost();
   if (!track.detached.load()) {
     // A DSP plug-in takes whole granules; the trim cuts what it gives back.
-    plugins.DspSampleHook(state.pcmGranule, halfRate ? 288 : 576, channels);
+    plugins.DspSampleHook(state.pcmGranule, dspFrames, channels);
   }
   GateHold hold(track);
   if (!hold) return;
@@ -159,6 +157,30 @@ void EmitGranule(void* context, DecoderState& state, int layout, int half) {
   uint8_t snap[75];
   ComputeVisSnapshot(state, layout, half, kind, granuleBytes, track.levelPeak, snap);
   PushVisSnapshot(snap, t, kind);
+}
+
+}  // namespace
+
+void EmitGranule(void* context, DecoderState& state, int layout, int half) {
+  PlaybackState& track = *static_cast<PlaybackState*>(context);
+  const int halfRate = state.options.halfRate;
+  const int channels = state.channelCount == 2 ? 2 : 1;
+  // Gapless playback keeps only the part of the granule that belongs to the audio.
+  int32_t first = 0;
+  const int32_t frames = GaplessKeep(track.trim, track.walk, state, half, &first);
+  if (frames == 0) return;
+  const int16_t* pcm = state.pcmGranule + static_cast<ptrdiff_t>(first) * channels;
+  const int granuleBytes = (halfRate ? 576 : 1152) * channels;
+  Deliver(track, state, pcm, frames, halfRate ? 288 : 576, layout, half, granuleBytes);
+}
+
+bool PcmVisWanted() {
+  return BuiltinVisShown() || CurrentPluginHost().VisPluginRunning() != 0;
+}
+
+void EmitPcmGranule(PlaybackState& track, DecoderState& state, int frames) {
+  const int channels = state.channelCount == 2 ? 2 : 1;
+  Deliver(track, state, state.pcmGranule, frames, frames, 3, 0, frames * channels * 2);
 }
 
 void SetBuiltinVisShown(bool shown) {

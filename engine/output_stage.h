@@ -15,6 +15,12 @@ inline constexpr int VIS_SLOT_BYTES = 80;  // time stamp, 75 data bytes, kind by
 // The decoder's granule sink; context is the PlaybackState of the track.
 void EmitGranule(void* context, DecoderState& state, int layout, int half);
 
+// The granule sink of the sources that give samples (FLAC, Vorbis, Opus): the first `frames`
+// frames of state.pcmGranule (state.channelCount channels), with state.spectrum filled for the
+// visualizations (layout 3) when PcmVisWanted says anything reads it.
+void EmitPcmGranule(PlaybackState& track, DecoderState& state, int frames);
+bool PcmVisWanted();
+
 // Whether anything shows the built-in visualization (the analyzer, the oscilloscope or the level
 // meter). While nothing does, EmitGranule computes no snapshot for it. Whatever draws it sets this
 // while it draws (any thread; false at start).

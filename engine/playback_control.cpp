@@ -18,6 +18,7 @@
 #include "engine/engine_settings.h"
 #include "engine/engine_shell.h"
 #include "engine/output_stage.h"
+#include "engine/pcm_playback.h"
 #include "engine/playlist_link.h"
 #include "engine/plugin_host.h"
 #include "engine/stream_location.h"
@@ -79,11 +80,15 @@ void HookSync(void* c, int inSync) {
                  inSync ? PLAY_INDICATOR_PLAYING : PLAY_INDICATOR_OUT_OF_SYNC);
 }
 
+float ReplayGainUnderSettings(const ReplayGainValues& values, const std::string& name);
+
 // The factor of the track's ReplayGain under the settings: the file's tag (the ID3v2 tags in
-// front of its audio) first, then the encoder's own measurement in the tag frame.
+// front of its audio) first, then the encoder's own measurement in the tag frame; for FLAC,
+// Vorbis and Opus the file's comments.
 float TrackReplayGain(const PlaybackState& track, const std::string& name) {
   const int mode = SettingReplayGainMode();
   if (mode == REPLAYGAIN_OFF || track.isStream) return 1.0f;
+  if (track.pcm) return ReplayGainUnderSettings(ReplayGainFromComments(track.pcm->Facts()), name);
   ReplayGainValues values;
   if (track.leadingBytes > 0) {
     const uint8_t* tag = track.walk.window.start - track.leadingBytes;
@@ -95,6 +100,11 @@ float TrackReplayGain(const PlaybackState& track, const std::string& name) {
     }
   }
   AddLameReplayGain(track.walk.vbr.lame, &values);
+  return ReplayGainUnderSettings(values, name);
+}
+
+float ReplayGainUnderSettings(const ReplayGainValues& values, const std::string& name) {
+  const int mode = SettingReplayGainMode();
   ReplayGainChoice choice;
   choice.album = mode == REPLAYGAIN_ALBUM;
   if (mode == REPLAYGAIN_ALBUM_AUTO) {
@@ -126,6 +136,7 @@ void ReleaseSource(PlaybackState& track) {
   if (track.fileHandle >= 0) close(track.fileHandle);
   track.fileHandle = -1;
   std::vector<uint8_t>().swap(track.fileBuffer);
+  track.pcm.reset();
 }
 
 // Opens a local file or the built-in clip into the track's window; -1 on failure.
@@ -344,47 +355,60 @@ int StartSource(const std::string& name) {
     InitDecoderTables();
     control.tablesBuilt = 1;
   }
-  if (track->isStream) {
+  // FLAC, Vorbis and Opus files (known by their content, whatever their name) play through
+  // their libraries; everything else is walked as MPEG audio.
+  const SourceFormat kind = track->isStream ? SourceFormat::MPEG : SniffFile(name);
+  const bool pcm =
+      kind == SourceFormat::FLAC || kind == SourceFormat::VORBIS || kind == SourceFormat::OPUS;
+  if (pcm) {
+    std::string why;
+    if (OpenPcmTrack(*track, name, &why) != 0) {
+      ShowError(std::string("Could not play this ") + SourceFormatName(kind) + " file:\n  " + why);
+      return START_SKIP;
+    }
+    track->replayGain = TrackReplayGain(*track, name);
+    track->pcmShape.gain = track->replayGain;
+  } else if (track->isStream) {
     if (CurrentStreamSource().Open(*track->ring, name.c_str()) != 0) return START_SKIP;
   } else if (OpenLocal(*track, name) != 0) {
     return START_SKIP;
   }
+  if (!pcm) {
+    d.hooks.context = track.get();
+    d.hooks.emitGranule = HookEmit;
+    d.hooks.dspSpectrum = HookDspSpectrum;
+    d.hooks.dspSubband = HookDspSubband;
+    d.hooks.applyEqualizer = HookEqualizer;
+    d.hooks.eqOn = HookEqOn;
+    d.hooks.extraHighQuality = HookQuality;
+    d.hooks.syncChanged = HookSync;
 
-  d.hooks.context = track.get();
-  d.hooks.emitGranule = HookEmit;
-  d.hooks.dspSpectrum = HookDspSpectrum;
-  d.hooks.dspSubband = HookDspSubband;
-  d.hooks.applyEqualizer = HookEqualizer;
-  d.hooks.eqOn = HookEqOn;
-  d.hooks.extraHighQuality = HookQuality;
-  d.hooks.syncChanged = HookSync;
-
-  // The opening search, the checks and the output decisions are those of plovex-decode's walk.
-  track->frameCounter = 0;
-  const uint8_t* data = track->walk.window.start;
-  const int32_t length = track->walk.window.length;
-  const int opened = OpenStreamWalk(d, track->walk, data, length);
-  if (track->isStream) {
-    track->ring->readOffset =
-        static_cast<uint64_t>(track->walk.window.readPos - track->walk.window.start);
+    // The opening search, the checks and the output decisions are those of plovex-decode's walk.
+    track->frameCounter = 0;
+    const uint8_t* data = track->walk.window.start;
+    const int32_t length = track->walk.window.length;
+    const int opened = OpenStreamWalk(d, track->walk, data, length);
+    if (track->isStream) {
+      track->ring->readOffset =
+          static_cast<uint64_t>(track->walk.window.readPos - track->walk.window.start);
+    }
+    if (opened != WALK_OPENED) {
+      ShowError(WalkRefusalMessage(opened));
+      ReleaseSource(*track);
+      return START_SKIP;
+    }
+    if (!track->isStream && SettingGapless()) track->trim = GaplessTrimFor(track->walk);
+    track->replayGain = TrackReplayGain(*track, name);
+    WalkSettings walkSettings;
+    walkSettings.channelMode = SettingChannelMode();
+    walkSettings.halfRate = SettingHalfRate() ? 1 : 0;
+    ApplyWalkSettings(d, track->walk, walkSettings);
+    track->reverseStereo = d.options.reverseStereo;
+    track->downmixMono = d.options.downmixMono;
+    track->halfRate = d.options.halfRate;
+    track->outChannels = WalkOutputChannels(d);
+    track->outRate = WalkOutputRate(d, track->walk);
   }
-  if (opened != WALK_OPENED) {
-    ShowError(WalkRefusalMessage(opened));
-    ReleaseSource(*track);
-    return START_SKIP;
-  }
-  const FrameHeader& h = track->walk.firstHeader;
-  if (!track->isStream && SettingGapless()) track->trim = GaplessTrimFor(track->walk);
-  track->replayGain = TrackReplayGain(*track, name);
-  WalkSettings walkSettings;
-  walkSettings.channelMode = SettingChannelMode();
-  walkSettings.halfRate = SettingHalfRate() ? 1 : 0;
-  ApplyWalkSettings(d, track->walk, walkSettings);
-  track->reverseStereo = d.options.reverseStereo;
-  track->downmixMono = d.options.downmixMono;
-  track->halfRate = d.options.halfRate;
-  track->outChannels = WalkOutputChannels(d);
-  track->outRate = WalkOutputRate(d, track->walk);
   track->outBits = SettingOutput8Bit() ? 8 : 16;
 
   PluginHost& plugins = CurrentPluginHost();
@@ -430,15 +454,18 @@ int StartSource(const std::string& name) {
   // and the output is a device with buffers.
   track->handOverAtEnd =
       !track->isStream && SettingGapless() && !OutputIsWavFile() && !OutputIsLooping() ? 1 : 0;
-  track->bitrate = BitrateKbps(h) * 1000;
-  track->sampleRate = SampleRate(h);
+  if (!pcm) {
+    const FrameHeader& h = track->walk.firstHeader;
+    track->bitrate = BitrateKbps(h) * 1000;
+    track->sampleRate = SampleRate(h);
+  }
   Shell().DrawIndicators(track->outChannels);
   Shell().DrawStreamInfo(track->bitrate / 1000,
                          track->sampleRate / (track->halfRate ? 2000 : 1000));
   OutputSetVolume(SettingVolume());
   OutputSetBalance(SettingBalance());
 
-  ComputeTrackLength(*track);
+  if (!pcm) ComputeTrackLength(*track);
 
   const int h2 = track->halfRate ? 2 : 1;
   const int count = track->isStream ? SettingStreamBufferBlocks()
@@ -455,6 +482,8 @@ int StartSource(const std::string& name) {
                 [source, track](WorkerState& self) { source->ReaderThread(self, track); });
     StartWorker(control.decodeThread,
                 [track](WorkerState& self) { StreamDecodeThread(self, track); });
+  } else if (pcm) {
+    StartWorker(control.decodeThread, [track](WorkerState& self) { PcmDecodeThread(self, track); });
   } else {
     StartWorker(control.decodeThread,
                 [track](WorkerState& self) { FileDecodeThread(self, track); });

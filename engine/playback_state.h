@@ -17,7 +17,10 @@
 #include "decoder/frame_header.h"
 #include "decoder/gapless_trim.h"
 #include "decoder/stream_walk.h"
+#include "engine/pcm_spectrum.h"
 #include "engine/stream_source.h"
+#include "sources/pcm_shape.h"
+#include "sources/pcm_source.h"
 #include "platform/threads.h"
 
 namespace plovex {
@@ -39,6 +42,13 @@ struct PlaybackState {
   int32_t leadingBytes = 0;
   std::unique_ptr<StreamRing> ring;
   std::unique_ptr<DecoderState> decoder;  // its input is walk.window; its hooks lead here
+  // A FLAC, Vorbis or Opus file: its library source (null for MPEG audio), what is done to its
+  // samples before they are rounded (ReplayGain, mono, reversed sides, half rate) and the
+  // position of the next frame read, in the source's frames.
+  std::unique_ptr<PcmSource> pcm;
+  PcmShape pcmShape;
+  int64_t pcmPosition = 0;
+  std::unique_ptr<PcmSpectrumState> pcmSpectrum;
 
   // Frame state: the window with readPos, the current and first header, the resync budget (the
   // same walk plovex-decode makes). frameCounter is the shared copy the UI thread may set.
