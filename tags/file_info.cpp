@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "decoder/frame_header.h"
+#include "decoder/tag_frame_facts.h"
 #include "decoder/vbr_header.h"
 #include "platform/file_read.h"
 #include "platform/text.h"
@@ -79,30 +80,23 @@ std::string TitleFromName(std::string_view file) {
 
 // The facts of the encoder's tag frame after the header lines: its kind and what it counts, and
 // what the encoder's extension (LAME's) says when its checksum holds.
-void AppendTagFrame(std::string& text, const VbrHeader& vbr, const FrameHeader& h,
+void AppendTagFrame(std::string& text, const TagFrameFacts& facts, bool info,
                     ReplayGainValues gain) {
-  const LameTag& lame = vbr.lame;
+  const LameTag& lame = facts.lame;
   const bool trusted = lame.present && lame.crcOk;
-  bool variable = !vbr.info;
-  if (trusted && lame.method != LAME_METHOD_UNKNOWN) variable = LameVariableBitrate(lame.method);
   Append(text, "\r\nTag frame: %s, %s",
-         vbr.kind == VBR_VBRI ? "VBRI"
-         : vbr.info           ? "Info"
-                              : "Xing",
-         variable ? "VBR" : "CBR");
+         facts.kind == VBR_VBRI ? "VBRI"
+         : info                 ? "Info"
+                                : "Xing",
+         facts.variable ? "VBR" : "CBR");
   if (lame.present) {
     Append(text, "\r\nEncoder: %s%s", lame.encoder, lame.crcOk ? "" : " (tag CRC wrong)");
   }
   if (trusted) {
     Append(text, "\r\nDelay: %d, padding: %d samples", static_cast<int>(lame.encoderDelay),
            static_cast<int>(lame.padding));
-    const int64_t samples = int64_t{vbr.frames} * (h.layer == 3 ? 384
-                                                   : h.id       ? 1152
-                                                                : 576) -
-                            lame.encoderDelay - lame.padding;
-    if (samples > 0) {
-      Append(text, "\r\nTrue length: %.2f seconds", static_cast<double>(samples) / SampleRate(h));
-    }
+    // The encoder's input: the frames' samples without the delay and padding it added.
+    if (facts.samples > 0) Append(text, "\r\nTrue length: %.2f seconds", facts.seconds);
     AddLameReplayGain(lame, &gain);
   }
   if (gain.Any()) {
@@ -139,10 +133,13 @@ std::string MpegInfoText(std::string_view head, int64_t fileSize, const AudioPla
     if (!ValidInfoHeader(w)) continue;
     const FrameHeader h = HeaderFields(w);
     int64_t kbps = BitrateKbps(h);
+    // The tag frame's facts as the decoder reads them for playing.
+    TagFrameFacts facts;
+    const bool tagFrame =
+        h.layer == 1 && ReadTagFrameFacts(b + at, static_cast<int32_t>(head.size() - at), &facts) &&
+        facts.frames > 0;
     VbrHeader vbr;
-    const bool tagFrame = h.layer == 1 &&
-                          ReadVbrHeader(b + at, static_cast<int64_t>(head.size() - at), h, &vbr) &&
-                          vbr.frames > 0;
+    if (tagFrame) ReadVbrHeader(b + at, static_cast<int64_t>(head.size() - at), h, &vbr);
     const double seconds = tagFrame ? VbrSeconds(vbr, h) : 0.0;
     // 64-bit sums: a file beyond 256 MB would overflow the size times 8 in 32 bits.
     int64_t length = audioBytes * 8 / (kbps * 1000);
@@ -162,7 +159,7 @@ std::string MpegInfoText(std::string_view head, int64_t fileSize, const AudioPla
     Append(text, "\r\nCopyrighted: %s", YesNo(h.copyrightBit));
     Append(text, "\r\nOriginal: %s", YesNo(h.originalBit));
     Append(text, "\r\nEmphasis: %s", EMPHASIS_NAMES[h.emphasis]);
-    if (tagFrame) AppendTagFrame(text, vbr, h, place.gain);
+    if (tagFrame) AppendTagFrame(text, facts, vbr.info != 0, place.gain);
     break;
   }
   if (place.id3v2Major > 0) {
