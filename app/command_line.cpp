@@ -112,7 +112,8 @@ std::vector<std::string> StartupArguments(const CommandLineOptions& options) {
 
 std::string UsageText() {
   return "Usage: plovex [OPTION]... [FILE|FOLDER|PLAYLIST|URL]...\n"
-         "Plays MPEG audio files (.mp3, .mp2), folders of them, playlists (.m3u, .pls) and\n"
+         "Plays MPEG audio (.mp3, .mp2), FLAC (.flac), Ogg Vorbis and Opus (.ogg, .oga, .opus)\n"
+         "files, folders of them, playlists (.m3u, .pls) and\n"
          "network streams. With a player already running, the names go to it: its list is\n"
          "replaced and it plays them, or with --enqueue they are added to its list.\n"
          "\n"
@@ -128,7 +129,8 @@ std::string UsageText() {
          "Exit status: 0 when the player ran or a running player took the names; 1 when the\n"
          "running player went away before it took them; 2 for an unknown option.\n"
          "\n"
-         "plovex-remote drives a running player from scripts; see plovex(1) and plovex-remote(1).\n";
+         "plovex-remote drives a running player from scripts; see plovex(1) and "
+         "plovex-remote(1).\n";
 }
 
 std::string VersionLine() {

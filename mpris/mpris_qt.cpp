@@ -139,7 +139,9 @@ class MprisRoot : public QDBusAbstractAdaptor {
   QString desktopEntry() const { return "plovex"; }
   QStringList uriSchemes() const { return {"file", "http", "https"}; }
   QStringList mimeTypes() const {
-    return {"audio/mpeg", "audio/mp2", "audio/x-mpegurl", "audio/x-scpls"};
+    return {"audio/mpeg",       "audio/mp2",       "audio/flac",
+            "audio/x-flac",     "audio/ogg",       "audio/x-vorbis+ogg",
+            "audio/x-opus+ogg", "audio/x-mpegurl", "audio/x-scpls"};
   }
 
  public slots:

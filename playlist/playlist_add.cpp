@@ -26,6 +26,7 @@
 #include "playlist/playlist.h"
 #include "playlist/playlist_files.h"
 #include "settings/settings.h"
+#include "sources/source_tags.h"
 #include "tags/id3v1.h"
 #include "tags/id3v2.h"
 #include "tags/id3v2_tag.h"
@@ -190,7 +191,7 @@ void AddDirectoryTree(const std::string& dir, std::set<DirectoryId>& walked) {
   if (!walked.insert(id).second || IsPseudoFileSystem(dir)) return;
   std::vector<DirectoryItem> items;
   if (ListDirectory(dir, &items) != 0) return;
-  for (const char* ext : {".mp3", ".mp2"}) {
+  for (const char* ext : PLAYABLE_EXTENSIONS) {
     for (const auto& item : items) {
       if (stopAdding.load(std::memory_order_relaxed)) return;
       if (!item.isDirectory && EndsWithNoCase(item.name, ext)) {
@@ -259,6 +260,24 @@ std::string FormatTitle(std::string_view format, const TitleFields& f, std::stri
 }
 
 int ReadTagTitle(std::string_view name, std::string* title, int32_t* length) {
+  // FLAC, Vorbis and Opus: their comments, by the same title format.
+  SourceTags comments;
+  if (ReadSourceTags(std::string(name), &comments)) {
+    *length = comments.lengthSeconds;
+    if (comments.title.empty() && comments.artist.empty() && comments.album.empty()) return 1;
+    TitleFields f;
+    f.title = comments.title.empty() ? "(untitled)" : comments.title;
+    f.artist = comments.artist.empty() ? "(unknown)" : comments.artist;
+    f.album = comments.album;
+    f.year = comments.year.empty() ? "?" : comments.year;
+    f.comment = comments.comment;
+    f.genre = comments.genre;
+    *title =
+        FormatTitle(std::string_view(settings.titleFormat,
+                                     strnlen(settings.titleFormat, sizeof settings.titleFormat)),
+                    f, name);
+    return 0;
+  }
   const int fd = OpenRegularFile(std::string(name));
   if (fd < 0) return 1;
   const int64_t size = OpenFileSize(fd);

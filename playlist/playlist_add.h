@@ -44,10 +44,15 @@ void PlaylistRefreshTitle(int32_t index);
 // many entries it has.
 int PlaylistRefreshTitlesOf(std::string_view file);
 
-// A directory tree: its ".mp3" files, then its ".mp2" files, then each subdirectory in turn, depth
-// first; names matched without regard to case, each listing in sorted order. Each real directory
-// (by device and inode) is walked once, however many links lead to it; the kernel's pseudo file
-// systems (/proc, /sys, ...) are not entered. PlaylistStopAdding ends the walk early.
+// The extensions a folder's files are added by, in this order.
+inline constexpr const char* PLAYABLE_EXTENSIONS[] = {".mp3", ".mp2", ".flac",
+                                                      ".ogg", ".oga", ".opus"};
+
+// A directory tree: its files of each of PLAYABLE_EXTENSIONS in turn (".mp3" first), then each
+// subdirectory in turn, depth first; names matched without regard to case, each listing in sorted
+// order. Each real directory (by device and inode) is walked once, however many links lead to it;
+// the kernel's pseudo file systems (/proc, /sys, ...) are not entered. PlaylistStopAdding ends the
+// walk early.
 void PlaylistAddDirectory(std::string_view directory);
 // Ends the add in progress, keeping what it added so far: its directory walk, and every walk and
 // selection it goes on to (Stop and exit ask for it while a long add runs). With no add in

@@ -1,5 +1,6 @@
 // The player's place on the desktop, per user and by the freedesktop.org conventions: file types
-// (a desktop entry with the MIME types of ".mp3", ".mp2", ".m3u" and ".pls", our icons in the
+// (a desktop entry with the MIME types of ".mp3", ".mp2", ".flac", ".ogg", ".opus", ".m3u" and
+// ".pls", our icons in the
 // hicolor theme, and the player made their default in mimeapps.list), the applications menu (a
 // menu folder with the player's entry) and a launcher in the desktop folder. Every file goes
 // under the user's own XDG folders; running an action again writes the same files; deleting
@@ -41,7 +42,9 @@ struct ShellIntegrationInput {
 };
 
 // The MIME types made ours, by file type: MPx files first, then the playlists.
-inline constexpr const char* MPX_MIME_TYPES[] = {"audio/mpeg", "audio/mp2"};
+inline constexpr const char* MPX_MIME_TYPES[] = {
+    "audio/mpeg", "audio/mp2",          "audio/flac",      "audio/x-flac",
+    "audio/ogg",  "audio/x-vorbis+ogg", "audio/x-opus+ogg"};
 inline constexpr const char* PLAYLIST_MIME_TYPES[] = {"audio/x-mpegurl", "audio/x-scpls"};
 
 // The files the actions write, relative to their folder, for the README and the tests.
@@ -50,8 +53,8 @@ inline constexpr const char* MENU_ENTRY_NAME = "plovex.desktop";       // menu a
 
 // The text shown after the file types were registered (caption "Notice").
 inline constexpr const char* REGISTERED_NOTICE =
-    "Plovex has registered the appropriate\nfiletypes. You may now double-click a\nmp2 or mp3 in "
-    "the file manager, or a\nm3u or pls playlist.";
+    "Plovex has registered the appropriate\nfiletypes. You may now double-click a\nmp2, mp3, flac, "
+    "ogg or opus in the file\nmanager, or a m3u or pls playlist.";
 
 // The Exec value of a desktop entry running `program` with `arguments` (field codes such as
 // "%F" are passed as they are): the program and each other argument quoted only when it holds a

@@ -23,7 +23,8 @@ const char* SourceFormatName(SourceFormat format);
 // whose first packet is a Vorbis or an Opus head. MPEG for anything else that is not empty (the
 // frame walk decides whether it is audio at all); UNKNOWN for an Ogg stream of another codec.
 SourceFormat SniffFormat(const uint8_t* bytes, size_t size);
-// The same for a file's first 64 KB; UNKNOWN when it cannot be read.
+// The same for a file (its first bytes, and past long ID3v2 tags); UNKNOWN when it cannot be
+// read.
 SourceFormat SniffFile(const std::string& path);
 
 struct SourceFacts {

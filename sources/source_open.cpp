@@ -61,8 +61,9 @@ SourceFormat SniffFormat(const uint8_t* b, size_t size) {
 SourceFormat SniffFile(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return SourceFormat::UNKNOWN;
-  // Enough for the tags in front of most FLAC files; a longer tag is looked past below.
-  static constexpr size_t HEAD = 64 * 1024;
+  // Enough for an Ogg head and small tags in front; longer tags are looked past below. (Every
+  // file added to the list with its tag read comes here: the read is kept short.)
+  static constexpr size_t HEAD = 4096;
   std::vector<uint8_t> head(HEAD);
   ssize_t got = pread(fd, head.data(), HEAD, 0);
   if (got < 0) got = 0;

@@ -46,7 +46,7 @@ else
   echo "desktop-file-validate is not installed: the entry is not validated"
 fi
 grep -qx 'Exec=plovex %F' "$entry" || fail "Exec: $(grep Exec= "$entry")"
-grep -qx 'MimeType=audio/mpeg;audio/mp2;audio/x-mpegurl;audio/x-scpls;' "$entry" || fail "MimeType"
+grep -qx 'MimeType=audio/mpeg;audio/mp2;audio/flac;audio/x-flac;audio/ogg;audio/x-vorbis+ogg;audio/x-opus+ogg;audio/x-mpegurl;audio/x-scpls;' "$entry" || fail "MimeType"
 if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net "$prefix/share/metainfo/org.example.plovex.metainfo.xml" \
     >"$work/appstream.log" || fail "appstreamcli: $(cat "$work/appstream.log")"

@@ -358,6 +358,36 @@ TEST_F(PlaylistAdd, TitlesOfAFileFollowItsTag) {
   EXPECT_EQ(PlaylistRefreshTitlesOf(dir + "/missing.mp3"), 0);
 }
 
+// FLAC and Ogg files take their titles from their Vorbis comments, by the same format (known by
+// their content, whatever their name), with the length from the stream; without comments the
+// name.
+TEST_F(PlaylistAdd, VorbisCommentTitles) {
+  if (std::system("command -v sox >/dev/null && command -v flac >/dev/null && command -v "
+                  "opusenc >/dev/null && command -v oggenc >/dev/null") != 0)
+    GTEST_SKIP() << "sox, flac, oggenc and opusenc are needed";
+  const std::string make =
+      "cd '" + dir +
+      "' && sox -q -n -r 44100 -c 1 -b 16 t.wav synth 3 sine 440 && flac -s -T ARTIST=Ärtist "
+      "-T TITLE=Song -T ALBUM=Disc -T DATE=2019-04-01 -T GENRE=Jazz -T COMMENT=Hi t.wav && "
+      "cp t.flac named.mp3 && opusenc --quiet --artist Op --title Us t.wav t.opus && oggenc -Q "
+      "-a Vo -t Rb -o t.ogg t.wav && flac -s -o bare.flac t.wav";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  SetSettingsText(settings.titleFormat, "%1|%2|%3|%4|%5|%6");
+  const struct {
+    const char* name;
+    const char* title;
+  } cases[] = {{"t.flac", "Ärtist|Song|Disc|2019|Hi|Jazz"},
+               {"named.mp3", "Ärtist|Song|Disc|2019|Hi|Jazz"},
+               {"t.opus", "Op|Us||?||"},
+               {"t.ogg", "Vo|Rb||?||"},
+               {"bare.flac", "bare"}};
+  for (const auto& c : cases) {
+    int32_t length = 0;
+    EXPECT_EQ(TitleForName(dir + "/" + c.name, true, &length), c.title) << c.name;
+    EXPECT_EQ(length, 3) << c.name;
+  }
+}
+
 TEST_F(PlaylistAdd, DirectoryOrder) {
   settings.readInfoOnLoad = 0;
   MakeDir("top");
@@ -368,6 +398,10 @@ TEST_F(PlaylistAdd, DirectoryOrder) {
   Make("top/a.mp2");
   Make("top/B.mp3");
   Make("top/c.mp3");
+  Make("top/d.OPUS");
+  Make("top/e.flac");
+  Make("top/f.oga");
+  Make("top/g.ogg");
   Make("top/notes.txt");
   Make("top/mp3");
   Make("top/A_sub/x.mp2");
@@ -378,10 +412,11 @@ TEST_F(PlaylistAdd, DirectoryOrder) {
   Make("top/dir.mp3/u.mp3");
   ASSERT_EQ(symlink((dir + "/top").c_str(), (dir + "/top/b_sub/loop").c_str()), 0);
   PlaylistAddDirectory(dir + "/top/");
-  EXPECT_EQ(Files(), (std::vector<std::string>{"top/B.mp3", "top/c.mp3", "top/z.MP3", "top/a.mp2",
-                                               "top/A_sub/w.mp3", "top/A_sub/x.mp2",
-                                               "top/A_sub/deeper/y.mp3", "top/b_sub/v.mp3",
-                                               "top/dir.mp3/u.mp3"}));
+  EXPECT_EQ(Files(),
+            (std::vector<std::string>{
+                "top/B.mp3", "top/c.mp3", "top/z.MP3", "top/a.mp2", "top/e.flac", "top/g.ogg",
+                "top/f.oga", "top/d.OPUS", "top/A_sub/w.mp3", "top/A_sub/x.mp2",
+                "top/A_sub/deeper/y.mp3", "top/b_sub/v.mp3", "top/dir.mp3/u.mp3"}));
   // An empty or missing directory adds nothing.
   PlaylistClear();
   PlaylistAddDirectory(dir + "/nothing");

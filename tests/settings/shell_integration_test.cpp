@@ -149,11 +149,16 @@ TEST(ShellIntegration, EachButtonWritesOnlyIntoTheUsersFoldersAndTwiceGivesTheSa
 
   const std::string open = after["home/.local/share/applications/plovex-open.desktop"];
   EXPECT_EQ(Line(open, "Exec"), DesktopExecValue(program.string(), {"/ADD", "%F"}));
-  EXPECT_EQ(Line(open, "MimeType"), "audio/mpeg;audio/mp2;audio/x-mpegurl;audio/x-scpls;");
+  EXPECT_EQ(Line(open, "MimeType"),
+            "audio/mpeg;audio/mp2;audio/flac;audio/x-flac;audio/ogg;audio/x-vorbis+ogg;"
+            "audio/x-opus+ogg;audio/x-mpegurl;audio/x-scpls;");
   EXPECT_EQ(Line(open, "NoDisplay"), "true");
   EXPECT_EQ(after["home/.config/mimeapps.list"],
             "[Default Applications]\nimage/png=eog.desktop\naudio/mpeg=plovex-open.desktop\n"
-            "audio/mp2=plovex-open.desktop\naudio/x-mpegurl=plovex-open.desktop\n"
+            "audio/mp2=plovex-open.desktop\naudio/flac=plovex-open.desktop\n"
+            "audio/x-flac=plovex-open.desktop\naudio/ogg=plovex-open.desktop\n"
+            "audio/x-vorbis+ogg=plovex-open.desktop\naudio/x-opus+ogg=plovex-open.desktop\n"
+            "audio/x-mpegurl=plovex-open.desktop\n"
             "audio/x-scpls=plovex-open.desktop\n");
   // The chosen icons: MPx icon 5 is icon 167, the playlist default 2 is icon 162.
   const std::string icons = "home/.local/share/icons/hicolor/32x32/";
@@ -191,8 +196,8 @@ TEST(ShellIntegration, RegisteredEntryIsTheInstalledOne) {
       ReadAll(fs::path(t.folders.dataHome) / "applications/plovex-open.desktop");
   const std::string installed = ReadAll(fs::path(PLOVEX_SOURCE_DIR) / "packaging/plovex.desktop");
   ASSERT_FALSE(installed.empty());
-  for (const char* key : {"Type", "Version", "Name", "GenericName", "Comment", "Icon", "Terminal",
-                          "MimeType"})
+  for (const char* key :
+       {"Type", "Version", "Name", "GenericName", "Comment", "Icon", "Terminal", "MimeType"})
     EXPECT_EQ(Line(registered, key), Line(installed, key)) << key;
   EXPECT_EQ(Line(installed, "Exec"), "plovex %F");
   EXPECT_EQ(Line(registered, "Exec"), "/home/u/plovex/build/plovex %F");

@@ -70,8 +70,10 @@ void OpenFilesDialog(int open, QWidget* owner) {
   QStringList names = QFileDialog::getOpenFileNames(
       owner ? owner : MainWidgetOrNull(), open ? "Open file(s)" : "Add file(s) to playlist",
       QString(),
-      "MPx or Playlist File (*.MP2 *.MP3 *.M3U *.M3U8 *.PLS *.XSPF *.mp2 *.mp3 *.m3u *.m3u8 *.pls "
-      "*.xspf);;MPx File (*.MP2 *.MP3 *.mp2 *.mp3);;"
+      "Audio or Playlist File (*.MP2 *.MP3 *.FLAC *.OGG *.OGA *.OPUS *.M3U *.M3U8 *.PLS *.XSPF "
+      "*.mp2 *.mp3 *.flac *.ogg *.oga *.opus *.m3u *.m3u8 *.pls *.xspf);;"
+      "MPx File (*.MP2 *.MP3 *.mp2 *.mp3);;"
+      "FLAC, Ogg Vorbis or Opus File (*.FLAC *.OGG *.OGA *.OPUS *.flac *.ogg *.oga *.opus);;"
       "Playlist File (*.M3U *.M3U8 *.PLS *.XSPF *.m3u *.m3u8 *.pls *.xspf);;"
       "All files (*)");
   if (!names.isEmpty()) {
