@@ -23,9 +23,10 @@ class SecondaryWindow {
   // UI thread. Creates and shows the window. A modal dialog runs here and returns its result
   // (the jump dialogs: milliseconds or an index; negative when cancelled); a window that stays
   // open returns 0.
-  virtual int Open() { return -1; }
-  // UI thread. Closes a window that stays open (one with a "shown" setting).
-  virtual void Close() {}
+  virtual int Open() = 0;
+  // UI thread. Closes a window that stays open (one with a "shown" setting); the registry never
+  // calls it for a modal dialog, which has ended when Open returns.
+  virtual void Close() = 0;
 };
 
 struct SecondaryWindowEntry {

@@ -28,6 +28,8 @@ namespace {
 // The preferences sheet, at the page preferencesStartPage names.
 class PreferencesWindow : public SecondaryWindow {
  public:
+  // A modal dialog: it has ended when Open returns.
+  void Close() override {}
   int Open() override {
     PreferencesDialog(MainWindowWidget());
     return 0;
@@ -36,6 +38,8 @@ class PreferencesWindow : public SecondaryWindow {
 
 class AboutWindow : public SecondaryWindow {
  public:
+  // A modal dialog: it has ended when Open returns.
+  void Close() override {}
   int Open() override {
     AboutDialog(MainWindowWidget());
     return 0;
@@ -57,6 +61,8 @@ class PlaylistEditorWindow : public SecondaryWindow {
 // Milliseconds into the playing track, negative when cancelled.
 class JumpToTimeWindow : public SecondaryWindow {
  public:
+  // A modal dialog: it has ended when Open returns.
+  void Close() override {}
   int Open() override {
     return JumpToTimeDialog(MainWindowWidget(), Transport().LengthSeconds(),
                             Transport().OutputTimeMs());
@@ -66,6 +72,8 @@ class JumpToTimeWindow : public SecondaryWindow {
 // An entry's index, negative when cancelled.
 class JumpToFileWindow : public SecondaryWindow {
  public:
+  // A modal dialog: it has ended when Open returns.
+  void Close() override {}
   int Open() override { return JumpToFileDialog(MainWindowWidget()); }
 };
 
@@ -73,6 +81,8 @@ class JumpToFileWindow : public SecondaryWindow {
 // for the current entry; the titles follow a saved or removed tag.
 class FileInfoBox : public SecondaryWindow {
  public:
+  // A modal dialog: it has ended when Open returns.
+  void Close() override {}
   int Open() override {
     const std::string file = CurrentShellTexts().currentFile;
     if (file.empty()) return 1;
