@@ -54,7 +54,8 @@ int FindRunningPlayer(RemoteConnection* connection, pid_t* silentPid) {
     RemoteDisconnect(&c);
     // One that does not answer: another program file's is none of ours; of our own (or of one
     // that cannot be told) it is, and a second player of the same file is not started beside it.
-    if (c.timedOut && silent == 0 && (player.programFile.empty() || player.programFile == own))
+    const bool mute = c.timedOut || RemoteProcessStopped(player.pid);
+    if (mute && silent == 0 && (player.programFile.empty() || player.programFile == own))
       silent = player.pid;
   }
   if (silent == 0) return -1;

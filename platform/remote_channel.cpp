@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -364,7 +365,10 @@ void ChannelLoop(RemoteServer* server) {
 
 }  // namespace
 
-bool RemotePeerWorking(pid_t pid, unsigned long long* cpuTicks) {
+namespace {
+
+// The state letter and the processor time of a process's main thread; false when it is gone.
+bool ReadThreadStat(pid_t pid, char* state, unsigned long long* ticks) {
   if (pid <= 0) return false;
   const std::string path = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat";
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -377,7 +381,7 @@ bool RemotePeerWorking(pid_t pid, unsigned long long* cpuTicks) {
   // "pid (name) state ppid ...": the name may hold anything, so the fields start after the last ')'.
   const char* fields = std::strrchr(buffer, ')');
   if (!fields || fields[1] != ' ') return false;
-  const char state = fields[2];
+  *state = fields[2];
   // Fields 14 and 15 (user and system time) follow the state, field 3.
   unsigned long long user = 0, system = 0;
   const char* p = fields + 2;
@@ -386,11 +390,31 @@ bool RemotePeerWorking(pid_t pid, unsigned long long* cpuTicks) {
     if (p) ++p;
   }
   if (!p || std::sscanf(p, "%llu %llu", &user, &system) != 2) return false;
-  const unsigned long long ticks = user + system;
+  *ticks = user + system;
+  return true;
+}
+
+char ProcessState(pid_t pid) {
+  char state = 0;
+  unsigned long long ticks = 0;
+  return ReadThreadStat(pid, &state, &ticks) ? state : 0;
+}
+
+}  // namespace
+
+bool RemotePeerWorking(pid_t pid, unsigned long long* cpuTicks) {
+  char state = 0;
+  unsigned long long ticks = 0;
+  if (!ReadThreadStat(pid, &state, &ticks)) return false;
   const bool used = ticks != *cpuTicks;
   *cpuTicks = ticks;
   if (state == 'T' || state == 't' || state == 'Z' || state == 'X' || state == 'x') return false;
   return state == 'R' || state == 'D' || used;
+}
+
+bool RemoteProcessStopped(pid_t pid) {
+  const char state = ProcessState(pid);
+  return state == 'T' || state == 't';
 }
 
 bool RemotePeerAllowed(uid_t peerUid, uid_t ownUid) {
@@ -435,10 +459,13 @@ std::vector<RemotePlayerInfo> ListRunningPlayers() {
     if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != geteuid()) continue;
     RemoteConnection probe;
     if (RemoteConnect(path, &probe) != 0) {
-      if (errno == ECONNREFUSED || errno == ENOENT) unlink(path.c_str());  // its player died
+      const int why = errno;
       // A player that takes no connections now (stopped, its queue full) is still listed, so
-      // that a start can tell it does not answer rather than take it for none.
-      if (!probe.timedOut) continue;
+      // that a start can tell it does not answer rather than take it for none; the socket of a
+      // process that still runs is never removed.
+      const bool alive = kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+      if (!alive && (why == ECONNREFUSED || why == ENOENT)) unlink(path.c_str());  // it died
+      if (!probe.timedOut && !(alive && RemoteProcessStopped(static_cast<pid_t>(pid)))) continue;
     }
     RemoteDisconnect(&probe);
     RemotePlayerInfo info;

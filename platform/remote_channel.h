@@ -75,6 +75,8 @@ int RemoteSend(RemoteConnection* connection, const RemoteRequest& request, int32
 // *cpuTicks: it runs or waits for the disk, or used processor time. A stopped or ended process
 // never does.
 bool RemotePeerWorking(pid_t pid, unsigned long long* cpuTicks);
+// Whether the process is stopped (SIGSTOP, or a debugger's stop): it answers nothing meanwhile.
+bool RemoteProcessStopped(pid_t pid);
 void RemoteDisconnect(RemoteConnection* connection);
 
 // Server side: one thread of the channel accepts connections and reads their requests, however
