@@ -36,6 +36,18 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool UNDER_THREAD_SANITIZER = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool UNDER_THREAD_SANITIZER = true;
+#else
+constexpr bool UNDER_THREAD_SANITIZER = false;
+#endif
+#else
+constexpr bool UNDER_THREAD_SANITIZER = false;
+#endif
+
 const std::string PLAYER = PLOVEX_BINARY_DIR "/plovex";
 const std::string REMOTE = PLOVEX_BINARY_DIR "/tools/plovex-remote";
 
@@ -613,7 +625,9 @@ TEST_F(PlayerProcessTest, PluginsThatFaultNeverKeepThePlayerFromPlaying) {
   EXPECT_TRUE(fs::exists(inst.wavDir / "01- b.wav")) << "played";
   EXPECT_EQ(ReadFile(log.string()).find("dsp_badmodule", logged), std::string::npos);
 
-  // The endless hook.
+  // The endless hook. ThreadSanitizer holds a signal back until the thread it is sent to calls
+  // the runtime, which a plug-in spinning in a loop never does: its build cannot show this.
+  if (UNDER_THREAD_SANITIZER) return;
   chooseDsp("dsp_endless.so");
   logged = ReadFile(log.string()).size();
   Child player = Spawn({inst.program.string(), "--console", "a.mp3"}, music, log);
