@@ -6,14 +6,21 @@
 #include "ui/main/main_window.h"
 
 #include <gtest/gtest.h>
+
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace plovex {
 namespace {
@@ -136,6 +143,39 @@ TEST(DialogStyle, SkinnedDialogsGetTheDarkColours) {
   EXPECT_EQ(d.edit->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
   // The buttons keep the player's face either way.
   EXPECT_TRUE(Near(d.early->grab().toImage().pixel(4, 4), DialogColors::Face()));
+}
+
+// A drop-down list (the tag editor's genres, the output devices) opens dark in the dark dialog: its
+// lines were drawn as menu items in the desktop's bright menu colours.
+TEST(DialogStyle, ADropDownListOpensInTheDialogsColours) {
+  settings = DefaultSettings();
+  settings.skinnedDialogs = 1;
+  QDialog dialog;
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* genre = new QComboBox;
+  // The desktop's style (Fusion, as on X11 here) draws the list as a menu; the test platform's
+  // own does not.
+  std::unique_ptr<QStyle> fusion(QStyleFactory::create("Fusion"));
+  ASSERT_NE(fusion, nullptr);
+  genre->setStyle(fusion.get());
+  for (const char* g : {"Blues", "Classic Rock", "Country", "Dance"}) genre->addItem(g);
+  layout->addWidget(genre);
+  ApplyDialogStyle(dialog);
+  dialog.show();
+  QApplication::processEvents();
+  genre->showPopup();
+  QApplication::processEvents();
+  // Its lines are list lines (the view's dark palette), not menu items (the menu's colours, which
+  // this test platform happens to draw dark too, but the X11 desktop draws bright).
+  EXPECT_NE(qobject_cast<QStyledItemDelegate*>(genre->itemDelegate()), nullptr);
+  QAbstractItemView* list = genre->view();
+  ASSERT_TRUE(list->isVisible());
+  const QImage shot = list->grab().toImage();
+  // The right end of the second line (no text there): the list's dark background.
+  const QRect line = list->visualRect(genre->model()->index(1, 0));
+  EXPECT_LT(qGray(shot.pixel(line.right() - 3, line.center().y())), 100);
+  genre->hidePopup();
+  delete genre;  // before its style
 }
 
 // The open-location dialog is one of the styled dialogs.

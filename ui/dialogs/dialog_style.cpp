@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QComboBox>
 #include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,6 +16,7 @@
 #include <QRect>
 #include <QScrollBar>
 #include <QString>
+#include <QStyledItemDelegate>
 #include <QWidget>
 
 namespace plovex {
@@ -71,6 +73,14 @@ class DialogStyleFilter : public QObject {
     for (QWidget* w : window.findChildren<QWidget*>()) {
       if (qobject_cast<QScrollBar*>(w) || qobject_cast<QMenuBar*>(w) || qobject_cast<QMenu*>(w))
         w->setPalette(system);
+    }
+    // A drop-down list draws its lines as menu items in the desktop's menu colours (a bright list
+    // in the dark dialog); as list lines they take the dialog's.
+    if (settings.skinnedDialogs) {
+      for (QComboBox* combo : window.findChildren<QComboBox*>()) {
+        if (qobject_cast<QStyledItemDelegate*>(combo->itemDelegate()) == nullptr)
+          combo->setItemDelegate(new QStyledItemDelegate(combo));
+      }
     }
     for (QPushButton* b : window.findChildren<QPushButton*>()) {
       if (b->property(STYLED).toBool()) continue;
