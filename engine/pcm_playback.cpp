@@ -35,6 +35,7 @@ int OpenPcmTrack(PlaybackState& track, const std::string& name, std::string* err
   }
   const SourceFacts& facts = track.pcm->Facts();
   track.pcmSpectrum = std::make_unique<PcmSpectrumState>();
+  track.pcmEq = std::make_unique<PcmEqualizer>();
   // Channel mode 1 is mono, 2 reversed sides, as for MPEG audio.
   const int mode = SettingChannelMode();
   track.pcmShape.mono = mode == 1 && facts.channels == 2;
@@ -64,6 +65,14 @@ int PcmDecodeStep(PlaybackState& track) {
   const int n = track.pcm->Read(buffer, GRANULE_FRAMES);
   if (n <= 0) return STEP_END;
   track.pcmPosition += n;
+  // The equalizer works on the source's own rate, before half rate halves it.
+  const EqSettings eq = SettingEq();
+  if (eq.eqOn != 0) {
+    if (!track.pcmEqWasOn) track.pcmEq->Reset();
+    track.pcmEq->Configure(PcmEqBandsOf(eq), facts.rate);
+    track.pcmEq->Process(buffer, n, facts.channels, 1.0f);
+  }
+  track.pcmEqWasOn = eq.eqOn != 0;
   const int frames = ShapePcm(track.pcmShape, facts.channels, buffer, n);
   const int channels = track.outChannels;
   if (frames > 0) {
@@ -96,6 +105,7 @@ void PcmDecodeThread(WorkerState& self, std::shared_ptr<PlaybackState> keep) {
         return;
       }
       track.pcmPosition = frame;
+      track.pcmEq->Reset();
       track.frameCounter = seek;
       const bool paused = control.paused.load();
       if (paused) track.pendingPausedIndicator = 1;

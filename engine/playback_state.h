@@ -19,9 +19,10 @@
 #include "decoder/stream_walk.h"
 #include "engine/pcm_spectrum.h"
 #include "engine/stream_source.h"
+#include "eq/pcm_equalizer.h"
+#include "platform/threads.h"
 #include "sources/pcm_shape.h"
 #include "sources/pcm_source.h"
-#include "platform/threads.h"
 
 namespace plovex {
 
@@ -49,6 +50,10 @@ struct PlaybackState {
   PcmShape pcmShape;
   int64_t pcmPosition = 0;
   std::unique_ptr<PcmSpectrumState> pcmSpectrum;
+  // The equalizer of such a track, and whether it was on for the last granule (turned on again,
+  // it starts from silence).
+  std::unique_ptr<PcmEqualizer> pcmEq;
+  bool pcmEqWasOn = false;
 
   // Frame state: the window with readPos, the current and first header, the resync budget (the
   // same walk plovex-decode makes). frameCounter is the shared copy the UI thread may set.

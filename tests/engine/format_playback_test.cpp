@@ -4,6 +4,7 @@
 // file is skipped with a message naming its format.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -140,6 +141,43 @@ TEST_F(FormatPlayback, ASeekLandsOnTheAskedFrame) {
     RequestSeek(total + 5);  // past the end: the track ends
     ASSERT_TRUE(WaitFor([] { return EndOfTrackPosts() > 0; }, 10000));
     Stop();
+  }
+}
+
+// The equalizer reaches these formats too: every slider at the bottom (-12 dB) plays the FLAC a
+// quarter as loud; off, the samples are the source's.
+TEST_F(FormatPlayback, TheEqualizerChangesTheSamplesOnlyWhenOn) {
+  const std::vector<uint8_t> source = ReadWholeFile(dir + "/whole.wav");
+  auto rms = [](const std::vector<uint8_t>& b, size_t from) {
+    double sum = 0;
+    size_t n = 0;
+    for (size_t i = from; i + 1 < b.size(); i += 2, ++n) {
+      const double v = static_cast<int16_t>(b[i] | (b[i + 1] << 8));
+      sum += v * v;
+    }
+    return std::sqrt(sum / std::max<size_t>(n, 1));
+  };
+  for (int on = 0; on < 2; ++on) {
+    SCOPED_TRACE(on);
+    ResetEngineForTest();
+    settings.outputDevice.Set(OUTPUT_DEVICE_WAV);
+    const std::string out = dir + "/eq" + std::to_string(on) + "/";
+    fs::create_directories(out);
+    SetSettingsText(settings.wavOutputDir, out);
+    settings.eqOn.Set(on);
+    for (auto& b : settings.eqBands) b.Set(63);
+    PlayEntry(dir + "/whole.flac");
+    ASSERT_TRUE(WaitFor([] { return EndOfTrackPosts() > 0; }, 60000));
+    const std::string title = CurrentShellTexts().currentTitle;
+    Stop();
+    const std::vector<uint8_t> wav = ReadWholeFile(WavFilePath(title, out));
+    ASSERT_EQ(wav.size(), source.size());
+    if (on == 0) {
+      EXPECT_TRUE(std::equal(wav.begin() + 44, wav.end(), source.begin() + 44));
+    } else {
+      // -12 dB on every band, +0.15 dB of the preamplifier at its middle.
+      EXPECT_NEAR(rms(wav, 44) / rms(source, 44), 0.25 * 1.0169, 0.01);
+    }
   }
 }
 
