@@ -13,11 +13,9 @@ struct PeriodicTimer {
   std::shared_ptr<PeriodicTimerState> state;
 };
 
-// Starts calling tick every periodMs on the timer's own thread; false when it could not start.
-bool StartPeriodicTimer(PeriodicTimer& timer, int periodMs, std::function<void()> tick);
-// The same with a tick that sets the pace: it returns the milliseconds until the next tick, or
-// PERIODIC_TIMER_IDLE to sleep until WakePeriodicTimer (or the timer's stop). The first tick comes
-// after periodMs.
+// Starts calling tick on the timer's own thread, the first time after periodMs; tick returns the
+// milliseconds until the next tick, or PERIODIC_TIMER_IDLE to sleep until WakePeriodicTimer (or
+// the timer's stop). False when it could not start.
 inline constexpr int PERIODIC_TIMER_IDLE = -1;
 bool StartPacedTimer(PeriodicTimer& timer, int periodMs, std::function<int()> tick);
 // Runs the next tick now, on the timer's thread (also out of an idle sleep). Safe on a stopped

@@ -12,47 +12,24 @@
 
 namespace plovex {
 
-namespace {
-thread_local std::string t_error;
-}  // namespace
-
 int LoadSharedLibrary(const std::string& path, SharedLibrary* library) {
   library->handle = nullptr;
-  t_error.clear();
-  if (path.empty()) {
-    t_error = "no library name";
-    return -1;
-  }
-  dlerror();
+  if (path.empty()) return -1;
   void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!h) {
-    const char* e = dlerror();
-    t_error = e ? e : "cannot load " + path;
-    return -1;
-  }
+  if (!h) return -1;
   library->handle = h;
   return 0;
 }
 
 void* FindSharedSymbol(const SharedLibrary& library, const char* name) {
   if (!library.handle || !name) return nullptr;
-  dlerror();
-  void* p = dlsym(library.handle, name);
-  if (!p) {
-    const char* e = dlerror();
-    t_error = e ? e : std::string(name) + ": not found";
-  }
-  return p;
+  return dlsym(library.handle, name);
 }
 
 void UnloadSharedLibrary(SharedLibrary* library) {
   if (!library->handle) return;
   dlclose(library->handle);
   library->handle = nullptr;
-}
-
-std::string SharedLibraryError() {
-  return t_error;
 }
 
 namespace {
@@ -80,8 +57,7 @@ int SharedLibraryImageCheck(std::string_view head, uint64_t fileSize, std::strin
     return 2;
   };
   if (head.size() > fileSize) head = head.substr(0, fileSize);
-  if (head.size() < sizeof(Ehdr) || std::memcmp(head.data(), ELFMAG, SELFMAG) != 0)
-    return 1;
+  if (head.size() < sizeof(Ehdr) || std::memcmp(head.data(), ELFMAG, SELFMAG) != 0) return 1;
   Ehdr e;
   std::memcpy(&e, head.data(), sizeof e);
   if (e.e_ident[EI_CLASS] != OWN_CLASS) return 1;
@@ -97,7 +73,8 @@ int SharedLibraryImageCheck(std::string_view head, uint64_t fileSize, std::strin
     // Every part the loader maps or reads must be in the file: past its end a read faults.
     if (ph.p_type == PT_NULL) continue;
     if (!Inside(ph.p_offset, ph.p_filesz, fileSize)) return damaged("the file is cut short");
-    if (ph.p_type == PT_LOAD && ph.p_memsz < ph.p_filesz) return damaged("its program headers are damaged");
+    if (ph.p_type == PT_LOAD && ph.p_memsz < ph.p_filesz)
+      return damaged("its program headers are damaged");
   }
   // The section table is not loaded, but it ends a whole file: a file cut there lost its tail.
   if (e.e_shoff != 0 &&

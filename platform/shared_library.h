@@ -1,5 +1,5 @@
 // Shared libraries loaded at run time (the plug-ins): load by path, look up an exported name,
-// unload, and the text of the last failure on this thread.
+// unload, and the check of a file's headers before it is loaded.
 #pragma once
 
 #include <cstdint>
@@ -13,16 +13,14 @@ struct SharedLibrary {
 };
 
 // Loads the library at path (a name without '/' is searched for as the system does). 0 on
-// success; -1 when it cannot be loaded (SharedLibraryError says why). Every symbol the library
-// needs is resolved now, so a library with a missing dependency fails here, not in the middle of
-// playback. Its own symbols stay private to it.
+// success; -1 when it cannot be loaded. Every symbol the library needs is resolved now, so a
+// library with a missing dependency fails here, not in the middle of playback. Its own symbols
+// stay private to it.
 int LoadSharedLibrary(const std::string& path, SharedLibrary* library);
 // The address of an exported name, or null (also for a library that is not loaded).
 void* FindSharedSymbol(const SharedLibrary& library, const char* name);
 // Unloads the library; safe on one that is not loaded.
 void UnloadSharedLibrary(SharedLibrary* library);
-// The reason of the last failed load or look-up on this thread ("" when there is none).
-std::string SharedLibraryError();
 
 // Whether a file's ELF headers describe an image that lies inside the file, checked before the
 // loader maps it: `head` is the start of the file (as much of it as was read), `fileSize` its

@@ -32,9 +32,8 @@ void PlaylistClear();
 int PlaylistAppend(std::string_view file, std::string_view title, int32_t length);
 // The same for an entry made elsewhere, its texts moved in rather than copied.
 int PlaylistAppendEntry(PlaylistEntry&& entry);
-void PlaylistRemoveCurrent();
 // Removes every entry whose flag in remove is non-zero (flags beyond the count are ignored) in one
-// pass: the same list, storage and orderChanged as PlaylistRemoveCurrent on each of them in turn.
+// pass: the same list, storage and orderChanged as removing each of them in turn.
 // current is not changed.
 void PlaylistRemoveMarked(const std::vector<uint8_t>& remove);
 int32_t PlaylistSetCurrent(int32_t index);

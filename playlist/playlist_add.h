@@ -63,7 +63,7 @@ void PlaylistStopAdding();
 bool PlaylistAddStopped();
 
 // One add for as long as it lives: the outermost of nested ones forgets the stop of an earlier add.
-// PlaylistAddAny, PlaylistAddDirectory and PlaylistAddSelection open one; so does every wait
+// PlaylistAddAny and PlaylistAddDirectory open one; so does every wait
 // cursor (a playlist file loaded is one add).
 class AddingScope {
  public:
@@ -72,9 +72,6 @@ class AddingScope {
   AddingScope(const AddingScope&) = delete;
   AddingScope& operator=(const AddingScope&) = delete;
 };
-// The buffer of a multi-selection: a directory, then names, each ended by '\0', ended by an empty
-// name. ".m3u", ".m3u8", ".pls" and ".xspf" names are appended as playlists.
-void PlaylistAddSelection(std::string_view buffer);
 // Any name: a resolved ".lnk" shortcut (when resolveShortcuts), a directory, a playlist (loaded
 // with mode), or a file or location.
 void PlaylistAddAny(std::string_view name, int mode, bool resolveShortcuts = true);

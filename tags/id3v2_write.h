@@ -38,7 +38,4 @@ enum class Id3v1Step { KEEP, WRITE, REMOVE };
 int WriteId3v2Texts(std::string_view file, const Id3v2Fields& after, Id3v1Step step,
                     const Id3v1Tag& v1, std::string* why);
 
-// The version of the tag at the start of file (2, 3 or 4), or 0 when there is none.
-int Id3v2VersionOf(std::string_view file);
-
 }  // namespace plovex

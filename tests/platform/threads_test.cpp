@@ -16,6 +16,7 @@
 
 #include "platform/fault_guard.h"
 #include "platform/periodic_timer.h"
+#include "tests/platform/periodic_timer_probes.h"
 #include "platform/threads.h"
 
 namespace plovex {

@@ -17,6 +17,7 @@
 #include "settings/settings.h"
 #include "tags/id3v1.h"
 #include "tests/playlist/quiet_playlist_events.h"
+#include "tests/playlist/playlist_probes.h"
 #include "tests/tags/id3v2_fixtures.h"
 
 namespace plovex {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "playlist/playlist.h"
+#include "tests/playlist/playlist_probes.h"
 #include "settings/settings.h"
 
 namespace plovex {

@@ -9,6 +9,7 @@
 
 #include "platform/crt_rand.h"
 #include "settings/settings.h"
+#include "tests/playlist/playlist_probes.h"
 #include "tests/playlist/quiet_playlist_events.h"
 
 namespace plovex {

@@ -16,6 +16,7 @@
 #include "tests/decoder/encoded_files.h"
 #include "tests/platform/atomic_file_fault.h"
 #include "tests/tags/id3v2_fixtures.h"
+#include "tests/tags/id3v2_write_probes.h"
 
 namespace plovex {
 namespace {
