@@ -17,3 +17,14 @@ struct SourceTags {
 bool ReadSourceTags(const std::string& path, SourceTags* tags);
 
 }  // namespace plovex
+
+namespace plovex {
+
+struct SourceFacts;
+
+// The File Info text of a FLAC or Ogg file (lines joined by CR LF): its size, format, rate and
+// channels, and for FLAC the bits, samples and MD5, for Vorbis and Opus the bitrate and the
+// encoder, for Opus the pre-skip and the head's output gain; then its length.
+std::string SourceInfoText(const SourceFacts& facts, int64_t fileSize);
+
+}  // namespace plovex

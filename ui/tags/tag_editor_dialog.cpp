@@ -1,5 +1,7 @@
 #include "ui/tags/tag_editor_dialog.h"
 
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -13,7 +15,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <memory>
 
+#include "sources/pcm_source.h"
+#include "sources/source_tags.h"
 #include "tags/cover_art.h"
 #include "tags/file_info.h"
 #include "tags/id3v1.h"
@@ -75,9 +80,77 @@ QLabel* CoverLabel(QWidget* parent, const std::string& file) {
   return label;
 }
 
+// A FLAC or Ogg file: its comments and facts, read-only (nothing is written to such a file: an
+// ID3 tag would not belong in it).
+int SourceInfoDialog(QWidget* owner, const std::string& file) {
+  std::string why;
+  const std::unique_ptr<PcmSource> source = OpenPcmSource(file, &why);
+  QDialog dialog(owner);
+  dialog.setObjectName("tagEditor");
+  dialog.setWindowTitle("Plovex - File Info");
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* name = new QLineEdit(Text(file), &dialog);
+  name->setObjectName("tagFile");
+  name->setReadOnly(true);
+  layout->addWidget(name);
+  auto* columns = new QHBoxLayout;
+  auto* form = new QFormLayout;
+  SourceTags tags;
+  ReadSourceTags(file, &tags);
+  const struct {
+    const char* label;
+    const char* object;
+    const std::string& text;
+  } fields[] = {{"Title", "tagTitle", tags.title},       {"Artist", "tagArtist", tags.artist},
+                {"Album", "tagAlbum", tags.album},       {"Year", "tagYear", tags.year},
+                {"Comment", "tagComment", tags.comment}, {"Genre", "tagGenre", tags.genre}};
+  for (const auto& f : fields) {
+    auto* edit = new QLineEdit(Text(f.text), &dialog);
+    edit->setObjectName(f.object);
+    edit->setReadOnly(true);
+    form->addRow(f.label, edit);
+  }
+  auto* note = new QLabel("The tags of FLAC and Ogg files are shown here, not edited.", &dialog);
+  note->setObjectName("tagReadOnlyNote");
+  note->setWordWrap(true);
+  form->addRow(note);
+  columns->addLayout(form, 3);
+  auto* group =
+      new QGroupBox(source ? SourceFormatName(source->Facts().format) : "File info", &dialog);
+  auto* groupLayout = new QVBoxLayout(group);
+  auto* infoText = new QPlainTextEdit(group);
+  infoText->setObjectName("tagInfo");
+  infoText->setReadOnly(true);
+  struct stat st {};
+  const int64_t size = stat(file.c_str(), &st) == 0 ? st.st_size : 0;
+  const std::string text = source ? SourceInfoText(source->Facts(), size) : why;
+  infoText->setPlainText(QString::fromStdString(text).replace("\r\n", "\n"));
+  infoText->setLineWrapMode(QPlainTextEdit::NoWrap);
+  infoText->setMinimumWidth(
+      infoText->fontMetrics().horizontalAdvance("Delay: 0000, padding: 0000 samples") + 24);
+  infoText->setMinimumHeight(infoText->fontMetrics().lineSpacing() * 12);
+  groupLayout->addWidget(infoText);
+  columns->addWidget(group, 2);
+  layout->addLayout(columns);
+  auto* buttons = new QHBoxLayout;
+  auto* close = new QPushButton("Close", &dialog);
+  close->setObjectName("tagCancel");
+  close->setDefault(true);
+  buttons->addStretch(1);
+  buttons->addWidget(close);
+  layout->addLayout(buttons);
+  QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::reject);
+  ApplyDialogStyle(dialog);
+  dialog.exec();
+  return 1;
+}
+
 }  // namespace
 
 int TagEditorDialog(QWidget* owner, const std::string& file) {
+  const SourceFormat kind = SniffFile(file);
+  if (kind == SourceFormat::FLAC || kind == SourceFormat::VORBIS || kind == SourceFormat::OPUS)
+    return SourceInfoDialog(owner, file);
   const FileInfo info = ReadFileInfo(file);
   // A file led by an ID3v2 tag of 2.3 or 2.4 is edited there, the ID3v1 tag kept in step; any
   // other file (no ID3v2 tag, or one of 2.2) has its ID3v1 tag edited as it always was.

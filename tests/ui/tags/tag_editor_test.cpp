@@ -292,5 +292,42 @@ TEST_F(TagEditorTest, ALocationShowsFileNotFound) {
   EXPECT_EQ(TagEditorDialog(nullptr, "http://localhost:1/stream.mp3"), 1);
 }
 
+// A FLAC file (here named .mp3) shows its comments and facts read-only, and nothing is written
+// to it; an Opus file the same with its own facts.
+TEST_F(TagEditorTest, FlacAndOggFilesShowTheirCommentsAndFactsReadOnly) {
+  if (std::system("command -v sox >/dev/null && command -v flac >/dev/null && command -v opusenc "
+                  ">/dev/null") != 0)
+    GTEST_SKIP() << "sox, flac and opusenc are needed";
+  const std::string make = "cd '" + dir +
+                           "' && sox -q -n -r 48000 -c 2 -b 24 t.wav synth 1 sine 440 && flac -s "
+                           "-T TITLE=Tune -T ARTIST=Band -o '" +
+                           file + "' t.wav && opusenc --quiet --title Op t.wav t.opus";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const std::string before = Read();
+  OnModal([](QDialog* d) {
+    EXPECT_EQ(Edit(d, "tagTitle")->text(), "Tune");
+    EXPECT_EQ(Edit(d, "tagArtist")->text(), "Band");
+    EXPECT_TRUE(Edit(d, "tagTitle")->isReadOnly());
+    EXPECT_EQ(Button(d, "tagSave"), nullptr);
+    ASSERT_NE(d->findChild<QLabel*>("tagReadOnlyNote"), nullptr);
+    const QString info = d->findChild<QPlainTextEdit*>("tagInfo")->toPlainText();
+    for (const char* fact : {"FLAC", "48000 Hz, 2 channels", "24 bits per sample", "48000 samples",
+                             "MD5: ", "Length: 0:01", "Encoder: reference libFLAC"})
+      EXPECT_TRUE(info.contains(fact)) << fact << "\n" << info.toStdString();
+    Button(d, "tagCancel")->click();
+  });
+  EXPECT_EQ(TagEditorDialog(nullptr, file), 1);
+  EXPECT_EQ(Read(), before);
+  OnModal([](QDialog* d) {
+    EXPECT_EQ(Edit(d, "tagTitle")->text(), "Op");
+    const QString info = d->findChild<QPlainTextEdit*>("tagInfo")->toPlainText();
+    for (const char* fact : {"Ogg Opus", "48000 Hz, 2 channels", "kbit/s",
+                             "Pre-skip: ", "Output gain: +0.00 dB", "Encoder: libopus"})
+      EXPECT_TRUE(info.contains(fact)) << fact << "\n" << info.toStdString();
+    Button(d, "tagCancel")->click();
+  });
+  EXPECT_EQ(TagEditorDialog(nullptr, dir + "/t.opus"), 1);
+}
+
 }  // namespace
 }  // namespace plovex
