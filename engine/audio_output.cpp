@@ -454,6 +454,7 @@ int OutputOpen(int rate, int channels, int bits, int bufferBytes, int bufferCoun
     o.isWavFile = 1;
     o.isLooping = 0;
     o.endOfData = 0;
+    o.paused = 0;
     std::lock_guard<std::mutex> lock(o.clockLock);
     o.isOpen = 1;
     return 0;
@@ -514,6 +515,8 @@ int OutputOpen(int rate, int channels, int bits, int bufferBytes, int bufferCoun
   o.totalBytes = 0;
   o.writtenOffsetMs = 0;
   o.outputOffsetMs = 0;
+  // A device opened afresh plays: a pause of the output closed before does not carry over.
+  o.paused = 0;
   {
     std::lock_guard<std::mutex> lock(o.clockLock);
     o.isOpen = 1;

@@ -130,6 +130,13 @@ TEST_F(GaplessPlayback, StopAgainOrGaplessOffClosesTheDevice) {
   Pause();
   Stop();
   EXPECT_EQ(SimAudioGetStats().openDevices, 0);
+  // The pause does not carry over to the next output: its end is handed on again.
+  PlaylistSetCurrent(0);
+  Play();
+  ASSERT_TRUE(WaitFor([] { return EndOfTrackPosts() > 1; }, 30000, 5));
+  Stop();
+  EXPECT_EQ(SimAudioGetStats().openDevices, 1) << "held for the next track";
+  Stop();
 }
 
 }  // namespace
