@@ -113,9 +113,9 @@ std::vector<std::string> StartupArguments(const CommandLineOptions& options) {
 std::string UsageText() {
   return "Usage: plovex [OPTION]... [FILE|FOLDER|PLAYLIST|URL]...\n"
          "Plays MPEG audio (.mp3, .mp2), FLAC (.flac), Ogg Vorbis and Opus (.ogg, .oga, .opus)\n"
-         "files, folders of them, playlists (.m3u, .pls) and\n"
-         "network streams. With a player already running, the names go to it: its list is\n"
-         "replaced and it plays them, or with --enqueue they are added to its list.\n"
+         "files, folders of them, playlists (.m3u, .pls) and network streams. With a player\n"
+         "already running, the names go to it: its list is replaced and it plays them, or with\n"
+         "--enqueue they are added to its list.\n"
          "\n"
          "  -e, --enqueue  add the names to the running player's list without replacing it\n"
          "                 or starting playback (the classic form: /ADD as the first name)\n"

@@ -56,7 +56,7 @@ class OpusSource final : public PcmSource {
                                        static_cast<size_t>(tags->comment_lengths[i]));
       }
     }
-    scratch_.resize(static_cast<size_t>(MAX_PACKET_FRAMES) * 255);
+    scratch_.resize(static_cast<size_t>(MAX_PACKET_FRAMES) * facts_.fileChannels);
     return true;
   }
 
@@ -71,7 +71,11 @@ class OpusSource final : public PcmSource {
       // The library keeps what does not fit for the next read, so asking for `want` frames of
       // the current link's channels never returns more.
       const int linkChannels = std::max(1, op_channel_count(of_, -1));
+      // A later link of more channels gets room for its frames (once, before decoding).
+      if (scratch_.size() < static_cast<size_t>(MAX_PACKET_FRAMES) * linkChannels)
+        scratch_.resize(static_cast<size_t>(MAX_PACKET_FRAMES) * linkChannels);
       const int n = op_read_float(of_, scratch_.data(), want * linkChannels, &link);
+
       if (n == 0) {
         ended_ = true;
         break;
