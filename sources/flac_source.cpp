@@ -3,6 +3,7 @@
 // scale exactly (a float holds 24 bits) and rounded later by the player's one rule.
 #include <FLAC/stream_decoder.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -51,8 +52,10 @@ class FlacSource final : public PcmSource {
     if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
       if (std::fseek(f, 0, SEEK_END) == 0 && facts_.totalFrames > 0) {
         const long size = std::ftell(f);
-        facts_.nominalBitrate = static_cast<int>(static_cast<double>(size) * 8.0 * facts_.rate /
-                                                 static_cast<double>(facts_.totalFrames));
+        // A damaged stream information may claim a handful of samples in a large file.
+        const double bitrate =
+            static_cast<double>(size) * 8.0 * facts_.rate / static_cast<double>(facts_.totalFrames);
+        facts_.nominalBitrate = static_cast<int>(std::min(bitrate, 1e9));
       }
       std::fclose(f);
     }

@@ -300,6 +300,23 @@ TEST_F(FormatSourceTest, BadAndMisnamedFilesGiveAMessageOrPlayByContent) {
       DecodeAll(*source);
     }
   }
+  // A stream information that claims one sample in the whole file: the bitrate stays in range.
+  {
+    std::vector<uint8_t> b = testing::FileBytes(Path("a.flac"));
+    ASSERT_GT(b.size(), 26u);
+    b[21] &= 0xF0;  // the 36-bit sample count ends the 18th byte of the block's body
+    b[22] = b[23] = b[24] = 0;
+    b[25] = 1;
+    const std::string path = Path("one_sample.flac");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    auto source = Open(path);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->Facts().totalFrames, 1);
+    EXPECT_GT(source->Facts().nominalBitrate, 0);
+    EXPECT_LE(source->Facts().nominalBitrate, 1000000000);
+    DecodeAll(*source);
+  }
   // Neither file nor audio.
   for (const char* text : {"", "OggS", "fLaC", "OggS\0\0\0\0not a head at all........"}) {
     const std::string path = Path("junk");
