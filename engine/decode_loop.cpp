@@ -23,6 +23,36 @@ void TrackPostEndOfTrack(PlaybackState& track) {
   if (hold) Shell().PostMessage(WM_END_OF_TRACK, 0, 0);
 }
 
+// A track that hands its output on to the next posts its end when this much is left to hear.
+constexpr int HAND_OVER_LEAD_MS = 500;
+
+bool TrackDrainGoesOn(PlaybackState& track, const WorkerState& self) {
+  track.draining = 1;
+  if (track.handOverAtEnd) {
+    int queued;
+    {
+      GateHold hold(track);
+      if (!hold) return false;
+      queued = OutputQueuedMs();
+    }
+    // Early enough for the next track to start and write before the device runs dry.
+    if (queued <= HAND_OVER_LEAD_MS) {
+      track.handedOver = 1;
+      TrackPostEndOfTrack(track);
+      return false;
+    }
+  }
+  int playing;
+  {
+    GateHold hold(track);
+    if (!hold) return false;
+    playing = OutputIsPlaying();
+  }
+  if (playing) return true;
+  if (!self.stop.load()) TrackPostEndOfTrack(track);
+  return false;
+}
+
 void ComputeTrackLength(PlaybackState& track) {
   const FrameHeader& h = track.walk.firstHeader;
   track.samplesPerFrame = (h.id == 1 || h.layer == 2) ? 1152 : 576;
@@ -59,9 +89,6 @@ namespace {
 // by a seek and by a stop (a pause draws its own indicator), so this is a safety net only. It is
 // well above a buffer's length, or the thread would wake twice per buffer.
 constexpr int IDLE_WAIT_MS = 1000;
-
-// A track that hands its output on to the next posts its end when this much is left to hear.
-constexpr int HAND_OVER_LEAD_MS = 500;
 
 // Maps the file again at its new size, keeping the read position's offset. The window still
 // starts after the leading tags; a file cut back into them leaves an empty window.
@@ -206,30 +233,7 @@ void FileDecodeThread(WorkerState& self, std::shared_ptr<PlaybackState> keep) {
       if (!hold) return;
       OutputWrite(nullptr, 0, 0);
     }
-    track.draining = 1;
-    if (track.handOverAtEnd) {
-      int queued;
-      {
-        GateHold hold(track);
-        if (!hold) return;
-        queued = OutputQueuedMs();
-      }
-      // Early enough for the next track to start and write before the device runs dry.
-      if (queued <= HAND_OVER_LEAD_MS) {
-        track.handedOver = 1;
-        TrackPostEndOfTrack(track);
-        return;
-      }
-    }
-    int playing;
-    {
-      GateHold hold(track);
-      if (!hold) return;
-      playing = OutputIsPlaying();
-    }
-    if (playing) continue;
-    if (self.stop.load()) return;
-    TrackPostEndOfTrack(track);
+    if (TrackDrainGoesOn(track, self)) continue;
     return;
   }
 }

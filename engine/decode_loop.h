@@ -21,6 +21,11 @@ void StreamDecodeThread(WorkerState& self, std::shared_ptr<PlaybackState> track)
 // The play indicator and the main window's messages from a decode thread, through the gate.
 void TrackIndicator(PlaybackState& track, int state);
 void TrackPostEndOfTrack(PlaybackState& track);
+// After a local track's last write, with its end queued on the output: true while the output still
+// plays it and the thread waits on; false when the thread is done, its end posted (early, as soon
+// as no more than half a second is left to hear, when the next track is to take the output on) or
+// the gate closed.
+bool TrackDrainGoesOn(PlaybackState& track, const WorkerState& self);
 
 // Recomputes lengthSeconds, samplesPerFrame and totalFrames: from the frame count of the tag
 // frame the stream opened with, else from the window length and the first frame's bitrate.

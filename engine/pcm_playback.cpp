@@ -17,7 +17,6 @@ namespace {
 
 constexpr int GRANULE_FRAMES = 576;
 constexpr int IDLE_WAIT_MS = 1000;
-constexpr int HAND_OVER_LEAD_MS = 500;
 
 int PositionMs(const PlaybackState& track, int64_t frame) {
   const int rate = std::max(1, track.pcm->Facts().rate);
@@ -140,29 +139,7 @@ void PcmDecodeThread(WorkerState& self, std::shared_ptr<PlaybackState> keep) {
       if (!hold) return;
       OutputWrite(nullptr, 0, 0);
     }
-    track.draining = 1;
-    if (track.handOverAtEnd) {
-      int queued;
-      {
-        GateHold hold(track);
-        if (!hold) return;
-        queued = OutputQueuedMs();
-      }
-      if (queued <= HAND_OVER_LEAD_MS) {
-        track.handedOver = 1;
-        TrackPostEndOfTrack(track);
-        return;
-      }
-    }
-    int playing;
-    {
-      GateHold hold(track);
-      if (!hold) return;
-      playing = OutputIsPlaying();
-    }
-    if (playing) continue;
-    if (self.stop.load()) return;
-    TrackPostEndOfTrack(track);
+    if (TrackDrainGoesOn(track, self)) continue;
     return;
   }
 }
