@@ -62,7 +62,7 @@ class CommandWindow {
 };
 
 // The window without a face: nothing is drawn, no timer runs and no folder is chosen.
-class SilentCommandWindow final : public CommandWindow {
+class SilentCommandWindow : public CommandWindow {
  public:
   void Refresh(int) override {}
   void SetCheck(int, int) override {}

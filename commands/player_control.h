@@ -53,7 +53,7 @@ class TransportControl {
   virtual void StreamTitleArrived() = 0;
 };
 
-class SilentTransportControl final : public TransportControl {
+class SilentTransportControl : public TransportControl {
  public:
   void Play() override {}
   void Stop() override {}
@@ -110,7 +110,7 @@ class PlaylistControl {
   virtual void ShuffleSwitchedOn(bool playing) = 0;
 };
 
-class SilentPlaylistControl final : public PlaylistControl {
+class SilentPlaylistControl : public PlaylistControl {
  public:
   int Count() override { return 0; }
   int MoveCurrent(int) override { return -1; }
@@ -150,7 +150,7 @@ class AddControl {
   virtual bool AddingStopped() = 0;
 };
 
-class SilentAddControl final : public AddControl {
+class SilentAddControl : public AddControl {
  public:
   void AddDirectory(const std::string&) override {}
   void AddAny(const std::string&, int, int) override {}

@@ -69,7 +69,7 @@ class EngineShell {
 
 // The shell before one is wired: nothing is shown, nothing is posted, no timer runs, and a
 // stream's start is never abandoned (PollEscape 0).
-class SilentEngineShell final : public EngineShell {
+class SilentEngineShell : public EngineShell {
  public:
   void DrawPlayIndicator(int) override {}
   void DrawStreamInfo(int, int) override {}

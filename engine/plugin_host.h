@@ -40,7 +40,7 @@ class PluginHost {
 };
 
 // The host without plug-ins: no plug-in runs, the audio passes unchanged and every query answers 0.
-class SilentPluginHost final : public PluginHost {
+class SilentPluginHost : public PluginHost {
  public:
   void DspSampleHook(int16_t*, int, int) override {}
   void DspSpectrumHook(DecoderState&) override {}

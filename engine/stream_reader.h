@@ -22,7 +22,7 @@ class NetworkStreamHost {
 
 // The front end without dialogs (the terminal's too): the save file's name is made from the
 // location (StreamSaveFileName, in the current directory).
-class SilentNetworkStreamHost final : public NetworkStreamHost {
+class SilentNetworkStreamHost : public NetworkStreamHost {
  public:
   std::string AskSaveFile(const std::string& location) override;
 };

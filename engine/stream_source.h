@@ -46,7 +46,7 @@ class StreamSource {
 
 // The source without a network: no location opens (StartSource skips it), so there is nothing to
 // close or read.
-class SilentStreamSource final : public StreamSource {
+class SilentStreamSource : public StreamSource {
  public:
   int Open(StreamRing&, const char*) override { return -1; }
   void Close(StreamRing&) override {}

@@ -44,7 +44,7 @@ class EqPresetEvents {
 };
 
 // Without an equalizer window nothing follows a loaded preset.
-class SilentEqPresetEvents final : public EqPresetEvents {
+class SilentEqPresetEvents : public EqPresetEvents {
  public:
   void PresetLoaded() override {}
 };

@@ -13,8 +13,8 @@ struct MprisTrack {
   std::string title;   // the tag's title, else the playlist's title
   std::string artist;  // from the tag; may be empty
   std::string album;
-  std::string url;       // file:// or the location as it is
-  int64_t lengthUs = 0;  // 0 when unknown
+  std::string url;          // file:// or the location as it is
+  int64_t lengthUs = 0;     // 0 when unknown
   int trackNumber = 0;      // from the tag; 0 when it has none
   std::string genre;        // from the tag; may be empty
   std::string albumArtist;  // from the ID3v2 tag; may be empty
@@ -64,7 +64,7 @@ class MprisHost {
 };
 
 // The player as the media controls see it before one is wired: stopped, with nothing to play.
-class SilentMprisHost final : public MprisHost {
+class SilentMprisHost : public MprisHost {
  public:
   int Status() override { return MPRIS_STOPPED; }
   MprisTrack Track() override { return {}; }

@@ -4,8 +4,9 @@
 // piece whole.
 //
 // Every interface held here has only pure virtual operations, so an implementation that forgets
-// one does not compile; its silent default is a final class of its own beside it (SilentX for
-// interface X), which states what answers while the real piece is missing.
+// one does not compile; its silent default is a class of its own beside it (SilentX for interface
+// X), which states what answers while the real piece is missing. Tests derive their fakes from it
+// and follow only the operations they watch.
 #pragma once
 
 #include <atomic>
@@ -17,7 +18,6 @@ template <class Interface, class Silent>
 class Seam {
   static_assert(std::is_base_of_v<Interface, Silent>,
                 "the silent default implements the interface");
-  static_assert(std::is_final_v<Silent>, "the silent default is a class of its own");
 
  public:
   // null puts the silent default back.

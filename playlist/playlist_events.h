@@ -29,7 +29,7 @@ class PlaylistEvents {
 };
 
 // The events before a front end is wired: nothing is shown and nothing follows a replaced list.
-class SilentPlaylistEvents final : public PlaylistEvents {
+class SilentPlaylistEvents : public PlaylistEvents {
  public:
   void LengthChanged() override {}
   void WaitCursor(bool) override {}
@@ -49,7 +49,7 @@ class PlaylistDownloader {
 };
 
 // Without a network nothing can be fetched.
-class SilentPlaylistDownloader final : public PlaylistDownloader {
+class SilentPlaylistDownloader : public PlaylistDownloader {
  public:
   int DownloadPlaylist(const std::string&, const std::string&) override { return 1; }
 };

@@ -20,7 +20,7 @@ class PluginFrontEnd {
 };
 
 // Without a front end modules get parentWindow 0 and faults go unseen.
-class SilentPluginFrontEnd final : public PluginFrontEnd {
+class SilentPluginFrontEnd : public PluginFrontEnd {
  public:
   uintptr_t ParentWindow() override { return 0; }
   void ReportFault(const std::string&) override {}

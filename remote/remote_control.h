@@ -26,7 +26,7 @@ class RemoteFrontEnd {
 };
 
 // The front end without a window: nothing is shown and other messages answer 0.
-class SilentRemoteFrontEnd final : public RemoteFrontEnd {
+class SilentRemoteFrontEnd : public RemoteFrontEnd {
  public:
   void ShowPlayTime(int32_t) override {}
   void RefreshEditor() override {}

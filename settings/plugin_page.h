@@ -44,7 +44,7 @@ class PluginPageHost {
 };
 
 // The page without a plug-in host: no library is listed and nothing is configured.
-class SilentPluginPageHost final : public PluginPageHost {
+class SilentPluginPageHost : public PluginPageHost {
  public:
   std::vector<PluginLibrary> VisLibraries() override { return {}; }
   std::vector<PluginLibrary> DspLibraries() override { return {}; }

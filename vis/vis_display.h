@@ -85,7 +85,7 @@ class VisPictureSink {
 };
 
 // Without a window the picture goes nowhere.
-class SilentVisPictureSink final : public VisPictureSink {
+class SilentVisPictureSink : public VisPictureSink {
  public:
   void Show(const VisDisplay&, bool) override {}
 };

@@ -12,8 +12,6 @@
 #include "engine/stream_source.h"
 #include "playlist/playlist_events.h"
 #include "remote/remote_control.h"
-#include "tests/commands/quiet_command_window.h"
-#include "tests/remote/quiet_remote_front_end.h"
 
 namespace plovex {
 namespace {
@@ -56,11 +54,11 @@ TEST(WiringDeathTest, AMissingRequiredPieceEndsTheStartNamingIt) {
 }
 
 TEST(Wiring, EveryPieceIsWhatItsSubsystemCalls) {
-  struct Remote : QuietRemoteFrontEnd {
+  struct Remote : SilentRemoteFrontEnd {
     int forwarded = 0;
     int32_t SendToMain(uint32_t, uint64_t, int64_t) override { return ++forwarded; }
   };
-  struct Window : QuietCommandWindow {
+  struct Window : SilentCommandWindow {
     int destroyed = 0;
     void DestroyWindow() override { ++destroyed; }
   };

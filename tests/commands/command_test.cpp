@@ -7,11 +7,10 @@
 #include "commands/window_registry.h"
 #include "engine/engine_shell.h"
 #include "engine/plugin_host.h"
+#include "engine/stream_source.h"
 #include "playlist/playlist.h"
 #include "settings/settings.h"
-#include "tests/commands/quiet_command_window.h"
-#include "tests/commands/quiet_player.h"
-#include "tests/engine/quiet_engine_pieces.h"
+#include "tests/commands/player_wiring.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +80,7 @@ class FakeControl : public EnginePlayer {
 FakeControl fakeControl;
 
 // The window the dispatcher serves, recorded.
-struct RecordingWindow : QuietCommandWindow {
+struct RecordingWindow : SilentCommandWindow {
   int opened = 0;
   std::vector<std::pair<int, int>> checks;
   std::vector<int> refreshes;
@@ -356,7 +355,7 @@ TEST_F(CommandTest, RestoreOpensTheWindowsThatWereShown) {
 }
 
 TEST_F(CommandTest, VisPluginCommandGoesToThePluginHost) {
-  struct Host : QuietPluginHost {
+  struct Host : SilentPluginHost {
     int toggles = 0;
     void ToggleVisPlugin() override { ++toggles; }
   } host;

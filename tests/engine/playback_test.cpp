@@ -21,6 +21,7 @@
 #include "engine/output_stage.h"
 #include "engine/playback_control.h"
 #include "engine/plugin_host.h"
+#include "engine/stream_source.h"
 #include "platform/audio_device_sim.h"
 #include "playlist/playlist.h"
 #include "settings/settings.h"
@@ -28,7 +29,6 @@
 #include "tests/engine/audio_output_probes.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/engine/playback_probes.h"
-#include "tests/engine/quiet_engine_pieces.h"
 
 namespace plovex {
 namespace {
@@ -448,7 +448,7 @@ std::atomic<int> g_hookCalls{0};
 std::atomic<int> g_hookRelease{0};
 // A DSP plug-in whose sample hook can be told to hang until the test lets it go (at most 20 s),
 // far longer than Stop waits.
-class SlowDspHost : public QuietPluginHost {
+class SlowDspHost : public SilentPluginHost {
  public:
   void DspSampleHook(int16_t*, int, int) override {
     g_hookCalls++;

@@ -11,11 +11,11 @@
 #include "engine/engine_shell.h"
 #include "engine/headless_host.h"
 #include "engine/playback_control.h"
+#include "engine/plugin_host.h"
 #include "engine/stream_source.h"
 #include "engine/wav_writer.h"
 #include "settings/settings.h"
 #include "tests/engine/engine_test_util.h"
-#include "tests/engine/quiet_engine_pieces.h"
 
 namespace plovex {
 namespace {
@@ -58,7 +58,7 @@ void FakeReader(WorkerState& self, std::shared_ptr<PlaybackState> track) {
 }
 
 // The network source of these tests: the file's bytes as if they came from a server.
-class FakeSource : public QuietStreamSource {
+class FakeSource : public SilentStreamSource {
  public:
   int Open(StreamRing& ring, const char* location) override { return FakeOpen(ring, location); }
   void Close(StreamRing& ring) override { FakeClose(ring); }

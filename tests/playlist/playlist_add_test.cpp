@@ -16,7 +16,6 @@
 #include "playlist/playlist_files.h"
 #include "settings/settings.h"
 #include "tags/id3v1.h"
-#include "tests/playlist/quiet_playlist_events.h"
 #include "tests/playlist/playlist_probes.h"
 #include "tests/tags/id3v2_fixtures.h"
 
@@ -291,7 +290,7 @@ TEST_F(PlaylistAdd, ABatchAddsWhatSingleAddsDo) {
     for (const auto& n : some) names.push_back(n);
     names.push_back(dir + "/gone" + std::to_string(round % 7) + "/deep/t" + std::to_string(round));
   }
-  struct Counter : QuietPlaylistEvents {
+  struct Counter : SilentPlaylistEvents {
     int added = 0;
     void EntryAdded() override { ++added; }
   } counter;
@@ -459,7 +458,7 @@ TEST_F(PlaylistAdd, EachFolderIsWalkedOnce) {
 // begins.
 TEST_F(PlaylistAdd, AStopEndsTheWholeAddItFallsIn) {
   settings.readInfoOnLoad = 0;
-  struct StopAt : QuietPlaylistEvents {
+  struct StopAt : SilentPlaylistEvents {
     int added = 0, at = 0;
     void EntryAdded() override {
       if (++added == at) PlaylistStopAdding();

@@ -12,10 +12,10 @@
 #include "platform/atomic_file.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_add.h"
+#include "playlist/playlist_events.h"
 #include "playlist/playlist_xspf.h"
 #include "settings/settings.h"
 #include "tests/platform/atomic_file_fault.h"
-#include "tests/playlist/quiet_playlist_events.h"
 
 namespace plovex {
 namespace {
@@ -381,7 +381,7 @@ TEST_F(PlaylistFiles, RelativeNamesAndByteOrderMarksRead) {
 
 TEST_F(PlaylistFiles, ModesClearAndPlay) {
   Make("list.m3u", "x.mp3\ny.mp3\n");
-  struct Told : QuietPlaylistEvents {
+  struct Told : SilentPlaylistEvents {
     int stops = 0, refreshes = 0, plays = 0;
     void StopPlayback() override { ++stops; }
     void RefreshTitle() override { ++refreshes; }
@@ -413,7 +413,7 @@ TEST_F(PlaylistFiles, ModesClearAndPlay) {
 TEST_F(PlaylistFiles, LocationsNeedTheDownloader) {
   settingsFiles = SettingsFileNamesFor(dir + "/Plovex.");
   EXPECT_EQ(PlaylistLoadM3u("http://host/list.m3u", PLAYLIST_APPEND), 1);
-  struct Fetcher : QuietPlaylistDownloader {
+  struct Fetcher : SilentPlaylistDownloader {
     std::string asked;
     int DownloadPlaylist(const std::string& location, const std::string& file) override {
       asked = location;

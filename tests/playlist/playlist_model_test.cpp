@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/crt_rand.h"
+#include "playlist/playlist_events.h"
 #include "settings/settings.h"
 #include "tests/playlist/playlist_probes.h"
-#include "tests/playlist/quiet_playlist_events.h"
 
 namespace plovex {
 namespace {
@@ -199,7 +199,7 @@ TEST_F(PlaylistModel, LinesAndLengths) {
   EXPECT_EQ(PlaylistGetEntryLine(2, &file, &line), 1);
   EXPECT_EQ(PlaylistEntryLength(5), 0);
   playlist.current = 1;
-  struct Told : QuietPlaylistEvents {
+  struct Told : SilentPlaylistEvents {
     int lengths = 0;
     void LengthChanged() override { ++lengths; }
   } told;

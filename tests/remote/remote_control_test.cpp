@@ -13,17 +13,16 @@
 #include "platform/protocol.h"
 #include "playlist/playlist.h"
 #include "settings/settings.h"
-#include "tests/commands/quiet_player.h"
-#include "tests/remote/quiet_remote_front_end.h"
+#include "tests/commands/player_wiring.h"
 
 namespace plovex {
 namespace {
 
 // The engine and the main window as the requests see them, recorded.
-struct FakeEngine : QuietTransportControl,
-                    QuietPlaylistControl,
-                    QuietAddControl,
-                    QuietRemoteFrontEnd {
+struct FakeEngine : SilentTransportControl,
+                    SilentPlaylistControl,
+                    SilentAddControl,
+                    SilentRemoteFrontEnd {
   bool playing = false;
   bool paused = false;
   bool stream = false;

@@ -11,8 +11,8 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QDBusConnection>
 #include <QDBusArgument>
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVirtualObject>
@@ -30,13 +30,13 @@
 #include "commands/engine_player.h"
 #include "engine/playback_control.h"
 #include "mpris/mpris_engine.h"
+#include "mpris/song_notification.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_add.h"
 #include "settings/settings.h"
 #include "tags/id3v1.h"
-#include "tests/commands/quiet_player.h"
+#include "tests/commands/player_wiring.h"
 #include "tests/engine/engine_test_util.h"
-#include "mpris/song_notification.h"
 #include "tests/system/mpris_probes.h"
 #include "ui/main/long_add.h"
 
@@ -366,7 +366,8 @@ TEST(Mpris, NewSongsAreNotifiedAndReplaceTheLastNotification) {
   PrivateBus bus;
   ASSERT_FALSE(bus.address.empty()) << "dbus-daemon gave no address";
   setenv("DBUS_SESSION_BUS_ADDRESS", bus.address.c_str(), 1);
-  QDBusConnection service = QDBusConnection::connectToBus(QString::fromStdString(bus.address), "notifications");
+  QDBusConnection service =
+      QDBusConnection::connectToBus(QString::fromStdString(bus.address), "notifications");
   FakeNotifications fake;
   ASSERT_TRUE(service.registerVirtualObject("/org/freedesktop/Notifications", &fake));
   ASSERT_TRUE(service.registerService("org.freedesktop.Notifications"));
@@ -378,10 +379,13 @@ TEST(Mpris, NewSongsAreNotifiedAndReplaceTheLastNotification) {
   out.open(QIODevice::WriteOnly);
   image.save(&out, "PNG");
   const std::string tagged = TestTempDir() + "/tagged.mp3";
-  std::vector<uint8_t> bytes =
-      Id3v2Tag({{"TIT2", "Tagged <Song>"}, {"TPE1", "Band & Co"}, {"TALB", "The Album"},
-                {"TPE2", "Various"}, {"TRCK", "7/12"}, {"TCON", "(17)"}},
-               png);
+  std::vector<uint8_t> bytes = Id3v2Tag({{"TIT2", "Tagged <Song>"},
+                                         {"TPE1", "Band & Co"},
+                                         {"TALB", "The Album"},
+                                         {"TPE2", "Various"},
+                                         {"TRCK", "7/12"},
+                                         {"TCON", "(17)"}},
+                                        png);
   const std::vector<uint8_t> audio = ClipFrames(160000);
   bytes.insert(bytes.end(), audio.begin(), audio.end());
   WriteWholeFile(tagged, bytes);
@@ -416,9 +420,10 @@ TEST(Mpris, NewSongsAreNotifiedAndReplaceTheLastNotification) {
   EXPECT_TRUE(std::filesystem::exists(QUrl(cover).toLocalFile().toStdString()));
 
   // The media controls' fields of the same song.
-  EXPECT_EQ(Client({"metadata", "--format",
-                    "{{xesam:trackNumber}}|{{xesam:genre}}|{{xesam:albumArtist}}|{{mpris:artUrl}}"}),
-            "7|Rock|Various|" + cover.toStdString());  // genre 17 by its name
+  EXPECT_EQ(
+      Client({"metadata", "--format",
+              "{{xesam:trackNumber}}|{{xesam:genre}}|{{xesam:albumArtist}}|{{mpris:artUrl}}"}),
+      "7|Rock|Various|" + cover.toStdString());  // genre 17 by its name
 
   // Pausing and playing on is not a new song; the next one replaces the notification.
   Client({"pause"});

@@ -19,9 +19,8 @@
 #include "playlist/playlist.h"
 #include "remote/remote_control.h"
 #include "settings/settings.h"
-#include "tests/commands/quiet_player.h"
+#include "tests/commands/player_wiring.h"
 #include "tests/engine/headless_wiring.h"
-#include "tests/remote/quiet_remote_front_end.h"
 #include "tests/system/test_process.h"
 #include "tests/system/test_runtime_dir.h"
 
@@ -31,7 +30,7 @@ namespace {
 const std::string REMOTE = PLOVEX_BINARY_DIR "/tools/plovex-remote";
 
 // Commands from the channel go straight to the dispatcher, as the main window would send them.
-struct DispatchingFrontEnd : QuietRemoteFrontEnd {
+struct DispatchingFrontEnd : SilentRemoteFrontEnd {
   int32_t SendToMain(uint32_t message, uint64_t wParam, int64_t) override {
     if (message == WM_COMMAND) DispatchCommand(static_cast<int>(wParam & 0xffff));
     return 0;

@@ -14,6 +14,7 @@
 #include "engine/headless_host.h"
 #include "engine/playback_control.h"
 #include "engine/plugin_host.h"
+#include "engine/stream_source.h"
 #include "engine/wav_writer.h"
 #include "eq/eq_presets.h"
 #include "platform/audio_device_sim.h"
@@ -21,7 +22,6 @@
 #include "tags/id3v1.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/engine/playback_probes.h"
-#include "tests/engine/quiet_engine_pieces.h"
 
 namespace plovex {
 namespace {
@@ -37,7 +37,7 @@ std::atomic<int> changeAfter{-1};
 
 // Runs on the decode thread after each granule's PCM, before the next granule is decoded: the
 // band moves between two granules, as a slider moved on the UI thread does.
-struct GranuleCounter : QuietPluginHost {
+struct GranuleCounter : SilentPluginHost {
   void DspSampleHook(int16_t*, int, int) override {
     if (++granules == changeAfter.load()) StoreSetting(settings.eqBands[CHANGED_BAND], 0);
   }

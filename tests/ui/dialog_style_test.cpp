@@ -2,7 +2,7 @@
 #include "ui/dialogs/dialog_style.h"
 #include "commands/player_control.h"
 #include "settings/settings.h"
-#include "tests/commands/quiet_player.h"
+#include "tests/commands/player_wiring.h"
 #include "ui/main/main_window.h"
 
 #include <gtest/gtest.h>

@@ -3,12 +3,11 @@
 #pragma once
 
 #include "commands/command_dispatch.h"
-#include "tests/commands/quiet_command_window.h"
 #include "ui/main/main_window.h"
 
 namespace plovex {
 
-struct NoModalCommands : QuietCommandWindow {
+struct NoModalCommands : SilentCommandWindow {
   void Refresh(int what) override { MainWindowCommands().Refresh(what); }
   void SetCheck(int id, int checked) override { MainWindowCommands().SetCheck(id, checked); }
   void ApplyWindowModes() override { MainWindowCommands().ApplyWindowModes(); }

@@ -28,7 +28,6 @@
 #include "playlist/playlist.h"
 #include "remote/remote_control.h"
 #include "tests/system/test_runtime_dir.h"
-#include "tests/remote/quiet_remote_front_end.h"
 #include "tests/ui/no_modal_commands.h"
 #include "tests/ui/window_wiring.h"
 #include "ui/main/main_window.h"
@@ -37,7 +36,7 @@
 namespace plovex {
 namespace {
 
-struct WindowRemote : QuietRemoteFrontEnd {};
+struct WindowRemote : SilentRemoteFrontEnd {};
 
 int32_t Ask(const std::string& socket, uint32_t message, int64_t lParam) {
   RemoteConnection c;

@@ -5,7 +5,7 @@
 #include "commands/player_control.h"
 #include "commands/window_registry.h"
 #include "settings/settings.h"
-#include "tests/commands/quiet_player.h"
+#include "tests/commands/player_wiring.h"
 #include "tests/ui/no_modal_commands.h"
 #include "tests/ui/tray_probes.h"
 #include "ui/editor/playlist_editor_window.h"

@@ -4,7 +4,7 @@
 #include "commands/player_control.h"
 #include "engine/engine_shell.h"
 #include "settings/settings.h"
-#include "tests/commands/quiet_player.h"
+#include "tests/commands/player_wiring.h"
 #include "tests/ui/main_window_probes.h"
 #include "tests/ui/no_modal_commands.h"
 #include "tests/ui/skin_probes.h"
@@ -48,7 +48,7 @@ struct CommandWatch : MainCommandWatch {
 } commandWatch;
 
 // The player control on the fake; the drop test also records what is added, cleared and played.
-struct FakeControl : QuietTransportControl, QuietPlaylistControl, QuietAddControl {
+struct FakeControl : SilentTransportControl, SilentPlaylistControl, SilentAddControl {
   std::vector<std::pair<std::string, int>> added;
   int cleared = 0, plays = 0;
   int Playing() override { return fake.playing; }

@@ -340,7 +340,7 @@ TEST(VisTimer, DrawsWhilePlayingAndNotWhileStopped) {
   } counting;
   SetVisPictureSink(&counting);
   // The engine starts and stops the timer through the shell, as the main window does.
-  struct VisShell : QuietEngineShell {
+  struct VisShell : SilentEngineShell {
     void SetVisTimer(int mode) override { plovex::SetVisTimer(mode); }
   } shell;
   SetEngineShell(&shell);

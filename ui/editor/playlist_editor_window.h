@@ -66,7 +66,7 @@ class EditorHost {
 
 // The editor without a main window (the editor's own tests): no owner, no tag editor, and the
 // title, playback and the add dialogs are left alone.
-class SilentEditorHost final : public EditorHost {
+class SilentEditorHost : public EditorHost {
  public:
   QWidget* MainWindow() override { return nullptr; }
   void ShownChanged() override {}

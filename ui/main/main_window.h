@@ -42,7 +42,7 @@ class MainWindowHost {
 };
 
 // The window without a start-up behind it (the window tests): nothing is written.
-class SilentMainWindowHost final : public MainWindowHost {
+class SilentMainWindowHost : public MainWindowHost {
  public:
   void SaveSettings() override {}
 };
@@ -122,7 +122,7 @@ class MainCommandWatch {
   // The command id about to be dispatched (WM_COMMAND or WM_SYSCOMMAND).
   virtual void Dispatching(int id) = 0;
 };
-class SilentMainCommandWatch final : public MainCommandWatch {
+class SilentMainCommandWatch : public MainCommandWatch {
  public:
   void Dispatching(int) override {}
 };

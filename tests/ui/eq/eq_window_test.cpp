@@ -26,7 +26,6 @@
 #include "eq/eq_presets.h"
 #include "eq/equalizer.h"
 #include "settings/settings.h"
-#include "tests/commands/quiet_command_window.h"
 #include "tests/ui/eq/eq_window_probes.h"
 #include "tests/ui/next_modal.h"
 #include "ui/main/main_window.h"
@@ -39,7 +38,7 @@ std::vector<int> sentCommands;
 const std::string currentFile = "/music/Some Song.mp3";
 
 // The registry's check mark of the equalizer's command follows the window: each change counted.
-struct CheckCounter : QuietCommandWindow {
+struct CheckCounter : SilentCommandWindow {
   void SetCheck(int id, int) override {
     if (id == CMD_EQ_WINDOW) ++shownChanges;
   }
