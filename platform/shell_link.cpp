@@ -41,24 +41,6 @@ bool ReadAnsi(std::string_view block, size_t at, std::string* out) {
   return true;
 }
 
-void AppendUtf8(std::string* out, uint32_t cp) {
-  if (cp < 0x80) {
-    *out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    *out += static_cast<char>(0xC0 | (cp >> 6));
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    *out += static_cast<char>(0xE0 | (cp >> 12));
-    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    *out += static_cast<char>(0xF0 | (cp >> 18));
-    *out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // UTF-16LE units [at, at + 2 * units), or up to a zero unit when units is negative.
 bool ReadUtf16(std::string_view block, size_t at, long units, std::string* out) {
   out->clear();
@@ -69,7 +51,7 @@ bool ReadUtf16(std::string_view block, size_t at, long units, std::string* out) 
     if (u >= 0xD800 && u <= 0xDBFF) {
       uint32_t lo;
       if (Read16(block, at + 2 * static_cast<size_t>(i + 1), &lo) && lo >= 0xDC00 && lo <= 0xDFFF) {
-        AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+        AppendUtf8(*out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
         ++i;
         continue;
       }
@@ -77,7 +59,7 @@ bool ReadUtf16(std::string_view block, size_t at, long units, std::string* out) 
     } else if (u >= 0xDC00 && u <= 0xDFFF) {
       u = '?';
     }
-    AppendUtf8(out, u);
+    AppendUtf8(*out, u);
   }
   return true;
 }

@@ -1,6 +1,7 @@
 // Text conversion: UTF-8 in memory, ISO-8859-1 in ID3v1 fields and in old playlist lines.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,7 @@ std::string Utf8ToLatin1(std::string_view utf8);
 std::string TextFromFile(std::string_view bytes);
 // Cuts text to at most maxBytes without splitting a UTF-8 sequence.
 std::string_view CutUtf8(std::string_view text, size_t maxBytes);
+// Appends one code point (at most 0x10FFFF) in UTF-8.
+void AppendUtf8(std::string& out, uint32_t codePoint);
 
 }  // namespace plovex
