@@ -8,6 +8,7 @@
 #include "platform/file_read.h"
 #include "platform/text.h"
 #include "tags/id3v1.h"
+#include "tags/id3v2_bytes.h"
 
 namespace plovex {
 
@@ -48,23 +49,6 @@ Field FieldOf(const uint8_t* id, int major) {
     if (std::strlen(name) == len && std::memcmp(id, name, len) == 0) return n.field;
   }
   return NONE;
-}
-
-uint32_t Big(const uint8_t* p, int n) {
-  uint32_t v = 0;
-  for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
-  return v;
-}
-
-// Four bytes of seven bits each; false when a byte has its top bit set.
-bool SyncSafe(const uint8_t* p, uint32_t* value) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] & 0x80) return false;
-    v = (v << 7) | p[i];
-  }
-  *value = v;
-  return true;
 }
 
 // Undoes unsynchronisation: every 0x00 that follows an 0xFF was inserted and goes.
@@ -274,10 +258,10 @@ void ReadFrames(const Body& body, int major, bool tagUnsynchronised, Found& foun
     }
     uint32_t size = 0;
     if (major == 2) {
-      size = Big(h + 3, 3);
+      size = Id3v2BigEndian(h + 3, 3);
     } else if (major == 3) {
-      size = Big(h + 4, 4);
-    } else if (!SyncSafe(h + 4, &size)) {
+      size = Id3v2BigEndian(h + 4, 4);
+    } else if (!Id3v2SyncSafe(h + 4, &size)) {
       return;
     }
     const int64_t dataAt = pos + headerBytes;
@@ -358,7 +342,7 @@ bool ReadId3v2(const Id3v2Source& source, Id3v2Fields* fields) {
   const int major = h[3];
   if (major < 2 || major > 4 || h[4] == 0xFF) return false;
   uint32_t declared = 0;
-  if (!SyncSafe(h + 6, &declared)) return false;
+  if (!Id3v2SyncSafe(h + 6, &declared)) return false;
   const uint8_t flags = h[5];
   if (major == 2 && (flags & FLAG_EXTENDED_HEADER)) return false;  // compressed: no known form
   const bool unsynchronised = (flags & FLAG_UNSYNCHRONISED) != 0;
@@ -383,8 +367,8 @@ bool ReadId3v2(const Id3v2Source& source, Id3v2Fields* fields) {
     if (!body.Read(0, e, 4)) return false;
     uint32_t size = 0;
     if (major == 3) {
-      size = Big(e, 4) + 4;  // the size leaves out its own four bytes
-    } else if (!SyncSafe(e, &size)) {
+      size = Id3v2BigEndian(e, 4) + 4;  // the size leaves out its own four bytes
+    } else if (!Id3v2SyncSafe(e, &size)) {
       return false;
     }
     start = size;

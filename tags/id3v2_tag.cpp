@@ -5,6 +5,7 @@
 
 #include "decoder/leading_tag.h"
 #include "platform/file_read.h"
+#include "tags/id3v2_bytes.h"
 
 namespace plovex {
 
@@ -16,22 +17,6 @@ constexpr uint8_t FLAG_EXTENDED_HEADER = 0x40;
 constexpr uint8_t V3_COMPRESSED = 0x80, V3_ENCRYPTED = 0x40, V3_GROUPED = 0x20;
 constexpr uint8_t V4_GROUPED = 0x40, V4_COMPRESSED = 0x08, V4_ENCRYPTED = 0x04,
                   V4_UNSYNCHRONISED = 0x02, V4_DATA_LENGTH = 0x01;
-
-uint32_t Big(const uint8_t* p, int n) {
-  uint32_t v = 0;
-  for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
-  return v;
-}
-
-bool SyncSafe(const uint8_t* p, uint32_t* value) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] & 0x80) return false;
-    v = (v << 7) | p[i];
-  }
-  *value = v;
-  return true;
-}
 
 void Resynchronise(std::string& b) {
   size_t out = 0;
@@ -54,7 +39,7 @@ bool ParseId3v2Tag(std::string_view bytes, Id3v2Tag* tag) {
   const int64_t whole = TagBytesAt(h, static_cast<int64_t>(bytes.size()));
   if (whole == 0 || h[3] < 2 || h[3] > 4) return false;
   uint32_t declared = 0;
-  SyncSafe(h + 6, &declared);
+  Id3v2SyncSafe(h + 6, &declared);
   const int major = h[3];
   const uint8_t flags = h[5];
   if (major == 2 && (flags & FLAG_EXTENDED_HEADER)) return false;  // compressed: no known form
@@ -70,8 +55,8 @@ bool ParseId3v2Tag(std::string_view bytes, Id3v2Tag* tag) {
     uint32_t size = 0;
     const auto* e = reinterpret_cast<const uint8_t*>(body.data());
     if (major == 3) {
-      size = Big(e, 4) + 4;
-    } else if (!SyncSafe(e, &size)) {
+      size = Id3v2BigEndian(e, 4) + 4;
+    } else if (!Id3v2SyncSafe(e, &size)) {
       return false;
     }
     if (size > body.size()) return false;
@@ -85,10 +70,10 @@ bool ParseId3v2Tag(std::string_view bytes, Id3v2Tag* tag) {
     if (!std::all_of(f, f + idBytes, FrameIdByte)) break;
     uint32_t size = 0;
     if (major == 2) {
-      size = Big(f + 3, 3);
+      size = Id3v2BigEndian(f + 3, 3);
     } else if (major == 3) {
-      size = Big(f + 4, 4);
-    } else if (!SyncSafe(f + 4, &size)) {
+      size = Id3v2BigEndian(f + 4, 4);
+    } else if (!Id3v2SyncSafe(f + 4, &size)) {
       break;
     }
     if (pos + headerBytes + size > body.size()) break;
