@@ -129,16 +129,7 @@ TEST_F(FileInfoTest, WhatCannotBeOpenedIsNotFound) {
   }
 }
 
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
+using testing::ShellOutput;
 
 // A LAME file of 20 s (128 kbit/s, 44.1 kHz) behind an ID3v2.3 tag whose title is UTF-16 (its
 // byte order mark "ff fe" looks like a frame sync) and whose cover is 200 KB: the text is the
@@ -165,7 +156,7 @@ TEST_F(FileInfoTest, ALameFileBehindALargeTagShowsItsAudio) {
       Make("tagged.mp3", tag + std::string(audio.begin(), audio.end()) + BuildTag(v1));
 
   // mutagen's reading: the stream, the tag, and the encoder's tag frame (its Xing reader).
-  const std::string judged = Output(
+  const std::string judged = ShellOutput(
       "/usr/bin/python3 -c 'import sys, io, mutagen.mp3 as m; from mutagen.mp3 import _util as u\n"
       "f = m.MP3(sys.argv[1]); d = open(sys.argv[1], \"rb\").read()[f.tags.size:][:4000]\n"
       "x = u.XingHeader(io.BytesIO(d[d.find(b\"Info\"):])); l = x.lame_header\n"
@@ -183,7 +174,7 @@ TEST_F(FileInfoTest, ALameFileBehindALargeTagShowsItsAudio) {
       << judged;
   // mpg123's count of the frames it decoded (its last status line "> 767+000 ...").
   const std::string decoded =
-      Output("mpg123 -t -v '" + file + "' 2>&1 | tr '\\r' '\\n' | grep '^> ' | tail -1");
+      ShellOutput("mpg123 -t -v '" + file + "' 2>&1 | tr '\\r' '\\n' | grep '^> ' | tail -1");
   long frames = 0;
   ASSERT_EQ(std::sscanf(decoded.c_str(), "> %ld+", &frames), 1) << decoded;
   EXPECT_EQ(frames, xingFrames);

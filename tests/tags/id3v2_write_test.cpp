@@ -150,16 +150,7 @@ bool HaveJudges() {
          std::system("command -v id3v2 >/dev/null 2>&1") == 0;
 }
 
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
+using testing::ShellOutput;
 
 // What mutagen reads of a file: the version, the tag's size, the texts, and digests of the
 // frames that must stay as they were.
@@ -194,7 +185,7 @@ class Id3v2FileTest : public ::testing::Test {
     Write(dir.path() + "/judge.py", JUDGE);
   }
   std::string Judge(const std::string& file) {
-    return Output("/usr/bin/python3 '" + dir.path() + "/judge.py' '" + file + "'");
+    return ShellOutput("/usr/bin/python3 '" + dir.path() + "/judge.py' '" + file + "'");
   }
   std::string Make(const std::string& name, const std::string& tag, const std::string& tail = "") {
     const std::string path = dir.path() + "/" + name;
@@ -278,7 +269,7 @@ TEST_F(Id3v2FileTest, EditsReadBackByMutagenWithOtherFramesAndAudioUnchanged) {
     EXPECT_EQ(st.st_size == st0.st_size, c.inPlace);
     if (c.major == 3) {
       // id3lib's reader too (it knows 2.3).
-      const std::string listed = Output("id3v2 -l '" + file + "'");
+      const std::string listed = ShellOutput("id3v2 -l '" + file + "'");
       EXPECT_NE(listed.find("TPE1 (Lead performer(s)/Soloist(s)): Beyonc"), std::string::npos)
           << listed;
       EXPECT_NE(listed.find("APIC"), std::string::npos) << listed;

@@ -16,7 +16,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <memory>
+#include <string_view>
+#include <vector>
 
+#include "sources/flac_comment_write.h"
 #include "sources/pcm_source.h"
 #include "sources/source_tags.h"
 #include "tags/cover_art.h"
@@ -46,12 +49,13 @@ QLineEdit* Field(QDialog* d, const char* name, const std::string& text, int limi
   return e;
 }
 
-void WriteFailed(QWidget* owner, const std::string& file, bool removing,
+// "Could not <what> of <file>": what is "write the ID3 tag", "remove the ID3 tag", ...
+void WriteFailed(QWidget* owner, const char* what, const std::string& file,
                  const std::string& why = "") {
-  QMessageBox::critical(owner, "Error",
-                        QString("Could not %1 the ID3 tag of\n%2\n%3The file was left unchanged.")
-                            .arg(removing ? "remove" : "write", Text(file),
-                                 why.empty() ? QString() : Text("(" + why + ")\n")));
+  QMessageBox::critical(
+      owner, "Error",
+      QString("Could not %1 of\n%2\n%3The file was left unchanged.")
+          .arg(what, Text(file), why.empty() ? QString() : Text("(" + why + ")\n")));
 }
 
 // The ID3v1 genre byte of a genre's name, 255 for a name that is none of them.
@@ -80,11 +84,24 @@ QLabel* CoverLabel(QWidget* parent, const std::string& file) {
   return label;
 }
 
-// A FLAC or Ogg file: its comments and facts, read-only (nothing is written to such a file: an
-// ID3 tag would not belong in it).
-int SourceInfoDialog(QWidget* owner, const std::string& file) {
+// The comment a field of the editor shows and writes, with the field's widget and the text it
+// was given (an edit is written only when the text differs from it).
+struct CommentField {
+  const char* name;
+  QWidget* widget;
+  QString shown;
+  QString Text() const {
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->currentText().trimmed();
+    return static_cast<QLineEdit*>(widget)->text();
+  }
+};
+
+// A FLAC or Ogg file: its comments and facts. A FLAC file's comments are edited (and written
+// through its metadata blocks); an Ogg file's are shown read-only.
+int SourceTagDialog(QWidget* owner, const std::string& file) {
   std::string why;
   const std::unique_ptr<PcmSource> source = OpenPcmSource(file, &why);
+  const bool editable = source && source->Facts().format == SourceFormat::FLAC;
   QDialog dialog(owner);
   dialog.setObjectName("tagEditor");
   dialog.setWindowTitle("Plovex - File Info");
@@ -97,23 +114,48 @@ int SourceInfoDialog(QWidget* owner, const std::string& file) {
   auto* form = new QFormLayout;
   SourceTags tags;
   ReadSourceTags(file, &tags);
+  // The comment shown is COMMENT, else DESCRIPTION; an edit goes to the one shown.
+  const bool description = source && CommentValue(source->Facts().comments, "COMMENT").empty() &&
+                           !CommentValue(source->Facts().comments, "DESCRIPTION").empty();
   const struct {
     const char* label;
     const char* object;
+    const char* comment;
     const std::string& text;
-  } fields[] = {{"Title", "tagTitle", tags.title},       {"Artist", "tagArtist", tags.artist},
-                {"Album", "tagAlbum", tags.album},       {"Year", "tagYear", tags.year},
-                {"Comment", "tagComment", tags.comment}, {"Genre", "tagGenre", tags.genre}};
-  for (const auto& f : fields) {
-    auto* edit = new QLineEdit(Text(f.text), &dialog);
-    edit->setObjectName(f.object);
-    edit->setReadOnly(true);
-    form->addRow(f.label, edit);
+  } rows[] = {{"Title", "tagTitle", "TITLE", tags.title},
+              {"Artist", "tagArtist", "ARTIST", tags.artist},
+              {"Album", "tagAlbum", "ALBUM", tags.album},
+              {"Year", "tagYear", "DATE", tags.year},
+              {"Comment", "tagComment", description ? "DESCRIPTION" : "COMMENT", tags.comment},
+              {"Genre", "tagGenre", "GENRE", tags.genre},
+              {"Track", "tagTrack", "TRACKNUMBER", tags.track}};
+  std::vector<CommentField> fields;
+  for (const auto& r : rows) {
+    QWidget* widget = nullptr;
+    if (editable && std::string_view(r.comment) == "GENRE") {
+      // Any genre text, with the list's names to pick from.
+      auto* genre = new QComboBox(&dialog);
+      for (uint8_t g : GenresInListOrder()) genre->addItem(Text(std::string(GenreName(g))));
+      genre->setEditable(true);
+      genre->setCurrentIndex(-1);
+      genre->setEditText(Text(r.text));
+      widget = genre;
+    } else {
+      auto* edit = new QLineEdit(Text(r.text), &dialog);
+      edit->setReadOnly(!editable);
+      widget = edit;
+    }
+    widget->setObjectName(r.object);
+    form->addRow(r.label, widget);
+    fields.push_back({r.comment, widget, {}});
+    fields.back().shown = fields.back().Text();
   }
-  auto* note = new QLabel("The tags of FLAC and Ogg files are shown here, not edited.", &dialog);
-  note->setObjectName("tagReadOnlyNote");
-  note->setWordWrap(true);
-  form->addRow(note);
+  if (!editable) {
+    auto* note = new QLabel("The tags of Ogg files are shown here, not edited.", &dialog);
+    note->setObjectName("tagReadOnlyNote");
+    note->setWordWrap(true);
+    form->addRow(note);
+  }
   columns->addLayout(form, 3);
   auto* group =
       new QGroupBox(source ? SourceFormatName(source->Facts().format) : "File info", &dialog);
@@ -130,19 +172,38 @@ int SourceInfoDialog(QWidget* owner, const std::string& file) {
       infoText->fontMetrics().horizontalAdvance("Delay: 0000, padding: 0000 samples") + 24);
   infoText->setMinimumHeight(infoText->fontMetrics().lineSpacing() * 12);
   groupLayout->addWidget(infoText);
+  if (QLabel* cover = CoverLabel(group, file)) groupLayout->addWidget(cover);
   columns->addWidget(group, 2);
   layout->addLayout(columns);
   auto* buttons = new QHBoxLayout;
-  auto* close = new QPushButton("Close", &dialog);
+  if (editable) {
+    auto* save = new QPushButton("Save", &dialog);
+    save->setObjectName("tagSave");
+    save->setDefault(true);
+    buttons->addWidget(save);
+    QObject::connect(save, &QPushButton::clicked, &dialog, [&] {
+      std::vector<CommentEdit> edits;
+      for (const CommentField& f : fields) {
+        const QString now = f.Text();
+        if (now != f.shown) edits.push_back({f.name, now.toStdString()});
+      }
+      std::string fault;
+      if (!edits.empty() && !WriteFlacComments(file, edits, &fault))
+        WriteFailed(&dialog, "write the tags", file, fault);
+      dialog.accept();
+    });
+  }
+  auto* close = new QPushButton(editable ? "Cancel" : "Close", &dialog);
   close->setObjectName("tagCancel");
-  close->setDefault(true);
-  buttons->addStretch(1);
+  close->setDefault(!editable);
+  if (!editable) buttons->addStretch(1);
   buttons->addWidget(close);
+  if (editable) buttons->addStretch(1);
   layout->addLayout(buttons);
   QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::reject);
+  if (editable) fields.front().widget->setFocus();
   ApplyDialogStyle(dialog);
-  dialog.exec();
-  return 1;
+  return dialog.exec() == QDialog::Accepted ? 0 : 1;
 }
 
 }  // namespace
@@ -150,7 +211,7 @@ int SourceInfoDialog(QWidget* owner, const std::string& file) {
 int TagEditorDialog(QWidget* owner, const std::string& file) {
   const SourceFormat kind = SniffFile(file);
   if (kind == SourceFormat::FLAC || kind == SourceFormat::VORBIS || kind == SourceFormat::OPUS)
-    return SourceInfoDialog(owner, file);
+    return SourceTagDialog(owner, file);
   const FileInfo info = ReadFileInfo(file);
   // A file led by an ID3v2 tag of 2.3 or 2.4 is edited there, the ID3v1 tag kept in step; any
   // other file (no ID3v2 tag, or one of 2.2) has its ID3v1 tag edited as it always was.
@@ -268,25 +329,25 @@ int TagEditorDialog(QWidget* owner, const std::string& file) {
   QObject::connect(save, &QPushButton::clicked, &dialog, [&] {
     const Id3v1Tag tag = v1FromFields();
     if (!v2) {
-      if (WriteTag(file, tag) != 0) WriteFailed(&dialog, file, false);
+      if (WriteTag(file, tag) != 0) WriteFailed(&dialog, "write the ID3 tag", file);
     } else {
       const Id3v1Step step = keepV1->isChecked() ? Id3v1Step::WRITE
                              : info.hasTag       ? Id3v1Step::REMOVE
                                                  : Id3v1Step::KEEP;
       std::string why;
       if (WriteId3v2Texts(file, v2FromFields(), step, tag, &why) != 0)
-        WriteFailed(&dialog, file, false, why);
+        WriteFailed(&dialog, "write the ID3 tag", file, why);
     }
     dialog.accept();
   });
   QObject::connect(remove, &QPushButton::clicked, &dialog, [&] {
     if (!v2) {
-      if (RemoveTag(file) != 0) WriteFailed(&dialog, file, true);
+      if (RemoveTag(file) != 0) WriteFailed(&dialog, "remove the ID3 tag", file);
     } else {
       // The texts go from both tags; the ID3v2 tag's other frames (pictures, lyrics) stay.
       std::string why;
       if (WriteId3v2Texts(file, Id3v2Fields{}, Id3v1Step::REMOVE, Id3v1Tag{}, &why) != 0)
-        WriteFailed(&dialog, file, true, why);
+        WriteFailed(&dialog, "remove the ID3 tag", file, why);
     }
     dialog.accept();
   });

@@ -27,6 +27,7 @@
 #include "settings/settings.h"
 #include "tags/id3v1.h"
 #include "tags/id3v2.h"
+#include "tests/decoder/encoded_files.h"
 #include "tests/tags/id3v2_fixtures.h"
 #include "tests/ui/next_modal.h"
 #include "ui/tags/tag_edits.h"
@@ -292,41 +293,111 @@ TEST_F(TagEditorTest, ALocationShowsFileNotFound) {
   EXPECT_EQ(TagEditorDialog(nullptr, "http://localhost:1/stream.mp3"), 1);
 }
 
-// A FLAC file (here named .mp3) shows its comments and facts read-only, and nothing is written
-// to it; an Opus file the same with its own facts.
-TEST_F(TagEditorTest, FlacAndOggFilesShowTheirCommentsAndFactsReadOnly) {
-  if (std::system("command -v sox >/dev/null && command -v flac >/dev/null && command -v opusenc "
-                  ">/dev/null") != 0)
-    GTEST_SKIP() << "sox, flac and opusenc are needed";
+using testing::ShellOutput;
+
+bool HaveFlacTools() {
+  return std::system(
+             "command -v sox >/dev/null && command -v flac >/dev/null && command -v "
+             "metaflac >/dev/null && command -v opusenc >/dev/null") == 0;
+}
+
+// A FLAC file (here named .mp3) shows its comments and facts, and Save writes the changed fields
+// into its comments: the others, those the editor does not show and the audio stay; the playlist
+// follows. An Opus file shows its comments and facts read-only, with a note.
+TEST_F(TagEditorTest, FlacCommentsAreEditedAndOggCommentsShownReadOnly) {
+  if (!HaveFlacTools()) GTEST_SKIP() << "sox, flac, metaflac and opusenc are needed";
   const std::string make = "cd '" + dir +
                            "' && sox -q -n -r 48000 -c 2 -b 24 t.wav synth 1 sine 440 && flac -s "
-                           "-T TITLE=Tune -T ARTIST=Band -o '" +
+                           "-T TITLE=Tune -T ARTIST=Band -T DATE=2003-04-05 -T DESCRIPTION=Said "
+                           "-T REPLAYGAIN_TRACK_GAIN=-1.50 -T MOOD=calm -o '" +
                            file + "' t.wav && opusenc --quiet --title Op t.wav t.opus";
   ASSERT_EQ(std::system(make.c_str()), 0);
-  const std::string before = Read();
+  const std::string md5 = ShellOutput("metaflac --show-md5sum '" + file + "'");
+  SetSettingsText(settings.titleFormat, "%1 - %2");
+  PlaylistClear();
+  ASSERT_EQ(PlaylistAddFile(file), 0);
+  EXPECT_EQ(playlist.entries[0].title, "Band - Tune");
   OnModal([](QDialog* d) {
+    EXPECT_EQ(d->windowTitle(), "Plovex - File Info");
     EXPECT_EQ(Edit(d, "tagTitle")->text(), "Tune");
     EXPECT_EQ(Edit(d, "tagArtist")->text(), "Band");
-    EXPECT_TRUE(Edit(d, "tagTitle")->isReadOnly());
-    EXPECT_EQ(Button(d, "tagSave"), nullptr);
-    ASSERT_NE(d->findChild<QLabel*>("tagReadOnlyNote"), nullptr);
+    EXPECT_EQ(Edit(d, "tagYear")->text(), "2003");
+    EXPECT_EQ(Edit(d, "tagComment")->text(), "Said");
+    EXPECT_FALSE(Edit(d, "tagTitle")->isReadOnly());
+    EXPECT_EQ(d->findChild<QLabel*>("tagReadOnlyNote"), nullptr);
+    EXPECT_EQ(d->focusWidget(), Edit(d, "tagTitle"));
     const QString info = d->findChild<QPlainTextEdit*>("tagInfo")->toPlainText();
     for (const char* fact : {"FLAC", "48000 Hz, 2 channels", "24 bits per sample", "48000 samples",
                              "MD5: ", "Length: 0:01", "Encoder: reference libFLAC"})
       EXPECT_TRUE(info.contains(fact)) << fact << "\n" << info.toStdString();
+    Edit(d, "tagTitle")->setText("New \xC3\xA9");
+    Edit(d, "tagArtist")->setText("");
+    Edit(d, "tagComment")->setText("Told");
+    Edit(d, "tagTrack")->setText("4/9");
+    d->findChild<QComboBox*>("tagGenre")->setEditText("Chillwave");
+    Button(d, "tagSave")->click();
+  });
+  EXPECT_EQ(TagEditorDialog(nullptr, file), 0);
+  EXPECT_EQ(
+      ShellOutput("metaflac --export-tags-to=- '" + file + "'"),
+      "TITLE=New \xC3\xA9\nDATE=2003-04-05\nDESCRIPTION=Told\nREPLAYGAIN_TRACK_GAIN=-1.50\n"
+      "MOOD=calm\nWAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x0003\nGENRE=Chillwave\nTRACKNUMBER=4/9\n")
+      << "the year, unchanged, keeps its full date";
+  EXPECT_EQ(ShellOutput("metaflac --show-md5sum '" + file + "'"), md5);
+  EXPECT_EQ(std::system(("flac -t -s '" + file + "'").c_str()), 0);
+  EXPECT_EQ(TitlesFollowTag(file), 1);
+  EXPECT_EQ(playlist.entries[0].title, "(unknown) - New \xC3\xA9");
+
+  // Cancel writes nothing.
+  const std::string saved = Read();
+  OnModal([](QDialog* d) {
+    Edit(d, "tagTitle")->setText("Not this");
     Button(d, "tagCancel")->click();
   });
   EXPECT_EQ(TagEditorDialog(nullptr, file), 1);
-  EXPECT_EQ(Read(), before);
+  EXPECT_EQ(Read(), saved);
+  PlaylistClear();
+
   OnModal([](QDialog* d) {
     EXPECT_EQ(Edit(d, "tagTitle")->text(), "Op");
+    EXPECT_TRUE(Edit(d, "tagTitle")->isReadOnly());
+    EXPECT_EQ(Button(d, "tagSave"), nullptr);
+    ASSERT_NE(d->findChild<QLabel*>("tagReadOnlyNote"), nullptr);
     const QString info = d->findChild<QPlainTextEdit*>("tagInfo")->toPlainText();
     for (const char* fact : {"Ogg Opus", "48000 Hz, 2 channels", "kbit/s",
                              "Pre-skip: ", "Output gain: +0.00 dB", "Encoder: libopus"})
       EXPECT_TRUE(info.contains(fact)) << fact << "\n" << info.toStdString();
     Button(d, "tagCancel")->click();
   });
-  EXPECT_EQ(TagEditorDialog(nullptr, dir + "/t.opus"), 1);
+  const std::string opus = dir + "/t.opus";
+  std::ifstream in(opus, std::ios::binary);
+  const std::string opusBefore{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(TagEditorDialog(nullptr, opus), 1);
+  std::ifstream again(opus, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), opusBefore);
+}
+
+// A FLAC file removed while its editor is open: Save says so, and nothing is made anew.
+TEST_F(TagEditorTest, AFlacFileGoneBeforeSaveGivesAMessage) {
+  if (!HaveFlacTools()) GTEST_SKIP() << "sox, flac, metaflac and opusenc are needed";
+  file = dir + "/t.flac";
+  ASSERT_EQ(std::system(("cd '" + dir +
+                         "' && sox -q -n -r 44100 -c 1 -b 16 t.wav synth 0.5 sine 440 && flac -s "
+                         "-T TITLE=Tune t.wav")
+                            .c_str()),
+            0);
+  std::string message;
+  OnModal([&](QDialog* d) {
+    unlink(file.c_str());
+    Edit(d, "tagTitle")->setText("Changed");
+    TakeMessage(&message);
+    Button(d, "tagSave")->click();
+  });
+  EXPECT_EQ(TagEditorDialog(nullptr, file), 0);
+  EXPECT_NE(message.find("Could not write the tags of"), std::string::npos) << message;
+  EXPECT_NE(message.find(file), std::string::npos) << message;
+  EXPECT_NE(message.find("The file was left unchanged."), std::string::npos) << message;
+  EXPECT_NE(access(file.c_str(), F_OK), 0) << "nothing is made anew";
 }
 
 }  // namespace
