@@ -17,7 +17,8 @@
 #include "platform/paths.h"
 #include "playlist/playlist.h"
 #include "settings/settings.h"
-#include "tags/cover_art.h"
+#include "sources/source_cover.h"
+#include "sources/source_tags.h"
 #include "tags/id3v1.h"
 #include "tags/id3v2.h"
 
@@ -46,11 +47,23 @@ struct TrackTexts {
   int trackNumber = 0;
 };
 
-// Title, artist, album, genre and track: from the ID3v2 tag at the start where it has them, else
-// from the ID3v1 tag at the end, field by field, as the playlist's titles take them; the album
-// artist from the ID3v2 tag; the cover's copy in the cache.
+// Title, artist, album, genre and track: a FLAC or Ogg file's from its comments; any other's from
+// the ID3v2 tag at the start where it has them, else from the ID3v1 tag at the end, field by
+// field, as the playlist's titles take them; the album artist from the ID3v2 tag. The cover's
+// copy in the cache.
 TrackTexts ReadTrackTexts(const std::string& file) {
   TrackTexts t;
+  t.cover = CoverFileFor(file);
+  SourceTags comments;
+  if (ReadSourceTags(file, &comments)) {
+    t.title = comments.title;
+    t.artist = comments.artist;
+    t.album = comments.album;
+    t.genre = comments.genre;
+    t.albumArtist = comments.albumArtist;
+    t.trackNumber = std::max(0, std::atoi(comments.track.c_str()));
+    return t;
+  }
   Id3v2Fields v2;
   const int fd = OpenRegularFile(file);
   if (fd >= 0) {
@@ -66,7 +79,6 @@ TrackTexts ReadTrackTexts(const std::string& file) {
   t.genre = !v2.genre.empty() ? v2.genre : std::string(GenreName(v1.genre));
   t.albumArtist = v2.albumArtist;
   t.trackNumber = std::max(0, std::atoi(v2.track.c_str()));  // "3" or "3/12"
-  t.cover = CoverFileFor(file);
   return t;
 }
 

@@ -23,6 +23,7 @@ bool ReadSourceTags(const std::string& path, SourceTags* tags) {
   if (tags->comment.empty()) tags->comment = CommentValue(c, "DESCRIPTION");
   tags->genre = CommentValue(c, "GENRE");
   tags->track = CommentValue(c, "TRACKNUMBER");
+  tags->albumArtist = CommentValue(c, "ALBUMARTIST");
   tags->lengthSeconds =
       f.totalFrames >= 0 && f.rate > 0 ? static_cast<int32_t>(f.totalFrames / f.rate) : -1;
   return true;

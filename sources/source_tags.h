@@ -7,13 +7,13 @@
 namespace plovex {
 
 struct SourceTags {
-  std::string title, artist, album, year, comment, genre, track;
+  std::string title, artist, album, year, comment, genre, track, albumArtist;
   int32_t lengthSeconds = -1;
 };
 
 // True for a FLAC, Ogg Vorbis or Ogg Opus file (by its content) whose comments could be read:
 // TITLE, ARTIST, ALBUM, DATE (its first four characters as the year), COMMENT (else
-// DESCRIPTION), GENRE and TRACKNUMBER, and its length. False for any other file.
+// DESCRIPTION), GENRE, TRACKNUMBER and ALBUMARTIST, and its length. False for any other file.
 bool ReadSourceTags(const std::string& path, SourceTags* tags);
 
 }  // namespace plovex

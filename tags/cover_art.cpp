@@ -138,6 +138,14 @@ void Prune(const std::string& folder, const std::string& keep) {
 
 }  // namespace
 
+bool OfferCover(CoverPicture&& picture, CoverPicture* held, bool* found) {
+  if (!*found || (picture.type == 3 && held->type != 3)) {
+    *held = std::move(picture);
+    *found = true;
+  }
+  return held->type == 3;
+}
+
 bool FrontCover(const Id3v2Tag& tag, CoverPicture* cover) {
   *cover = CoverPicture{};
   const bool v22 = tag.major == 2;
@@ -147,19 +155,12 @@ bool FrontCover(const Id3v2Tag& tag, CoverPicture* cover) {
     std::string content;
     CoverPicture p;
     if (!FrameContent(tag, f, &content) || !ParsePicture(content, v22, &p)) continue;
-    if (p.type == 3) {
-      *cover = std::move(p);
-      return true;
-    }
-    if (!found) {
-      *cover = std::move(p);
-      found = true;
-    }
+    if (OfferCover(std::move(p), cover, &found)) break;
   }
   return found;
 }
 
-bool ReadFrontCover(const std::string& audioFile, CoverPicture* cover) {
+bool ReadId3v2Cover(const std::string& audioFile, CoverPicture* cover) {
   *cover = CoverPicture{};
   if (IsLocation(audioFile)) return false;
   const int fd = OpenRegularFile(audioFile);
@@ -186,9 +187,8 @@ std::string CoverCacheFolder() {
   return HomeCache();
 }
 
-std::string CoverFileIn(const std::string& folder, const std::string& audioFile) {
-  CoverPicture cover;
-  if (folder.empty() || !ReadFrontCover(audioFile, &cover)) return "";
+std::string CoverCopyIn(const std::string& folder, const CoverPicture& cover) {
+  if (folder.empty()) return "";
   // The name comes from the picture's hash and a fixed list of extensions only: nothing the tag
   // says ends up in the path.
   const std::string_view ext = CoverExtension(cover);
@@ -207,10 +207,6 @@ std::string CoverFileIn(const std::string& folder, const std::string& audioFile)
   if (!MakeFolder(folder) || ReplaceFile(path, cover.data) != 0) return "";
   Prune(folder, path);
   return path;
-}
-
-std::string CoverFileFor(const std::string& audioFile) {
-  return CoverFileIn(CoverCacheFolder(), audioFile);
 }
 
 }  // namespace plovex

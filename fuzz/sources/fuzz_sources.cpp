@@ -1,14 +1,17 @@
 // Arbitrary files to the sources: the content check, each library's open (whatever the bytes
 // say they are), a bounded read of everything, seeks at and past the ends, the facts' text, the
-// comments' ReplayGain and the title reader. Seed it with the test's FLAC, Ogg and Opus files and
-// the corpus of the tag and decoder fuzzers.
+// comments' ReplayGain, the title reader, the cover reader (PICTURE blocks, picture comments) and,
+// last, a comment edit written through libFLAC's metadata chain. Seed it with the test's FLAC, Ogg
+// and Opus files and the corpus of the tag and decoder fuzzers.
 #include <cmath>
 #include <vector>
 
 #include "fuzz/playlist/fuzz_scratch.h"
+#include "sources/flac_comment_write.h"
 #include "sources/format_sources.h"
 #include "sources/pcm_shape.h"
 #include "sources/pcm_source.h"
+#include "sources/source_cover.h"
 #include "sources/source_tags.h"
 
 using namespace plovex;
@@ -54,5 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Exercise(OpenOpusSource(path, &error));
   SourceTags tags;
   ReadSourceTags(path, &tags);
+  CoverPicture cover;
+  if (ReadFrontCover(path, &cover) && (cover.data.empty() || cover.data.size() > size))
+    __builtin_trap();
+  // An edit of a file libFLAC takes for FLAC must read back.
+  if (WriteFlacComments(path, {{"TITLE", "edited"}, {"ARTIST", ""}}, &error)) {
+    SourceTags back;
+    if (ReadSourceTags(path, &back) && back.title != "edited") __builtin_trap();
+  }
   return 0;
 }

@@ -19,6 +19,11 @@ inline bool HaveFormatTools() {
              "command -v opusenc >/dev/null && command -v opusdec >/dev/null") == 0;
 }
 
+// A word for the shell, in single quotes (the tests' paths hold none).
+inline std::string Quoted(const std::string& s) {
+  return "'" + s + "'";
+}
+
 inline bool Shell(const std::string& command) {
   return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }

@@ -20,16 +20,8 @@
 namespace plovex {
 namespace {
 
-using testing::FileBytes;
-using testing::HaveFormatTools;
-using testing::MakeSignal;
-using testing::ScratchDir;
-using testing::Shell;
-using testing::ShellOutput;
-
-std::string Quoted(const std::string& s) {
-  return "'" + s + "'";
-}
+// The files' makers and readers.
+using namespace plovex::testing;
 
 // metaflac's listing of every block but the comments and the padding, without the blocks'
 // numbers and last-block marks (the padding may move to the end).

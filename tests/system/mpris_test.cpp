@@ -17,6 +17,7 @@
 #include <QDBusMetaType>
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -393,6 +394,29 @@ TEST(Mpris, NewSongsAreNotifiedAndReplaceTheLastNotification) {
   PlaylistAddFile(plain);
   PlaylistAddFile(tagged);
   PlaylistAddFile(plain);
+  // A FLAC file with its cover in a PICTURE block and an Opus file with its cover in a picture
+  // comment; their texts come from their comments.
+  const bool formats = QStandardPaths::findExecutable("flac").size() &&
+                       QStandardPaths::findExecutable("metaflac").size() &&
+                       QStandardPaths::findExecutable("opusenc").size() &&
+                       QStandardPaths::findExecutable("sox").size();
+  image.fill(Qt::blue);
+  const std::string bluePng = TestTempDir() + "/blue.png";
+  image.save(QString::fromStdString(bluePng), "PNG");
+  const std::string flac = TestTempDir() + "/song.flac", opus = TestTempDir() + "/song.opus";
+  if (formats) {
+    const std::string wav = TestTempDir() + "/song.wav";
+    ASSERT_EQ(std::system(("sox -q -n -r 44100 -c 2 -b 16 '" + wav +
+                           "' synth 3 sine 440 && flac -s -f -T TITLE=Lossless -T ARTIST=Trio "
+                           "-T ALBUM=Live -T TRACKNUMBER=2/9 -T ALBUMARTIST=Many -o '" +
+                           flac + "' '" + wav + "' && metaflac --import-picture-from='" + bluePng +
+                           "' '" + flac + "' && opusenc --quiet --title Small " +
+                           "--artist Duo --picture '" + bluePng + "' '" + wav + "' '" + opus + "'")
+                              .c_str()),
+              0);
+    PlaylistAddFile(flac);
+    PlaylistAddFile(opus);
+  }
   PlaylistSetCurrent(0);
   ASSERT_EQ(StartMpris(), 0);
 
@@ -439,6 +463,30 @@ TEST(Mpris, NewSongsAreNotifiedAndReplaceTheLastNotification) {
   EXPECT_EQ(fake.calls[1].body, "Someone");
   EXPECT_EQ(fake.calls[1].icon, "plovex") << "no cover: the player's icon";
   EXPECT_FALSE(fake.calls[1].hints.contains("image-path"));
+
+  if (formats) {
+    QFile blueFile(QString::fromStdString(bluePng));
+    blueFile.open(QIODevice::ReadOnly);
+    const QByteArray blue = blueFile.readAll();
+    for (const char* want : {"Lossless|Trio|Live|2|Many", "Small|Duo|||"}) {
+      SCOPED_TRACE(want);
+      Client({"next"});
+      Spin(400);
+      const std::string fields =
+          Client({"metadata", "--format",
+                  "{{xesam:title}}|{{xesam:artist}}|{{xesam:album}}|{{xesam:trackNumber}}|"
+                  "{{xesam:albumArtist}}|{{mpris:artUrl}}"});
+      EXPECT_EQ(fields.substr(0, fields.rfind('|')), want);
+      const QString art = QString::fromStdString(fields.substr(fields.rfind('|') + 1));
+      EXPECT_TRUE(art.startsWith(QString::fromStdString("file://" + cache + "/plovex/cover-")))
+          << art.toStdString();
+      QFile copy(QUrl(art).toLocalFile());
+      ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << art.toStdString();
+      EXPECT_EQ(copy.readAll(), blue);
+      EXPECT_EQ(fake.calls.back().summary, QString(want).section('|', 0, 0));
+      EXPECT_EQ(fake.calls.back().hints.value("image-path").toString(), art);
+    }
+  }
 
   Client({"stop"});
   Spin(200);

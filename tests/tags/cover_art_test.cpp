@@ -2,6 +2,8 @@
 // media controls name: written once by the picture's hash, reused, and the folder kept small.
 #include "tags/cover_art.h"
 
+#include "sources/source_cover.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>

@@ -21,6 +21,7 @@
 
 #include "sources/flac_comment_write.h"
 #include "sources/pcm_source.h"
+#include "sources/source_cover.h"
 #include "sources/source_tags.h"
 #include "tags/cover_art.h"
 #include "tags/file_info.h"

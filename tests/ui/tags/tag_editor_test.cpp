@@ -310,7 +310,10 @@ TEST_F(TagEditorTest, FlacCommentsAreEditedAndOggCommentsShownReadOnly) {
                            "' && sox -q -n -r 48000 -c 2 -b 24 t.wav synth 1 sine 440 && flac -s "
                            "-T TITLE=Tune -T ARTIST=Band -T DATE=2003-04-05 -T DESCRIPTION=Said "
                            "-T REPLAYGAIN_TRACK_GAIN=-1.50 -T MOOD=calm -o '" +
-                           file + "' t.wav && opusenc --quiet --title Op t.wav t.opus";
+                           file +
+                           "' t.wav && sox t.wav -n remix 1 spectrogram -r -x 160 -Y 160 -o c.png "
+                           "&& metaflac --import-picture-from='3|image/png|||c.png' '" +
+                           file + "' && opusenc --quiet --title Op --picture c.png t.wav t.opus";
   ASSERT_EQ(std::system(make.c_str()), 0);
   const std::string md5 = ShellOutput("metaflac --show-md5sum '" + file + "'");
   SetSettingsText(settings.titleFormat, "%1 - %2");
@@ -326,6 +329,9 @@ TEST_F(TagEditorTest, FlacCommentsAreEditedAndOggCommentsShownReadOnly) {
     EXPECT_FALSE(Edit(d, "tagTitle")->isReadOnly());
     EXPECT_EQ(d->findChild<QLabel*>("tagReadOnlyNote"), nullptr);
     EXPECT_EQ(d->focusWidget(), Edit(d, "tagTitle"));
+    auto* cover = d->findChild<QLabel*>("tagCover");
+    ASSERT_NE(cover, nullptr) << "the PICTURE block's front cover";
+    EXPECT_EQ(cover->toolTip(), "Front cover, 160 x 129");
     const QString info = d->findChild<QPlainTextEdit*>("tagInfo")->toPlainText();
     for (const char* fact : {"FLAC", "48000 Hz, 2 channels", "24 bits per sample", "48000 samples",
                              "MD5: ", "Length: 0:01", "Encoder: reference libFLAC"})
@@ -344,6 +350,9 @@ TEST_F(TagEditorTest, FlacCommentsAreEditedAndOggCommentsShownReadOnly) {
       "MOOD=calm\nWAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x0003\nGENRE=Chillwave\nTRACKNUMBER=4/9\n")
       << "the year, unchanged, keeps its full date";
   EXPECT_EQ(ShellOutput("metaflac --show-md5sum '" + file + "'"), md5);
+  EXPECT_NE(ShellOutput("metaflac --list --block-type=PICTURE '" + file + "'").find("data length"),
+            std::string::npos)
+      << "the picture stays";
   EXPECT_EQ(std::system(("flac -t -s '" + file + "'").c_str()), 0);
   EXPECT_EQ(TitlesFollowTag(file), 1);
   EXPECT_EQ(playlist.entries[0].title, "(unknown) - New \xC3\xA9");
@@ -360,6 +369,7 @@ TEST_F(TagEditorTest, FlacCommentsAreEditedAndOggCommentsShownReadOnly) {
 
   OnModal([](QDialog* d) {
     EXPECT_EQ(Edit(d, "tagTitle")->text(), "Op");
+    EXPECT_NE(d->findChild<QLabel*>("tagCover"), nullptr) << "the picture comment's cover";
     EXPECT_TRUE(Edit(d, "tagTitle")->isReadOnly());
     EXPECT_EQ(Button(d, "tagSave"), nullptr);
     ASSERT_NE(d->findChild<QLabel*>("tagReadOnlyNote"), nullptr);
