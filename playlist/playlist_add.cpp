@@ -259,24 +259,27 @@ std::string FormatTitle(std::string_view format, const TitleFields& f, std::stri
   return out;
 }
 
+int TitleFromSourceTags(const SourceTags& comments, std::string_view name, std::string* title) {
+  if (comments.title.empty() && comments.artist.empty() && comments.album.empty()) return 1;
+  TitleFields f;
+  f.title = comments.title.empty() ? "(untitled)" : comments.title;
+  f.artist = comments.artist.empty() ? "(unknown)" : comments.artist;
+  f.album = comments.album;
+  f.year = comments.year.empty() ? "?" : comments.year;
+  f.comment = comments.comment;
+  f.genre = comments.genre;
+  *title = FormatTitle(std::string_view(settings.titleFormat,
+                                        strnlen(settings.titleFormat, sizeof settings.titleFormat)),
+                       f, name);
+  return 0;
+}
+
 int ReadTagTitle(std::string_view name, std::string* title, int32_t* length) {
   // FLAC, Vorbis and Opus: their comments, by the same title format.
   SourceTags comments;
   if (ReadSourceTags(std::string(name), &comments)) {
     *length = comments.lengthSeconds;
-    if (comments.title.empty() && comments.artist.empty() && comments.album.empty()) return 1;
-    TitleFields f;
-    f.title = comments.title.empty() ? "(untitled)" : comments.title;
-    f.artist = comments.artist.empty() ? "(unknown)" : comments.artist;
-    f.album = comments.album;
-    f.year = comments.year.empty() ? "?" : comments.year;
-    f.comment = comments.comment;
-    f.genre = comments.genre;
-    *title =
-        FormatTitle(std::string_view(settings.titleFormat,
-                                     strnlen(settings.titleFormat, sizeof settings.titleFormat)),
-                    f, name);
-    return 0;
+    return TitleFromSourceTags(comments, name, title);
   }
   const int fd = OpenRegularFile(std::string(name));
   if (fd < 0) return 1;

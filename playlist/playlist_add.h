@@ -35,6 +35,11 @@ struct TitleFields {
 std::string FormatTitle(std::string_view format, const TitleFields& fields,
                         std::string_view fileName);
 
+// The title of a FLAC or Ogg file's (or stream's) comments by settings.titleFormat, as
+// ReadTagTitle gives it: 0 with *title set, or 1 when they name no title, artist or album.
+struct SourceTags;
+int TitleFromSourceTags(const SourceTags& tags, std::string_view name, std::string* title);
+
 // The title for a name without adding anything: the tag's (when useTag), else the file's name
 // without its extension, else the name itself. *length (optional) gets the estimate, or -1.
 std::string TitleForName(std::string_view name, bool useTag, int32_t* length = nullptr);

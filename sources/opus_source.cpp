@@ -1,12 +1,15 @@
 // Ogg Opus through opusfile: op_read_float's interleaved floats at 48 kHz, scaled to the 16-bit
 // scale and rounded later by the player's rule (without the library's dither). The library drops
-// the head's pre-skip and the end's padding and applies the head's output gain.
+// the head's pre-skip and the end's padding and applies the head's output gain. A network stream
+// is opened on the caller's reader, unseekable.
 #include <opus/opusfile.h>
 
+#include <utility>
 #include <vector>
 
 #include "sources/channel_mix.h"
 #include "sources/format_sources.h"
+#include "sources/ogg_stream.h"
 
 namespace plovex {
 
@@ -17,7 +20,12 @@ constexpr int MAX_HOLES_IN_ROW = 64;
 // The most frames one read gives: 120 ms at 48 kHz.
 constexpr int MAX_PACKET_FRAMES = 5760;
 
-class OpusSource final : public PcmSource {
+int ReadStreamInput(void* source, unsigned char* into, int size) {
+  const auto* in = static_cast<const std::pair<OggStreamRead, void*>*>(source);
+  return in->first(in->second, into, size);
+}
+
+class OpusSource final : public OggStreamSource {
  public:
   ~OpusSource() override {
     if (of_) op_free(of_);
@@ -26,41 +34,24 @@ class OpusSource final : public PcmSource {
   bool Open(const std::string& path, std::string* error) {
     int r = 0;
     of_ = op_open_file(path.c_str(), &r);
-    if (!of_) {
-      *error = r == OP_ENOTFORMAT ? "not an Ogg Opus file"
-               : r == OP_EBADHEADER || r == OP_EVERSION
-                   ? "damaged Ogg Opus file: its head cannot be read"
-                   : "cannot open the Ogg Opus file";
-      return false;
-    }
-    const OpusHead* head = op_head(of_, -1);
-    if (!head || head->channel_count < 1 || head->channel_count > 255) {
-      *error = "damaged Ogg Opus file: no head";
-      return false;
-    }
-    facts_.format = SourceFormat::OPUS;
-    facts_.rate = OPUS_RATE;
-    facts_.fileChannels = head->channel_count;
-    facts_.channels = head->channel_count >= 2 ? 2 : 1;
-    facts_.preSkip = static_cast<int>(head->pre_skip);
-    facts_.outputGainQ8 = head->output_gain;
-    const ogg_int64_t total = op_seekable(of_) ? op_pcm_total(of_, -1) : -1;
-    facts_.totalFrames = total >= 0 ? total : -1;
-    const opus_int32 average = op_bitrate(of_, -1);
-    facts_.nominalBitrate = average > 0 ? average : 0;
-    if (const OpusTags* tags = op_tags(of_, -1)) {
-      if (tags->vendor) facts_.encoder = tags->vendor;
-      for (int i = 0; i < tags->comments; ++i) {
-        if (tags->user_comments[i])
-          facts_.comments.emplace_back(tags->user_comments[i],
-                                       static_cast<size_t>(tags->comment_lengths[i]));
-      }
-    }
-    scratch_.resize(static_cast<size_t>(MAX_PACKET_FRAMES) * facts_.fileChannels);
-    return true;
+    return Opened(r, "file", error);
+  }
+
+  bool OpenStream(OggStreamRead read, void* context, std::string* error) {
+    input_ = {read, context};
+    streaming_ = true;
+    const OpusFileCallbacks callbacks{ReadStreamInput, nullptr, nullptr, nullptr};
+    int r = 0;
+    of_ = op_open_callbacks(&input_, &callbacks, nullptr, 0, &r);
+    return Opened(r, "stream", error);
   }
 
   const SourceFacts& Facts() const override { return facts_; }
+  int Links() const override { return links_; }
+  int BitrateNow() override {
+    const opus_int32 b = op_bitrate_instant(of_);
+    return b > 0 ? b : 0;
+  }
 
   int Read(float* out, int frames) override {
     int done = 0;
@@ -92,6 +83,12 @@ class OpusSource final : public PcmSource {
         break;
       }
       holes = 0;
+      if (streaming_ && link != link_) {
+        // The next song of a chained stream: its own head and comments.
+        link_ = link;
+        ++links_;
+        LinkFacts();
+      }
       const OpusHead* head = op_head(of_, link);
       const int have = head ? head->channel_count : facts_.fileChannels;
       // op_read_float gives at most buffer / channels frames: never more than asked.
@@ -120,7 +117,56 @@ class OpusSource final : public PcmSource {
   std::string Error() const override { return error_; }
 
  private:
+  bool Opened(int r, const char* what, std::string* error) {
+    if (!of_) {
+      *error = r == OP_ENOTFORMAT ? std::string("not an Ogg Opus ") + what
+               : r == OP_EBADHEADER || r == OP_EVERSION
+                   ? std::string("damaged Ogg Opus ") + what + ": its head cannot be read"
+               : r == OP_EREAD ? std::string("the Ogg Opus ") + what + " ended in its head"
+                               : std::string("cannot open the Ogg Opus ") + what;
+      return false;
+    }
+    const OpusHead* head = op_head(of_, -1);
+    if (!head || head->channel_count < 1 || head->channel_count > 255) {
+      *error = std::string("damaged Ogg Opus ") + what + ": no head";
+      return false;
+    }
+    facts_.format = SourceFormat::OPUS;
+    facts_.rate = OPUS_RATE;
+    facts_.channels = head->channel_count >= 2 ? 2 : 1;
+    const ogg_int64_t total = op_seekable(of_) ? op_pcm_total(of_, -1) : -1;
+    facts_.totalFrames = total >= 0 ? total : -1;
+    const opus_int32 average = op_bitrate(of_, -1);
+    facts_.nominalBitrate = average > 0 ? average : 0;
+    LinkFacts();
+    return true;
+  }
+
+  // The current link's head facts and comments.
+  void LinkFacts() {
+    const OpusHead* head = op_head(of_, -1);
+    facts_.fileChannels = head->channel_count;
+    facts_.preSkip = static_cast<int>(head->pre_skip);
+    facts_.outputGainQ8 = head->output_gain;
+    facts_.encoder.clear();
+    facts_.comments.clear();
+    if (const OpusTags* tags = op_tags(of_, -1)) {
+      if (tags->vendor) facts_.encoder = tags->vendor;
+      for (int i = 0; i < tags->comments; ++i) {
+        if (tags->user_comments[i])
+          facts_.comments.emplace_back(tags->user_comments[i],
+                                       static_cast<size_t>(tags->comment_lengths[i]));
+      }
+    }
+    if (scratch_.size() < static_cast<size_t>(MAX_PACKET_FRAMES) * facts_.fileChannels)
+      scratch_.resize(static_cast<size_t>(MAX_PACKET_FRAMES) * facts_.fileChannels);
+  }
+
   OggOpusFile* of_ = nullptr;
+  std::pair<OggStreamRead, void*> input_{nullptr, nullptr};
+  bool streaming_ = false;
+  int link_ = 0;
+  int links_ = 1;
   bool ended_ = false;
   SourceFacts facts_;
   ChannelMix mix_;
@@ -133,6 +179,13 @@ class OpusSource final : public PcmSource {
 std::unique_ptr<PcmSource> OpenOpusSource(const std::string& path, std::string* error) {
   auto source = std::make_unique<OpusSource>();
   if (!source->Open(path, error)) return nullptr;
+  return source;
+}
+
+std::unique_ptr<OggStreamSource> OpenOpusStream(OggStreamRead read, void* context,
+                                                std::string* error) {
+  auto source = std::make_unique<OpusSource>();
+  if (!source->OpenStream(read, context, error)) return nullptr;
   return source;
 }
 

@@ -14,7 +14,13 @@ bool ReadSourceTags(const std::string& path, SourceTags* tags) {
   const std::unique_ptr<PcmSource> source = OpenPcmSource(path, &error);
   if (!source) return false;
   const SourceFacts& f = source->Facts();
-  const std::vector<std::string>& c = f.comments;
+  SourceTagsFromComments(f.comments, tags);
+  tags->lengthSeconds =
+      f.totalFrames >= 0 && f.rate > 0 ? static_cast<int32_t>(f.totalFrames / f.rate) : -1;
+  return true;
+}
+
+void SourceTagsFromComments(const std::vector<std::string>& c, SourceTags* tags) {
   tags->title = CommentValue(c, "TITLE");
   tags->artist = CommentValue(c, "ARTIST");
   tags->album = CommentValue(c, "ALBUM");
@@ -24,9 +30,6 @@ bool ReadSourceTags(const std::string& path, SourceTags* tags) {
   tags->genre = CommentValue(c, "GENRE");
   tags->track = CommentValue(c, "TRACKNUMBER");
   tags->albumArtist = CommentValue(c, "ALBUMARTIST");
-  tags->lengthSeconds =
-      f.totalFrames >= 0 && f.rate > 0 ? static_cast<int32_t>(f.totalFrames / f.rate) : -1;
-  return true;
 }
 
 }  // namespace plovex

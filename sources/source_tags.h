@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plovex {
 
@@ -15,6 +16,8 @@ struct SourceTags {
 // TITLE, ARTIST, ALBUM, DATE (its first four characters as the year), COMMENT (else
 // DESCRIPTION), GENRE, TRACKNUMBER and ALBUMARTIST, and its length. False for any other file.
 bool ReadSourceTags(const std::string& path, SourceTags* tags);
+// The same texts from comments "NAME=value" (a stream's song); the length is left alone.
+void SourceTagsFromComments(const std::vector<std::string>& comments, SourceTags* tags);
 
 }  // namespace plovex
 
