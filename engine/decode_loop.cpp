@@ -238,24 +238,28 @@ void FileDecodeThread(WorkerState& self, std::shared_ptr<PlaybackState> keep) {
   }
 }
 
+int StreamOutputWritable(PlaybackState& track) {
+  int canWrite;
+  {
+    GateHold hold(track);
+    if (!hold) return STREAM_OUTPUT_GATE_CLOSED;
+    canWrite = OutputCanWrite();
+  }
+  if (canWrite) return STREAM_OUTPUT_WRITABLE;
+  if (Playback().paused.load()) TrackIndicator(track, PLAY_INDICATOR_PAUSED);
+  OutputWaitWritable(IDLE_WAIT_MS);
+  return STREAM_OUTPUT_FULL;
+}
+
 void StreamDecodeThread(WorkerState& self, std::shared_ptr<PlaybackState> keep) {
   PlaybackState& track = *keep;
   StreamRing& ring = *track.ring;
   SetCurrentThreadName("plovex-decode");
   ApplyCurrentThreadPriority(SettingPriorities(), THREAD_DECODE);
-  PlaybackControl& control = Playback();
   while (!self.stop.load() && !track.detached.load()) {
-    int canWrite;
-    {
-      GateHold hold(track);
-      if (!hold) return;
-      canWrite = OutputCanWrite();
-    }
-    if (!canWrite) {
-      if (control.paused.load()) TrackIndicator(track, PLAY_INDICATOR_PAUSED);
-      OutputWaitWritable(IDLE_WAIT_MS);
-      continue;
-    }
+    const int output = StreamOutputWritable(track);
+    if (output == STREAM_OUTPUT_GATE_CLOSED) return;
+    if (output == STREAM_OUTPUT_FULL) continue;
     bool waited = false;
     while (!self.stop.load() &&
            ring.writeOffset.load() - ring.readOffset.load() < STREAM_DECODE_AHEAD) {

@@ -18,6 +18,12 @@ int DecodeStep(PlaybackState& track);
 void FileDecodeThread(WorkerState& self, std::shared_ptr<PlaybackState> track);
 void StreamDecodeThread(WorkerState& self, std::shared_ptr<PlaybackState> track);
 
+// A stream's decode thread before each step: STREAM_OUTPUT_WRITABLE when the output can take a
+// granule; else it waits for a buffer to come back (drawing the paused indicator while paused)
+// and answers STREAM_OUTPUT_FULL, or STREAM_OUTPUT_GATE_CLOSED when the track was abandoned.
+enum : int { STREAM_OUTPUT_GATE_CLOSED = -1, STREAM_OUTPUT_FULL = 0, STREAM_OUTPUT_WRITABLE = 1 };
+int StreamOutputWritable(PlaybackState& track);
+
 // The play indicator and the main window's messages from a decode thread, through the gate.
 void TrackIndicator(PlaybackState& track, int state);
 void TrackPostEndOfTrack(PlaybackState& track);

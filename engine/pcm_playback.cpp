@@ -32,6 +32,11 @@ int OpenPcmTrack(PlaybackState& track, const std::string& name, std::string* err
     *error = why;
     return -1;
   }
+  PreparePcmTrack(track);
+  return 0;
+}
+
+void PreparePcmTrack(PlaybackState& track) {
   const SourceFacts& facts = track.pcm->Facts();
   track.pcmSpectrum = std::make_unique<PcmSpectrumState>();
   track.pcmEq = std::make_unique<PcmEqualizer>();
@@ -53,7 +58,6 @@ int OpenPcmTrack(PlaybackState& track, const std::string& name, std::string* err
   track.lengthSeconds = std::max(1, static_cast<int>(total / std::max(1, facts.rate)));
   track.decoder->channelCount = track.outChannels;
   track.decoder->options.halfRate = 0;  // each granule already holds the output's frames
-  return 0;
 }
 
 int PcmDecodeStep(PlaybackState& track) {

@@ -19,6 +19,8 @@ inline constexpr int PCM_FRAME_SAMPLES = 1152;
 // output format under the mono, reverse and half-rate settings). 0, or -1 with the reason in
 // *error ("Ogg Opus: damaged ...").
 int OpenPcmTrack(PlaybackState& track, const std::string& name, std::string* error);
+// The same facts for a track whose pcm source is already open (a network stream's).
+void PreparePcmTrack(PlaybackState& track);
 
 // Decodes one granule and sends it on; STEP_GO_ON, or STEP_END at the end or on a fault.
 int PcmDecodeStep(PlaybackState& track);

@@ -17,6 +17,7 @@
 #include "engine/decode_loop.h"
 #include "engine/engine_settings.h"
 #include "engine/engine_shell.h"
+#include "engine/ogg_stream_playback.h"
 #include "engine/output_stage.h"
 #include "engine/pcm_playback.h"
 #include "engine/playlist_link.h"
@@ -358,7 +359,7 @@ int StartSource(const std::string& name) {
   // FLAC, Vorbis and Opus files (known by their content, whatever their name) play through
   // their libraries; everything else is walked as MPEG audio.
   const SourceFormat kind = track->isStream ? SourceFormat::MPEG : SniffFile(name);
-  const bool pcm =
+  bool pcm =
       kind == SourceFormat::FLAC || kind == SourceFormat::VORBIS || kind == SourceFormat::OPUS;
   if (pcm) {
     std::string why;
@@ -370,6 +371,13 @@ int StartSource(const std::string& name) {
     track->pcmShape.gain = track->replayGain;
   } else if (track->isStream) {
     if (CurrentStreamSource().Open(*track->ring, name.c_str()) != 0) return START_SKIP;
+    // An Ogg Vorbis or Opus stream (by its first bytes) plays through its library too.
+    const int ogg = OpenOggStreamTrack(*track, name);
+    if (ogg == OGG_STREAM_FAILED) {
+      ReleaseSource(*track);
+      return START_SKIP;
+    }
+    pcm = ogg == OGG_STREAM_OPENED;
   } else if (OpenLocal(*track, name) != 0) {
     return START_SKIP;
   }
@@ -480,8 +488,13 @@ int StartSource(const std::string& name) {
     StreamSource* source = &CurrentStreamSource();
     StartWorker(control.readerThread,
                 [source, track](WorkerState& self) { source->ReaderThread(self, track); });
-    StartWorker(control.decodeThread,
-                [track](WorkerState& self) { StreamDecodeThread(self, track); });
+    if (pcm) {
+      StartWorker(control.decodeThread,
+                  [track, name](WorkerState& self) { OggStreamDecodeThread(self, track, name); });
+    } else {
+      StartWorker(control.decodeThread,
+                  [track](WorkerState& self) { StreamDecodeThread(self, track); });
+    }
   } else if (pcm) {
     StartWorker(control.decodeThread, [track](WorkerState& self) { PcmDecodeThread(self, track); });
   } else {

@@ -21,6 +21,7 @@
 #include "engine/stream_source.h"
 #include "eq/pcm_equalizer.h"
 #include "platform/threads.h"
+#include "sources/ogg_stream.h"
 #include "sources/pcm_shape.h"
 #include "sources/pcm_source.h"
 
@@ -54,6 +55,11 @@ struct PlaybackState {
   // it starts from silence).
   std::unique_ptr<PcmEqualizer> pcmEq;
   bool pcmEqWasOn = false;
+  // An Ogg Vorbis or Opus network stream: its library source (the one pcm holds), which reads the
+  // ring through the track, and the decode thread that reads it (null while the source opens on
+  // the UI thread, which then fills the ring itself).
+  OggStreamSource* oggStream = nullptr;
+  std::atomic<const WorkerState*> ringReader{nullptr};
 
   // Frame state: the window with readPos, the current and first header, the resync budget (the
   // same walk plovex-decode makes). frameCounter is the shared copy the UI thread may set.

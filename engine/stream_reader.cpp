@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -34,6 +35,7 @@ inline constexpr int STREAM_FILL_BYTES = 8192;
 inline constexpr uint64_t STREAM_FILL_MINIMUM = STREAM_DECODE_AHEAD;
 inline constexpr int STREAM_FILL_BLOCK = 256;
 inline constexpr int STREAM_READ_BLOCK = 512;
+inline constexpr int STREAM_REFILL_BLOCK = 4096;
 inline constexpr int DOWNLOAD_BLOCK = 1024;
 inline constexpr int STREAM_DRAIN_IDLE_MS = 2000;
 
@@ -69,6 +71,16 @@ void StoreInRing(StreamRing& ring, const uint8_t* bytes, size_t n) {
   std::memcpy(base + q + STREAM_RING_SIZE, bytes, first);
   if (n > first) std::memcpy(base, bytes + first, n - first);
   ring.writeOffset.fetch_add(n, std::memory_order_release);
+}
+
+// "audio/ogg" of "Audio/Ogg; charset=x": lower case, the parameters and blanks left out.
+std::string MediaType(const std::string& field) {
+  std::string type;
+  for (char ch : field.substr(0, field.find(';'))) {
+    if (ch != ' ' && ch != '\t')
+      type += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  }
+  return type;
 }
 
 void PostTitleIfChanged(StreamConnection& c, int* seen, PlaybackState* track) {
@@ -117,8 +129,26 @@ int OpenIntoRing(StreamRing& ring, const char* location) {
       return -1;
     }
   }
+  ring.contentType = MediaType(c->response.contentType);
   ring.connection = c.release();
   return 0;
+}
+
+int RefillRing(StreamRing& ring) {
+  StreamConnection& c = *Connection(ring);
+  uint8_t block[STREAM_REFILL_BLOCK];
+  const uint64_t held = ring.writeOffset.load() - ring.readOffset.load();
+  const int room =
+      static_cast<int>(std::min<uint64_t>(STREAM_REFILL_BLOCK, STREAM_RING_SIZE - held));
+  if (room <= 0) return 0;
+  const int n = ReadStream(c, block, room, STREAM_FILL_TIMEOUT_MS, UI_WAIT);
+  if (n < 0 || UiAbandon(nullptr)) {
+    const bool gaveUp = g_gaveUp;
+    ring.ended = gaveUp ? STREAM_GIVEN_UP : STREAM_ENDED;
+    return gaveUp ? REFILL_GIVEN_UP : REFILL_ENDED;
+  }
+  StoreInRing(ring, block, static_cast<size_t>(n));
+  return n;
 }
 
 void CloseRing(StreamRing& ring) {
@@ -139,6 +169,8 @@ void ReaderThread(WorkerState& self, std::shared_ptr<PlaybackState> keep) {
     const int n = ReadStream(c, block, STREAM_READ_BLOCK, STREAM_PLAY_TIMEOUT_MS, wait);
     if (self.stop.load()) return;
     if (n < 0) {
+      ring.ended = STREAM_ENDED;
+      if (ring.decoderEnds) return;
       // The end of the stream: the decoder first takes what the ring still holds (up to the
       // last STREAM_DECODE_AHEAD bytes, where it waits for more), unless it makes no progress
       // for STREAM_DRAIN_IDLE_MS while not paused; then what is queued plays out and the next
@@ -209,6 +241,14 @@ class NetworkSource : public StreamSource {
   void Close(StreamRing& ring) override { CloseRing(ring); }
   void ReaderThread(WorkerState& self, std::shared_ptr<PlaybackState> state) override {
     plovex::ReaderThread(self, std::move(state));
+  }
+  int Refill(StreamRing& ring) override { return RefillRing(ring); }
+  void SetStreamTitle(StreamRing& ring, const std::string& title) override {
+    StreamConnection& c = *Connection(ring);
+    std::lock_guard<std::mutex> hold(c.titleLock);
+    if (title == c.streamTitle) return;
+    c.streamTitle = title;
+    ++c.titleChanges;
   }
 };
 

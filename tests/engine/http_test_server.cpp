@@ -222,4 +222,23 @@ bool MakeTestCertificates(const std::string& dir, std::string* why) {
   return true;
 }
 
+std::string WithMetadata(const std::string& audio, size_t interval, size_t titleAt,
+                         const std::string& title) {
+  std::string wire;
+  bool named = false;
+  for (size_t at = 0; at < audio.size(); at += interval) {
+    wire += audio.substr(at, interval);
+    if (at + interval > audio.size()) break;
+    std::string meta;
+    if (!named && at + interval >= titleAt) {
+      meta = "StreamTitle='" + title + "';";
+      named = true;
+    }
+    meta.resize((meta.size() + 15) / 16 * 16, '\0');
+    wire += static_cast<char>(meta.size() / 16);
+    wire += meta;
+  }
+  return wire;
+}
+
 }  // namespace plovex

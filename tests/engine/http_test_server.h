@@ -57,6 +57,12 @@ class TestHttpServer {
   friend struct TestReply;
 };
 
+// A stream as a server sends it with "icy-metaint: interval": a metadata block after every
+// `interval` audio bytes, each empty but the first at or after byte `titleAt`, which names the
+// title (StreamTitle='title';).
+std::string WithMetadata(const std::string& audio, size_t interval, size_t titleAt,
+                         const std::string& title);
+
 // Relays bytes between the reply's client and the upstream socket until either side closes (a
 // tunnelling proxy).
 void TestRelay(TestReply& reply, int upstream);

@@ -29,20 +29,6 @@
 namespace plovex {
 namespace {
 
-// Audio with a metadata block after every `interval` bytes; the first block names the title.
-std::string WithMetadata(const std::string& audio, size_t interval, const std::string& title) {
-  std::string wire;
-  for (size_t at = 0; at < audio.size(); at += interval) {
-    wire += audio.substr(at, interval);
-    if (at + interval > audio.size()) break;
-    std::string meta = at == 0 ? "StreamTitle='" + title + "';" : "";
-    meta.resize((meta.size() + 15) / 16 * 16, '\0');
-    wire += static_cast<char>(meta.size() / 16);
-    wire += meta;
-  }
-  return wire;
-}
-
 class StreamPlayback : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -73,7 +59,7 @@ TEST_F(StreamPlayback, DecodedLikeTheSameBytesFromAFileWithGarbageAndMetadataAro
 
   TestHttpServer server([&](const std::string&, TestReply& r) {
     r.Send("ICY 200 OK\r\nicy-metaint: 4000\r\n\r\n");
-    r.SendPaced(WithMetadata(audio, 4000, "Artist - Song"), 1400, 0, false);
+    r.SendPaced(WithMetadata(audio, 4000, 0, "Artist - Song"), 1400, 0, false);
   });
   settings.saveStream.Set(1);
   const std::string saveDir = TestTempDir() + "/saved";
