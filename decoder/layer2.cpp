@@ -7,6 +7,10 @@
 #include "decoder/reservoir.h"
 #include "decoder/synthesis.h"
 
+#ifdef PLOVEX_AVX2_FORMS
+#include <immintrin.h>
+#endif
+
 namespace plovex {
 
 namespace {
@@ -53,20 +57,21 @@ constexpr std::array<float, 3 * 64 * 9> MakeGroupedSamples() {
 }
 inline constexpr std::array<float, 3 * 64 * 9> GROUPED_SAMPLES = MakeGroupedSamples();
 
-// A grouped codeword v split into its three codes v mod n, (v / n) mod n, (v / n^2) mod n, four
-// bits each, for every codeword of the class's width (5, 7 and 10 bits).
-constexpr std::array<uint16_t, 32 + 128 + 1024> MakeGroupSplits() {
-  std::array<uint16_t, 32 + 128 + 1024> out{};
+// A grouped codeword v split into its three codes v mod n, (v / n) mod n, (v / n^2) mod n, a byte
+// each from the lowest (the AVX2 form widens the four bytes into a vector of indices), for every
+// codeword of the class's width (5, 7 and 10 bits).
+constexpr std::array<uint32_t, 32 + 128 + 1024> MakeGroupSplits() {
+  std::array<uint32_t, 32 + 128 + 1024> out{};
   int at = 0;
   for (const int c : GROUPED_CLASS) {
     const Layer2QuantClass& q = LAYER2_CLASSES[c];
     const uint32_t n = static_cast<uint32_t>(q.groupLevels);
     for (uint32_t v = 0; v < (1u << q.bits); ++v)
-      out[at++] = static_cast<uint16_t>(v % n | (v / n % n) << 4 | (v / n / n % n) << 8);
+      out[at++] = v % n | (v / n % n) << 8 | (v / n / n % n) << 16;
   }
   return out;
 }
-inline constexpr std::array<uint16_t, 32 + 128 + 1024> GROUP_SPLITS = MakeGroupSplits();
+inline constexpr std::array<uint32_t, 32 + 128 + 1024> GROUP_SPLITS = MakeGroupSplits();
 inline constexpr int GROUP_SPLIT_AT[3] = {0, 32, 160};
 
 // The frame's bits on a local position: a 32-bit big-endian word at the byte position, the bit
@@ -87,7 +92,7 @@ struct FrameBits {
 // How one channel's subband is read and requantized in every granule.
 struct SubbandPlan {
   int32_t bits;             // codeword width; 0 = silence
-  const uint16_t* split;    // grouped: codeword -> three codes; nullptr for a plain class
+  const uint32_t* split;    // grouped: codeword -> three codes; nullptr for a plain class
   const float* grouped[3];  // grouped: the requantized codes of each part's scale factor
   PlainClass plain;
   float scale[3];
@@ -115,7 +120,7 @@ __attribute__((always_inline)) inline void PlanSubband(SubbandPlan& plan, int qu
 struct CodedSubband {
   int32_t bits;           // codeword width
   int32_t width;          // bits of one granule: one grouped codeword or three plain ones
-  const uint16_t* split;  // grouped classes, else nullptr
+  const uint32_t* split;  // grouped classes, else nullptr
   int32_t* codes;         // plain classes: its 36 codes
   const SubbandPlan* plan;
   float* samples;
@@ -129,7 +134,7 @@ template <bool SECOND>
 __attribute__((always_inline)) inline void PutGroupedSamples(const CodedSubband& c, int g,
                                                              uint32_t three) {
   const int part = g >> 2;
-  const uint32_t k0 = three & 15, k1 = (three >> 4) & 15, k2 = three >> 8;
+  const uint32_t k0 = three & 255, k1 = (three >> 8) & 255, k2 = three >> 16;
   const float* values = c.plan->grouped[part];
   float* o = c.samples + 3 * g;
   o[0] = values[k0];
@@ -173,12 +178,57 @@ __attribute__((always_inline)) inline void ReadGroupedSubband(const uint8_t* rin
     PutGroupedSamples<SECOND>(c, g, c.split[GranuleBits(ring, pos + g * perGranule, c.width)]);
 }
 
+#ifdef PLOVEX_AVX2_FORMS
+// ReadGroupedSubband with a codeword's three samples picked from the part's row of requantized
+// codes by one permutation: the split codes widened into a vector of indices. NINE (the class of
+// nine levels, whose row has one value more than a permutation reaches) puts the ninth value where
+// the index is 8. Each granule's four lanes are stored at once, the fourth on the next granule's
+// first sample, which that granule's store then writes; the last granule stores its three. (A
+// call of its own: an AVX2 body cannot be inlined into the shared one that the frame's two forms
+// inline.)
+template <bool SECOND, bool NINE>
+__attribute__((target("avx2,bmi2"))) void ReadGroupedSubbandAvx2(
+    const uint8_t* ring, int32_t pos, int32_t perGranule, const CodedSubband& c) {
+  __m256 rows[2][3];
+  __m128 ninth[2][3];
+  const SubbandPlan* plans[2] = {c.plan, c.secondPlan};
+  for (int s = 0; s < (SECOND ? 2 : 1); ++s) {
+    for (int p = 0; p < 3; ++p) {
+      rows[s][p] = _mm256_loadu_ps(plans[s]->grouped[p]);
+      if constexpr (NINE) ninth[s][p] = _mm_set1_ps(plans[s]->grouped[p][8]);
+    }
+  }
+  float* outs[2] = {c.samples, c.second};
+#pragma GCC unroll 12
+  for (int g = 0; g < 12; ++g) {
+    const uint32_t v = static_cast<uint32_t>(GranuleBits(ring, pos + g * perGranule, c.width));
+    const __m128i k = _mm_cvtepu8_epi32(_mm_loadu_si32(c.split + v));
+    const __m256i index = _mm256_castsi128_si256(k);
+    __m128i nine;
+    if constexpr (NINE) nine = _mm_cmpeq_epi32(k, _mm_set1_epi32(8));
+#pragma GCC unroll 2
+    for (int s = 0; s < (SECOND ? 2 : 1); ++s) {
+      __m128 three = _mm256_castps256_ps128(_mm256_permutevar8x32_ps(rows[s][g >> 2], index));
+      if constexpr (NINE) three = _mm_blendv_ps(three, ninth[s][g >> 2], _mm_castsi128_ps(nine));
+      float* o = outs[s] + 3 * g;
+      if (g < 11) {
+        _mm_storeu_ps(o, three);
+      } else {
+        _mm_storel_pi(reinterpret_cast<__m64*>(o), three);
+        _mm_store_ss(o + 2, _mm_movehl_ps(three, three));
+      }
+    }
+  }
+}
+#endif
+
 // The codes of the twelve granules. When the frame's last code ends well before the end of the
 // ring, each granule's codes of a subband are taken from one 64-bit load; otherwise (only a damaged
 // frame reads that far) every code is read with the ring's wrapping rule. Both read the same bits.
 // A granule's codes take the same bits in every granule, so in the first case a subband's codes lie
 // perGranule bits apart and are read a subband at a time: no branch on the subband's kind per code,
 // and no load waits on the position the one before moved to.
+template <bool AVX2>
 __attribute__((always_inline)) inline int32_t ReadSampleCodes(FrameBits bits,
                                                               const CodedSubband* list, int count) {
   int32_t perGranule = 0;
@@ -204,6 +254,24 @@ __attribute__((always_inline)) inline int32_t ReadSampleCodes(FrameBits bits,
   for (int i = 0; i < count; ++i) {
     const CodedSubband& c = list[i];
     if (c.split) {
+#ifdef PLOVEX_AVX2_FORMS
+      if constexpr (AVX2) {
+        const bool nine = c.bits == LAYER2_CLASSES[GROUPED_CLASS[2]].bits;
+        if (c.secondPlan) {
+          if (nine)
+            ReadGroupedSubbandAvx2<true, true>(ring, pos, perGranule, c);
+          else
+            ReadGroupedSubbandAvx2<true, false>(ring, pos, perGranule, c);
+        } else {
+          if (nine)
+            ReadGroupedSubbandAvx2<false, true>(ring, pos, perGranule, c);
+          else
+            ReadGroupedSubbandAvx2<false, false>(ring, pos, perGranule, c);
+        }
+        pos += c.width;
+        continue;
+      }
+#endif
       if (c.secondPlan)
         ReadGroupedSubband<true>(ring, pos, perGranule, c);
       else
@@ -296,6 +364,7 @@ namespace {
 // The frame's decoding, built twice: for plain x86-64 and for AVX2 machines with BMI2, where the
 // bit reads take BMI2's shifts (any register for the count, no flags) and the vector code the
 // three-operand forms. Both perform the same operations on the samples in the same order.
+template <bool AVX2>
 __attribute__((always_inline)) inline int DecodeFrame(DecoderState& state,
                                                       const FrameHeader& header) {
   state.latchedQuality =
@@ -399,7 +468,7 @@ __attribute__((always_inline)) inline int DecodeFrame(DecoderState& state,
                        out[ch][sb], shared ? &plan[1][sb] : nullptr, out[1][sb]};
     }
   }
-  bits.pos = ReadSampleCodes(bits, list, count);
+  bits.pos = ReadSampleCodes<AVX2>(bits, list, count);
   for (int sb = 0; sb < sblimit; ++sb)
     for (int ch = 0; ch < channels; ++ch)
       if (plan[ch][sb].bits && !plan[ch][sb].split)
@@ -443,7 +512,7 @@ __attribute__((always_inline)) inline int DecodeFrame(DecoderState& state,
 #ifdef PLOVEX_AVX2_FORMS
 __attribute__((target("avx2,bmi2"))) int DecodeFrameAvx2(DecoderState& state,
                                                          const FrameHeader& header) {
-  return DecodeFrame(state, header);
+  return DecodeFrame<true>(state, header);
 }
 #endif
 
@@ -453,7 +522,7 @@ int DecodeLayer2Frame(DecoderState& state, const FrameHeader& header, int /*fram
 #ifdef PLOVEX_AVX2_FORMS
   if (CPU_HAS_AVX2_BMI2) return DecodeFrameAvx2(state, header);
 #endif
-  return DecodeFrame(state, header);
+  return DecodeFrame<false>(state, header);
 }
 
 }  // namespace plovex
