@@ -1,18 +1,14 @@
-// The decode loop: DecodeStep decodes the frame whose header is held and finds the next one; the
-// file decode thread adds seeking, following a growing mapped file and draining at the end; the
-// stream decode thread reads the network ring.
+// The decode threads: the file decode thread plays a local file from its track source (every
+// format through the one loop: seeking, following a file that grows, draining at the end and the
+// gapless hand-over); the stream decode thread walks the network ring.
 #pragma once
 
 #include <memory>
 
 #include "engine/playback_state.h"
+#include "engine/track_source.h"
 
 namespace plovex {
-
-// DecodeStep results.
-enum : int { STEP_GO_ON = 0, STEP_GAVE_UP = 1, STEP_END = 5 };
-
-int DecodeStep(PlaybackState& track);
 
 // Thread bodies; each holds its own reference to the track.
 void FileDecodeThread(WorkerState& self, std::shared_ptr<PlaybackState> track);
@@ -32,14 +28,5 @@ void TrackPostEndOfTrack(PlaybackState& track);
 // as no more than half a second is left to hear, when the next track is to take the output on) or
 // the gate closed.
 bool TrackDrainGoesOn(PlaybackState& track, const WorkerState& self);
-
-// Recomputes lengthSeconds, samplesPerFrame and totalFrames: from the frame count of the tag
-// frame the stream opened with, else from the window length and the first frame's bitrate.
-void ComputeTrackLength(PlaybackState& track);
-
-// The window offset a seek to frame index `frame` starts looking for a header at: through the
-// tag frame's table or counts when there is one, else the window shared out evenly. At or past
-// the window's length when the frame lies beyond the data.
-int64_t SeekOffset(const PlaybackState& track, int frame);
 
 }  // namespace plovex

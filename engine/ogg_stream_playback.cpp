@@ -7,7 +7,7 @@
 #include "engine/decode_loop.h"
 #include "engine/engine_settings.h"
 #include "engine/engine_shell.h"
-#include "engine/pcm_playback.h"
+#include "engine/library_track_source.h"
 #include "engine/stream_source.h"
 #include "platform/protocol.h"
 #include "platform/threads.h"
@@ -66,7 +66,7 @@ void ShowStreamError(const std::string& text) {
 // stream's; a song without a title, artist or album leaves the title as it is.
 void AnnounceTitle(PlaybackState& track, const std::string& location) {
   SourceTags tags;
-  SourceTagsFromComments(track.pcm->Facts().comments, &tags);
+  SourceTagsFromComments(track.oggStream->Facts().comments, &tags);
   std::string title;
   if (TitleFromSourceTags(tags, location, &title) != 0) return;
   GateHold hold(track);
@@ -137,8 +137,7 @@ int OpenOggStreamTrack(PlaybackState& track, const std::string& location) {
     return OGG_STREAM_FAILED;
   }
   track.oggStream = source.get();
-  track.pcm = std::move(source);
-  PreparePcmTrack(track);
+  track.source = MakeLibraryTrackSource(track, std::move(source), location);
   return OGG_STREAM_OPENED;
 }
 
@@ -161,11 +160,12 @@ void OggStreamDecodeThread(WorkerState& self, std::shared_ptr<PlaybackState> kee
     const int output = StreamOutputWritable(track);
     if (output == STREAM_OUTPUT_GATE_CLOSED) return;
     if (output == STREAM_OUTPUT_FULL) continue;
-    const int result = PcmDecodeStep(track);
+    const int result = track.source->Step();
     if (self.stop.load()) return;
     // Once a second of audio.
-    if (track.pcmPosition >= nextBitrateAt) {
-      nextBitrateAt = track.pcmPosition + source.Facts().rate;
+    const int64_t position = int64_t{track.frameCounter.load()} * PCM_FRAME_SAMPLES;
+    if (position >= nextBitrateAt) {
+      nextBitrateAt = position + source.Facts().rate;
       ShowBitrate(track, &shownKbps);
     }
     // The WAV file could not take more (a full disk): the stream ends here.

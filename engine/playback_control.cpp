@@ -1,34 +1,27 @@
 #include "engine/playback_control.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <strings.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "decoder/decoder.h"
-#include "decoder/leading_tag.h"
 #include "engine/audio_output.h"
-#include "engine/builtin_clip.h"
 #include "engine/decode_loop.h"
 #include "engine/engine_settings.h"
 #include "engine/engine_shell.h"
+#include "engine/mpeg_track_source.h"
 #include "engine/ogg_stream_playback.h"
 #include "engine/output_stage.h"
-#include "engine/pcm_playback.h"
 #include "engine/playlist_link.h"
 #include "engine/plugin_host.h"
 #include "engine/stream_location.h"
-#include "eq/equalizer.h"
+#include "engine/track_source.h"
 #include "platform/file_read.h"
 #include "platform/threads.h"
 #include "settings/settings.h"
-#include "tags/id3v2_tag.h"
-#include "tags/replaygain.h"
 
 namespace plovex {
 
@@ -41,84 +34,6 @@ namespace {
 
 bool IsStreamName(const std::string& name) {
   return LocationScheme(name) != SCHEME_NONE;
-}
-
-// Decoder hooks: the context is the track. A track that Stop abandoned calls nothing outside
-// itself any more: it reads neither the settings nor the plug-in host.
-bool Abandoned(void* c) {
-  return static_cast<PlaybackState*>(c)->detached.load();
-}
-void HookEmit(void* c, DecoderState& s, int layout, int half) {
-  EmitGranule(c, s, layout, half);
-}
-void HookDspSpectrum(void* c, DecoderState& s) {
-  if (!Abandoned(c)) CurrentPluginHost().DspSpectrumHook(s);
-}
-void HookDspSubband(void* c, DecoderState& s) {
-  if (!Abandoned(c)) CurrentPluginHost().DspSubbandHook(s);
-}
-// The equalizer hook also carries the track's ReplayGain: with the equalizer on it is folded into
-// the preamplifier, with it off it is one flat gain; at 1 the decoder does not call the hook.
-void HookEqualizer(void* c, DecoderState& s, int layout) {
-  const PlaybackState& track = *static_cast<PlaybackState*>(c);
-  if (Abandoned(c)) return;
-  const EqSettings eq = SettingEq();
-  if (eq.eqOn != 0) {
-    ApplyEqualizer(s, eq, track.sampleRate.load(), layout, track.replayGain);
-  } else if (track.replayGain != 1.0f) {
-    ScaleDecoderValues(s, layout, track.replayGain);
-  }
-}
-bool HookEqOn(void* c) {
-  const PlaybackState& track = *static_cast<PlaybackState*>(c);
-  return !Abandoned(c) && (SettingEq().eqOn != 0 || track.replayGain != 1.0f);
-}
-bool HookQuality(void* c) {
-  return !Abandoned(c) && SettingExtraHighQuality() != 0;
-}
-void HookSync(void* c, int inSync) {
-  TrackIndicator(*static_cast<PlaybackState*>(c),
-                 inSync ? PLAY_INDICATOR_PLAYING : PLAY_INDICATOR_OUT_OF_SYNC);
-}
-
-float ReplayGainUnderSettings(const ReplayGainValues& values, const std::string& name);
-
-// The factor of the track's ReplayGain under the settings: the file's tag (the ID3v2 tags in
-// front of its audio) first, then the encoder's own measurement in the tag frame; for FLAC,
-// Vorbis and Opus the file's comments.
-float TrackReplayGain(const PlaybackState& track, const std::string& name) {
-  const int mode = SettingReplayGainMode();
-  if (mode == REPLAYGAIN_OFF || track.isStream) return 1.0f;
-  if (track.pcm) return ReplayGainUnderSettings(ReplayGainFromComments(track.pcm->Facts()), name);
-  ReplayGainValues values;
-  if (track.leadingBytes > 0) {
-    const uint8_t* tag = track.walk.window.start - track.leadingBytes;
-    Id3v2Tag parsed;
-    if (ParseId3v2Tag(std::string_view(reinterpret_cast<const char*>(tag),
-                                       static_cast<size_t>(track.leadingBytes)),
-                      &parsed)) {
-      values = ReplayGainFromId3v2(parsed);
-    }
-  }
-  AddLameReplayGain(track.walk.vbr.lame, &values);
-  return ReplayGainUnderSettings(values, name);
-}
-
-float ReplayGainUnderSettings(const ReplayGainValues& values, const std::string& name) {
-  const int mode = SettingReplayGainMode();
-  ReplayGainChoice choice;
-  choice.album = mode == REPLAYGAIN_ALBUM;
-  if (mode == REPLAYGAIN_ALBUM_AUTO) {
-    const std::string album = AlbumOfFile(name);
-    std::string before, after;
-    EngineNeighbourFiles(&before, &after);
-    choice.album = !album.empty() && ((!before.empty() && AlbumOfFile(before) == album) ||
-                                      (!after.empty() && AlbumOfFile(after) == album));
-  }
-  choice.preampDb = SettingReplayGainPreampDb();
-  choice.noGainDb = SettingReplayGainNoGainDb();
-  choice.noClip = SettingReplayGainNoClip() != 0;
-  return ReplayGainFactor(values, choice);
 }
 
 void ShowError(const std::string& text) {
@@ -137,66 +52,7 @@ void ReleaseSource(PlaybackState& track) {
   if (track.fileHandle >= 0) close(track.fileHandle);
   track.fileHandle = -1;
   std::vector<uint8_t>().swap(track.fileBuffer);
-  track.pcm.reset();
-}
-
-// Opens a local file or the built-in clip into the track's window; -1 on failure.
-// The window of a local file begins after the tags in front of its first frame, so that the
-// opening search, the length and the seek positions count the audio only.
-void SkipLeadingTags(PlaybackState& track) {
-  InputWindow& w = track.walk.window;
-  track.leadingBytes = LeadingTagBytes(w.start, w.length);
-  w.start += track.leadingBytes;
-  w.length -= track.leadingBytes;
-}
-
-int OpenLocal(PlaybackState& track, const std::string& name) {
-  const size_t slash = name.rfind('/');
-  const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
-  if (last == BUILTIN_CLIP_TITLE) {
-    BuiltinClipBytes(track.fileBuffer);
-    track.walk.window.start = track.fileBuffer.data();
-    track.walk.window.length = static_cast<int32_t>(track.fileBuffer.size());
-    return 0;
-  }
-  const int fd = OpenRegularFile(name);
-  if (fd < 0) return -1;
-  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT32_MAX) {
-    close(fd);
-    return -1;
-  }
-  const size_t size = static_cast<size_t>(st.st_size);
-  if (static_cast<long long>(size / 1024) > SettingWholeFileLimitKB()) {
-    const uint8_t* view = MapFileView(fd, size);
-    if (view == nullptr) {
-      close(fd);
-      return -1;
-    }
-    track.isMapped = 1;
-    track.fileHandle = fd;
-    track.mapping = view;
-    track.mappingLength = size;
-    track.walk.window.start = track.mapping;
-    track.walk.window.length = static_cast<int32_t>(size);
-    SkipLeadingTags(track);
-    return 0;
-  }
-  try {
-    track.fileBuffer.resize(size);
-  } catch (const std::bad_alloc&) {
-    ShowError("Error: could not allocate buffer");
-    close(fd);
-    return -1;
-  }
-  const size_t got = ReadUpTo(fd, track.fileBuffer.data(), size);
-  close(fd);
-  track.fileBuffer.resize(got);
-  track.walk.window.start = track.fileBuffer.data();
-  track.walk.window.length = static_cast<int32_t>(got);
-  SkipLeadingTags(track);
-  return 0;
+  track.source.reset();
 }
 
 // Gapless joins: a track that ended with its output still playing its last half second hands the
@@ -342,7 +198,6 @@ int StartSource(const std::string& name) {
   track->seekRequest = -1;
   track->isStream = IsStreamName(name);
   track->decoder = std::make_unique<DecoderState>();
-  DecoderState& d = *track->decoder;
 
   if (track->isStream) {
     track->isMapped = 0;
@@ -356,20 +211,7 @@ int StartSource(const std::string& name) {
     InitDecoderTables();
     control.tablesBuilt = 1;
   }
-  // FLAC, Vorbis and Opus files (known by their content, whatever their name) play through
-  // their libraries; everything else is walked as MPEG audio.
-  const SourceFormat kind = track->isStream ? SourceFormat::MPEG : SniffFile(name);
-  bool pcm =
-      kind == SourceFormat::FLAC || kind == SourceFormat::VORBIS || kind == SourceFormat::OPUS;
-  if (pcm) {
-    std::string why;
-    if (OpenPcmTrack(*track, name, &why) != 0) {
-      ShowError(std::string("Could not play this ") + SourceFormatName(kind) + " file:\n  " + why);
-      return START_SKIP;
-    }
-    track->replayGain = TrackReplayGain(*track, name);
-    track->pcmShape.gain = track->replayGain;
-  } else if (track->isStream) {
+  if (track->isStream) {
     if (CurrentStreamSource().Open(*track->ring, name.c_str()) != 0) return START_SKIP;
     // An Ogg Vorbis or Opus stream (by its first bytes) plays through its library too.
     const int ogg = OpenOggStreamTrack(*track, name);
@@ -377,45 +219,28 @@ int StartSource(const std::string& name) {
       ReleaseSource(*track);
       return START_SKIP;
     }
-    pcm = ogg == OGG_STREAM_OPENED;
-  } else if (OpenLocal(*track, name) != 0) {
-    return START_SKIP;
-  }
-  if (!pcm) {
-    d.hooks.context = track.get();
-    d.hooks.emitGranule = HookEmit;
-    d.hooks.dspSpectrum = HookDspSpectrum;
-    d.hooks.dspSubband = HookDspSubband;
-    d.hooks.applyEqualizer = HookEqualizer;
-    d.hooks.eqOn = HookEqOn;
-    d.hooks.extraHighQuality = HookQuality;
-    d.hooks.syncChanged = HookSync;
-
-    // The opening search, the checks and the output decisions are those of plovex-decode's walk.
-    track->frameCounter = 0;
-    const uint8_t* data = track->walk.window.start;
-    const int32_t length = track->walk.window.length;
-    const int opened = OpenStreamWalk(d, track->walk, data, length);
-    if (track->isStream) {
+    if (ogg == OGG_STREAM_NONE) {
+      std::string why;
+      const int opened = OpenMpegWalk(*track, &why);
       track->ring->readOffset =
           static_cast<uint64_t>(track->walk.window.readPos - track->walk.window.start);
+      if (opened != 0) {
+        ShowError(why);
+        ReleaseSource(*track);
+        return START_SKIP;
+      }
     }
-    if (opened != WALK_OPENED) {
-      ShowError(WalkRefusalMessage(opened));
+    PublishTrackFacts(*track, track->source ? track->source->Facts() : MpegTrackFacts(*track));
+  } else {
+    // The file's format is chosen by its content, whatever its name.
+    std::string why;
+    track->source = OpenTrackSource(*track, name, &why);
+    if (!track->source) {
+      if (!why.empty()) ShowError(why);
       ReleaseSource(*track);
       return START_SKIP;
     }
-    if (!track->isStream && SettingGapless()) track->trim = GaplessTrimFor(track->walk);
-    track->replayGain = TrackReplayGain(*track, name);
-    WalkSettings walkSettings;
-    walkSettings.channelMode = SettingChannelMode();
-    walkSettings.halfRate = SettingHalfRate() ? 1 : 0;
-    ApplyWalkSettings(d, track->walk, walkSettings);
-    track->reverseStereo = d.options.reverseStereo;
-    track->downmixMono = d.options.downmixMono;
-    track->halfRate = d.options.halfRate;
-    track->outChannels = WalkOutputChannels(d);
-    track->outRate = WalkOutputRate(d, track->walk);
+    PublishTrackFacts(*track, track->source->Facts());
   }
   track->outBits = SettingOutput8Bit() ? 8 : 16;
 
@@ -462,18 +287,11 @@ int StartSource(const std::string& name) {
   // and the output is a device with buffers.
   track->handOverAtEnd =
       !track->isStream && SettingGapless() && !OutputIsWavFile() && !OutputIsLooping() ? 1 : 0;
-  if (!pcm) {
-    const FrameHeader& h = track->walk.firstHeader;
-    track->bitrate = BitrateKbps(h) * 1000;
-    track->sampleRate = SampleRate(h);
-  }
   Shell().DrawIndicators(track->outChannels);
   Shell().DrawStreamInfo(track->bitrate / 1000,
                          track->sampleRate / (track->halfRate ? 2000 : 1000));
   OutputSetVolume(SettingVolume());
   OutputSetBalance(SettingBalance());
-
-  if (!pcm) ComputeTrackLength(*track);
 
   const int h2 = track->halfRate ? 2 : 1;
   const int count = track->isStream ? SettingStreamBufferBlocks()
@@ -488,15 +306,13 @@ int StartSource(const std::string& name) {
     StreamSource* source = &CurrentStreamSource();
     StartWorker(control.readerThread,
                 [source, track](WorkerState& self) { source->ReaderThread(self, track); });
-    if (pcm) {
+    if (track->source) {
       StartWorker(control.decodeThread,
                   [track, name](WorkerState& self) { OggStreamDecodeThread(self, track, name); });
     } else {
       StartWorker(control.decodeThread,
                   [track](WorkerState& self) { StreamDecodeThread(self, track); });
     }
-  } else if (pcm) {
-    StartWorker(control.decodeThread, [track](WorkerState& self) { PcmDecodeThread(self, track); });
   } else {
     StartWorker(control.decodeThread,
                 [track](WorkerState& self) { FileDecodeThread(self, track); });

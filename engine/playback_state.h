@@ -17,13 +17,10 @@
 #include "decoder/frame_header.h"
 #include "decoder/gapless_trim.h"
 #include "decoder/stream_walk.h"
-#include "engine/pcm_spectrum.h"
 #include "engine/stream_source.h"
-#include "eq/pcm_equalizer.h"
+#include "engine/track_source.h"
 #include "platform/threads.h"
 #include "sources/ogg_stream.h"
-#include "sources/pcm_shape.h"
-#include "sources/pcm_source.h"
 
 namespace plovex {
 
@@ -44,20 +41,12 @@ struct PlaybackState {
   int32_t leadingBytes = 0;
   std::unique_ptr<StreamRing> ring;
   std::unique_ptr<DecoderState> decoder;  // its input is walk.window; its hooks lead here
-  // A FLAC, Vorbis or Opus file: its library source (null for MPEG audio), what is done to its
-  // samples before they are rounded (ReplayGain, mono, reversed sides, half rate) and the
-  // position of the next frame read, in the source's frames.
-  std::unique_ptr<PcmSource> pcm;
-  PcmShape pcmShape;
-  int64_t pcmPosition = 0;
-  std::unique_ptr<PcmSpectrumState> pcmSpectrum;
-  // The equalizer of such a track, and whether it was on for the last granule (turned on again,
-  // it starts from silence).
-  std::unique_ptr<PcmEqualizer> pcmEq;
-  bool pcmEqWasOn = false;
-  // An Ogg Vorbis or Opus network stream: its library source (the one pcm holds), which reads the
-  // ring through the track, and the decode thread that reads it (null while the source opens on
-  // the UI thread, which then fills the ring itself).
+  // What the decode thread plays from: a local file's (MPEG audio walked by our decoder, or a
+  // library's samples), or an Ogg stream's; null for an MPEG stream, whose thread walks the ring.
+  std::unique_ptr<TrackSource> source;
+  // An Ogg Vorbis or Opus network stream: its library source (the one source reads), which reads
+  // the ring through the track, and the decode thread that reads it (null while the source opens
+  // on the UI thread, which then fills the ring itself).
   OggStreamSource* oggStream = nullptr;
   std::atomic<const WorkerState*> ringReader{nullptr};
 
@@ -66,7 +55,6 @@ struct PlaybackState {
   StreamWalk walk;
   std::atomic<int> frameCounter{0};
   std::atomic<int> totalFrames{0};
-  int samplesPerFrame = 1152;
   // The encoder's delay and padding (and the decoder's delay) cut from a local file's PCM when
   // gapless playback is on and the file's tag frame declares them; inactive otherwise.
   GaplessTrim trim;
@@ -84,8 +72,6 @@ struct PlaybackState {
   int outBits = 16;
   int outRate = 44100;
   int halfRate = 0;
-  int downmixMono = 0;
-  int reverseStereo = 0;
 
   std::atomic<int> seekRequest{-1};
   // Gapless joins: at its end the track posts the end of the track while its last half second
