@@ -9,6 +9,7 @@
 #include "engine/output_stage.h"
 #include "engine/pcm_spectrum.h"
 #include "engine/playback_state.h"
+#include "engine/plugin_host.h"
 #include "eq/pcm_equalizer.h"
 #include "settings/settings.h"
 #include "sources/pcm_shape.h"
@@ -72,7 +73,14 @@ class LibraryTrackSource : public TrackSource {
     if (frames > 0) {
       RoundToPcm16(buffer, d.pcmGranule, static_cast<size_t>(frames) * channels);
       d.channelCount = channels;
-      if (PcmVisWanted()) PcmSpectrum(spectrum_, d.pcmGranule, frames, channels, d.spectrum);
+      // These formats have no subbands and no spectral lines of their own: the DSP plug-in's
+      // spectrum hook is given the spectrum the visualizations read, worked out from the
+      // granule's samples (what it changes there reaches the analyzer, not the sound), and its
+      // subband hook is not called, as for Layer III.
+      PluginHost& plugins = CurrentPluginHost();
+      const bool dsp = !track_.detached.load() && plugins.DspPluginLoaded() != 0;
+      if (dsp || PcmVisWanted()) PcmSpectrum(spectrum_, d.pcmGranule, frames, channels, d.spectrum);
+      if (dsp) plugins.DspSpectrumHook(d);
       EmitPcmGranule(track_, d, frames);
     }
     // A seek requested meanwhile keeps its frame number.

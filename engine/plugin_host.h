@@ -21,6 +21,9 @@ class PluginHost {
   // Decode thread, from inside the decoders: the subband samples (Layer II) before the equalizer
   // and synthesis.
   virtual void DspSubbandHook(DecoderState& state) = 0;
+  // Decode thread: 1 while a DSP module is loaded. A source without spectral lines of its own
+  // works its spectrum out for the spectrum hook only then.
+  virtual int DspPluginLoaded() = 0;
   // UI thread, at the start of a track: the DSP plug-in's format (samples per granule per
   // channel).
   virtual void SetDspFormat(int channels, int rate, int blockSamples) = 0;
@@ -45,6 +48,7 @@ class SilentPluginHost : public PluginHost {
   void DspSampleHook(int16_t*, int, int) override {}
   void DspSpectrumHook(DecoderState&) override {}
   void DspSubbandHook(DecoderState&) override {}
+  int DspPluginLoaded() override { return 0; }
   void SetDspFormat(int, int, int) override {}
   void SetPluginFormat(int, int, int) override {}
   int VisPluginRunning() override { return 0; }

@@ -29,5 +29,7 @@ void SetDspFormat(int channels, int rate, int blockSamples);
 void DspSampleHook(int16_t* pcm);
 void DspSpectrumHook(DecoderState& state);
 void DspSubbandHook(DecoderState& state);
+// Any thread: whether a DSP module is loaded now.
+bool DspPluginLoaded();
 
 }  // namespace plovex

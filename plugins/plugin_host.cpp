@@ -52,6 +52,7 @@ class LoadedPlugins : public PluginHost {
   void DspSampleHook(int16_t* pcm, int, int) override { plovex::DspSampleHook(pcm); }
   void DspSpectrumHook(DecoderState& s) override { plovex::DspSpectrumHook(s); }
   void DspSubbandHook(DecoderState& s) override { plovex::DspSubbandHook(s); }
+  int DspPluginLoaded() override { return plovex::DspPluginLoaded() ? 1 : 0; }
   void SetDspFormat(int channels, int rate, int block) override {
     plovex::SetDspFormat(channels, rate, block);
   }

@@ -2,8 +2,8 @@
 // through vorbisfile and Ogg Opus through opusfile. Each opens a file, tells its facts and hands
 // out interleaved samples as floats on the 16-bit scale (-32768 .. 32767), mono or stereo (files
 // of more channels are mixed down), which the player rounds to 16 bits with RoundToPcm16. A file's
-// kind is chosen by its first bytes, never by its name. MPEG audio is not one of these: the engine
-// walks its frames itself.
+// kind is chosen by its first bytes, never by its name. MPEG audio is not one of these: our own
+// decoder walks its frames.
 #pragma once
 
 #include <cstddef>

@@ -23,7 +23,6 @@
 #include "plugins/plugin_host.h"
 #include "settings/settings.h"
 #include "tests/engine/headless_wiring.h"
-#include "tests/plugins/dsp_plugin_probes.h"
 #include "tests/plugins/plugin_directory.h"
 
 namespace {

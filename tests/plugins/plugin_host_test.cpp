@@ -35,9 +35,9 @@
 #include "settings/settings.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/engine/playback_probes.h"
-#include "tests/plugins/dsp_plugin_probes.h"
 #include "tests/plugins/fixtures/probe_state.h"
 #include "tests/plugins/plugin_directory.h"
+#include "tests/sources/encoded_formats.h"
 
 namespace plovex {
 namespace {
@@ -243,6 +243,34 @@ TEST_F(PluginHost, LayerTwoPassesItsSubbandSamples) {
   EXPECT_GT(Read(p->subbandHooks), 0);
   EXPECT_EQ(Read(p->spectrumHooks), 0);
   EXPECT_EQ(Read(p->sampleHooks), 2 * Read(p->subbandHooks)) << "two granules per Layer II frame";
+}
+
+// FLAC, Vorbis and Opus have no subbands and no spectral lines of their own: the spectrum hook
+// gets the spectrum the analyzer shows, worked out from each granule's samples, once per granule
+// as the sample hook; the subband hook is never called.
+TEST_F(PluginHost, LibraryFormatsPassTheSpectrumOfTheirSamples) {
+  if (!testing::HaveFormatTools()) GTEST_SKIP() << "sox, flac, oggenc or opusenc missing";
+  const std::string dir = TestTempDir() + "/dsp_formats";
+  fs::create_directories(dir);
+  const std::string wav = testing::MakeSignal(dir, "tone", 44100, 16, 2, 1.0);
+  ASSERT_FALSE(wav.empty());
+  ASSERT_TRUE(testing::Shell("cd '" + dir + "' && flac -s tone.wav && oggenc -Q tone.wav && " +
+                             "opusenc --quiet tone.wav tone.opus"));
+  for (const char* name : {"tone.flac", "tone.ogg", "tone.opus"}) {
+    SCOPED_TRACE(name);
+    ProbeState* p = FreshProbe("dsp_halve.so");
+    ASSERT_NE(p, nullptr);
+    SetSettingsText(settings.dspPluginFile, "dsp_halve.so");
+    ReloadDspPlugin();
+    const std::vector<uint8_t> out = PlayToWav(dir + "/" + name);
+    ASSERT_FALSE(out.empty());
+    const int granules = (static_cast<int>(out.size()) / 4 + 575) / 576;
+    EXPECT_EQ(Read(p->sampleHooks), granules);
+    EXPECT_EQ(Read(p->spectrumHooks), granules);
+    EXPECT_EQ(Read(p->spectraWithData), granules) << "a tone on the left, noise on the right";
+    EXPECT_EQ(Read(p->subbandHooks), 0);
+    UnloadDspPlugin();
+  }
 }
 
 TEST_F(PluginHost, ChoosingADspPluginWhilePlayingTakesEffectOnTheDecodeThread) {
