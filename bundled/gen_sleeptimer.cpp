@@ -9,7 +9,6 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLabel>
-#include <QPalette>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -173,13 +172,6 @@ void Configure() {
   // "1 minute", "2 minutes".
   QObject::connect(minutes, &QDoubleSpinBox::valueChanged, minutes,
                    [minutes](double v) { minutes->setSuffix(v == 1 ? " minute" : " minutes"); });
-  // The arrows drawn dark on the button face: the dark dialog's light text drew them white on
-  // white.
-  QPalette arrows = minutes->palette();
-  arrows.setColor(QPalette::Button, QColor(181, 181, 189));
-  arrows.setColor(QPalette::ButtonText, Qt::black);
-  arrows.setColor(QPalette::WindowText, Qt::black);
-  minutes->setPalette(arrows);
   auto* action = new QComboBox;
   for (const char* name : ACTION_NAMES) action->addItem(name);
   auto* withPlayer = new QCheckBox("Start the timer whenever Plovex starts");

@@ -15,12 +15,16 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
+#include <utility>
 
 namespace plovex {
 namespace {
@@ -176,6 +180,59 @@ TEST(DialogStyle, ADropDownListOpensInTheDialogsColours) {
   EXPECT_LT(qGray(shot.pixel(line.right() - 3, line.center().y())), 100);
   genre->hidePopup();
   delete genre;  // before its style
+}
+
+// The parts the desktop's style draws as button faces (the arrow of an editable drop-down such as
+// the tag editor's genres, a plain drop-down, a spin box's arrows, a slider's handle) are dark in
+// the dark dialog, with light arrows; they kept the desktop's light face.
+TEST(DialogStyle, ArrowAreasAndHandlesAreDarkInTheDarkDialog) {
+  settings = DefaultSettings();
+  settings.skinnedDialogs = 1;
+  std::unique_ptr<QStyle> fusion(QStyleFactory::create("Fusion"));
+  ASSERT_NE(fusion, nullptr);
+  QDialog dialog;
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* editable = new QComboBox;
+  editable->setEditable(true);
+  editable->addItems({"Blues", "Rock"});
+  auto* plain = new QComboBox;
+  plain->addItems({"Off", "Track gain"});
+  auto* spin = new QSpinBox;
+  auto* slider = new QSlider(Qt::Horizontal);
+  slider->setRange(0, 10);
+  const std::pair<const char*, QWidget*> parts[] = {
+      {"editable drop-down", editable}, {"drop-down", plain}, {"spin box", spin}, {"slider", slider}};
+  for (const auto& [name, w] : parts) {
+    w->setStyle(fusion.get());
+    layout->addWidget(w);
+  }
+  ApplyDialogStyle(dialog);
+  dialog.resize(240, 160);
+  dialog.show();
+  QApplication::processEvents();
+  for (const auto& [name, w] : parts) {
+    SCOPED_TRACE(name);
+    const QImage shot = w->grab().toImage();
+    // The button face: the widget's right end (the arrows) or, for the slider, the handle at its
+    // left end, inside the frame.
+    QStyleOptionSlider handle;
+    handle.initFrom(w);
+    const QRect face = qobject_cast<QSlider*>(w)
+                           ? fusion->subControlRect(QStyle::CC_Slider, &handle,
+                                                    QStyle::SC_SliderHandle, w)
+                                 .adjusted(2, 2, -2, -2)
+                           : QRect(shot.width() - 14, 3, 10, shot.height() - 6);
+    int dark = 0, light = 0;
+    for (int y = face.top(); y <= face.bottom(); ++y)
+      for (int x = face.left(); x <= face.right(); ++x)
+        ++(qGray(shot.pixel(x, y)) < 128 ? dark : light);
+    // Mostly dark, the light pixels being the arrows.
+    EXPECT_GT(dark, 2 * light) << dark << " dark, " << light << " light";
+    if (!qobject_cast<QSlider*>(w)) {
+      EXPECT_GT(light, 0) << "no arrow drawn";
+    }
+  }
+  for (const auto& part : parts) delete part.second;  // before their style
 }
 
 // The open-location dialog is one of the styled dialogs.

@@ -152,6 +152,10 @@ QPalette DialogSkinColors(const QPalette& base, bool skinned) {
     p.setColor(g, QPalette::PlaceholderText, QColor(128, 128, 128));
     p.setColor(g, QPalette::ToolTipBase, DialogColors::Background());
     p.setColor(g, QPalette::ToolTipText, Qt::white);
+    // What the desktop's style draws as a button face (the arrows of drop-down lists, spin boxes
+    // and editable drop-downs, slider handles): dark, with light arrows and labels.
+    p.setColor(g, QPalette::Button, DialogColors::Shadow());
+    p.setColor(g, QPalette::ButtonText, disabled ? text : DialogColors::LightText());
   }
   return p;
 }

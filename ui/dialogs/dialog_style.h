@@ -48,7 +48,8 @@ void ApplyDialogStyle(QWidget& window);
 void DialogSkinDrawButton(QPainter& painter, const QRect& rect, const QString& text, bool pressed,
                           bool focused);
 
-// The palette of a dialog: base with the dark colours when skinned is true, base itself otherwise.
+// The palette of a dialog: base with the dark colours when skinned is true (the button faces the
+// desktop's style draws, Shadow with LightText), base itself otherwise.
 QPalette DialogSkinColors(const QPalette& base, bool skinned);
 
 }  // namespace plovex
