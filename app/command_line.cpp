@@ -127,7 +127,8 @@ std::string UsageText() {
          "                 starts with '-' (or write ./-name)\n"
          "\n"
          "Exit status: 0 when the player ran or a running player took the names; 1 when the\n"
-         "running player went away before it took them; 2 for an unknown option.\n"
+         "running player went away before it took them; 2 for an unknown option; 3 when the\n"
+         "display went away under the player (its settings and playlist saved).\n"
          "\n"
          "plovex-remote drives a running player from scripts; see plovex(1) and "
          "plovex-remote(1).\n";

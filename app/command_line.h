@@ -52,6 +52,7 @@ enum : int {
   EXIT_HANDED_OVER = 0,       // a running player took the names (or came to the front)
   EXIT_HAND_OVER_FAILED = 1,  // it went away before it took them all
   EXIT_USAGE = 2,             // an unknown option
+  EXIT_DISPLAY_LOST = 3,      // the window player's display went away (its files saved)
 };
 
 }  // namespace plovex

@@ -14,6 +14,7 @@
 
 #include "app/command_line.h"
 #include "app/console_player.h"
+#include "app/display_loss.h"
 #include "app/hand_over.h"
 #include "app/plugin_listing.h"
 #include "app/startup.h"
@@ -102,6 +103,7 @@ class WindowRemote : public RemoteFrontEnd {
 class WindowHost : public MainWindowHost {
  public:
   void SaveSettings() override {
+    DisplayLossSaves(false);  // saved here; the list is emptied after this
     std::string failure;
     if (SaveSettingsAndPlaylist(&failure) != 0) {
       startup.saveFailed = true;
@@ -187,8 +189,14 @@ int RunWindowFrontend(int argc, char** argv) {
   app.setApplicationName(PRODUCT_NAME);
   app.setQuitOnLastWindowClosed(false);  // the player ends by its exit command only
   WireWindowFrontend();
+  // Should the display go away, what is loaded is saved as at a normal exit.
+  WatchForDisplayLoss([](std::string* failure) { return SaveSettingsAndPlaylist(failure); },
+                      [] {
+                        if (Transport().Playing() || Transport().Starting()) Transport().Stop();
+                      });
   // The settings and the saved playlist, with the first-run dialogs; the splash when asked for.
   StartupLoadSettings(FirstRunDialogs);
+  DisplayLossSaves(true);
   if (settings.showSplash) ShowSplash(2000);
   // The main window shows itself as its modes say, with the remote channel already listening.
   std::string remoteFailure;
@@ -207,6 +215,7 @@ int RunWindowFrontend(int argc, char** argv) {
   // A window closed while the command line's first entry started (a stream connecting keeps the
   // window working) asked to quit before the loop ran: that request was lost, so there is no loop.
   int code = MainWindowExists() ? app.exec() : 0;
+  DisplayLossSaves(false);
   // After the loop: media controls, remote channel and plug-ins are let go.
   StopMpris();
   RemoteServerDetachQt();

@@ -2,9 +2,7 @@
 // place below the player's main window, so it does not open over the player.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -12,40 +10,11 @@
 #include <string>
 
 #include "plugins/plovex_plugin.h"
+#include "tests/system/virtual_display.h"
 
 namespace {
 
-// Xvfb on a display number of its own choosing; stopped at the end.
-struct VirtualDisplay {
-  pid_t pid = -1;
-  std::string name;
-  VirtualDisplay() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    // Xvfb writes the number and the newline apart, and stops if the pipe is closed between the
-    // two: read up to the newline.
-    std::string text;
-    char c;
-    while (pid > 0 && text.find('\n') == std::string::npos && read(fds[0], &c, 1) == 1) text += c;
-    close(fds[0]);
-    if (!text.empty() && text.back() == '\n') name = ":" + text.substr(0, text.size() - 1);
-  }
-  ~VirtualDisplay() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
+using plovex::VirtualDisplay;
 
 std::string NameOf(xcb_connection_t* c, xcb_window_t w) {
   xcb_get_property_reply_t* r = xcb_get_property_reply(

@@ -23,10 +23,12 @@
 #include <mutex>
 #include <thread>
 
+#include "app/command_line.h"
 #include "platform/remote_channel.h"
 #include "settings/settings.h"
 #include "tests/system/test_process.h"
 #include "tests/system/test_runtime_dir.h"
+#include "tests/system/virtual_display.h"
 
 extern char** environ;
 
@@ -705,6 +707,73 @@ TEST_F(PlayerProcessTest, WindowPlayerTakesTheHandOver) {
   EXPECT_EQ(player.exitCode, 0);
   std::string saved = ReadFile((inst.dir / "Plovex.pl").string());
   EXPECT_NE(saved.find("a.mp3"), std::string::npos) << "saved at the exit: " << saved;
+}
+
+// The X server goes away under the window player while it plays into a WAV file, with a list
+// loaded and a setting changed since the start: the player says so, saves what a normal exit saves,
+// finishes the WAV file and ends with its own status (Qt's X11 platform ended it with exit(1) under
+// the running threads, which aborted and dumped core).
+TEST_F(PlayerProcessTest, WindowPlayerSavesAndEndsWhenItsDisplayGoesAway) {
+  if (UNDER_THREAD_SANITIZER) GTEST_SKIP() << "the player ends from inside Qt's event handling";
+  if (system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb (package xvfb)";
+  VirtualDisplay display;
+  ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  WriteSilentMp3((music / "long.mp3").string(), 77 * 60);  // two minutes
+  Child player;
+  {
+    // The real X11 platform on the test's display, not the test's offscreen one.
+    const std::string platform = std::getenv("QT_QPA_PLATFORM") ? getenv("QT_QPA_PLATFORM") : "";
+    const std::string oldDisplay = std::getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    unsetenv("QT_QPA_PLATFORM");
+    setenv("DISPLAY", display.name.c_str(), 1);
+    player = Spawn({inst.program.string()}, runtime.path, log);
+    if (!platform.empty()) setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+    if (oldDisplay.empty())
+      unsetenv("DISPLAY");
+    else
+      setenv("DISPLAY", oldDisplay.c_str(), 1);
+  }
+  ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 30000)) << "the window came up";
+  EXPECT_EQ(Remote("add '" + (music / "long.mp3").string() + "' '" + (music / "a.mp3").string() +
+                   "'"),
+            1);
+  EXPECT_EQ(Remote("play-first"), 1);
+  const fs::path wav = inst.wavDir / "01- long.wav";
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(wav) && fs::file_size(wav) > 100000; }, 30000))
+      << "playing";
+  EXPECT_EQ(Remote("command shuffle"), 0);  // off in the saved settings
+
+  display.Kill();
+  ASSERT_TRUE(Wait(&player, 30000)) << "the player ended";
+  EXPECT_EQ(player.exitCode, EXIT_DISPLAY_LOST) << "an exit status, not a signal (128 + N)";
+  const std::string said = ReadFile(log.string());
+  EXPECT_NE(said.find("plovex: the connection to the display was lost"), std::string::npos)
+      << said;
+  EXPECT_NE(said.find("the settings and the playlist are saved"), std::string::npos) << said;
+  // What a normal exit saves.
+  settings = DefaultSettings();
+  settingsFiles = SettingsFileNamesFor((inst.dir / "Plovex.").string());
+  ASSERT_EQ(SettingsLoad(), SETTINGS_LOADED);
+  EXPECT_EQ(settings.shuffle, 1) << "the changed setting";
+  const std::string saved = ReadFile((inst.dir / "Plovex.pl").string());
+  EXPECT_NE(saved.find("long.mp3"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("a.mp3"), std::string::npos) << saved;
+  // The WAV file's header counts the samples written.
+  const std::string data = ReadFile(wav.string());
+  ASSERT_GE(data.size(), 44u);
+  const auto le32 = [&](size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(data[at])) |
+           static_cast<uint32_t>(static_cast<uint8_t>(data[at + 1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(data[at + 2])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(data[at + 3])) << 24;
+  };
+  EXPECT_EQ(le32(40), data.size() - 44) << "the data chunk's length";
+  EXPECT_EQ(le32(4), data.size() - 8) << "the RIFF length";
+  // No stale channel is left behind: a new player starts at once on another display.
+  VirtualDisplay again;
+  ASSERT_FALSE(again.name.empty());
+  EXPECT_NE(Remote("version"), 5890) << "nothing answers for the ended player";
 }
 
 // The window's first entry is a stream whose server never answers: while it connects the window
