@@ -125,6 +125,23 @@ __attribute__((always_inline)) inline void Dct(const V* x, V* out, int stride) {
   }
 }
 
+// Dct<32>(x, out, 1) with x[k] = row(k): the first step reads the rows where it needs them, so the
+// inputs are not copied into an array first.
+template <class V, class Rows>
+__attribute__((always_inline)) inline void DctOfRows(const Rows& row, V* out) {
+  constexpr int N = 32, H = N / 2;
+  const float* c = DctFactors<N>();
+  V e[H], o[H], O[H];
+#pragma GCC unroll 16
+  for (int k = 0; k < H; ++k) e[k] = row(k) + row(N - 1 - k);
+  Dct<H>(e, out, 2);
+#pragma GCC unroll 16
+  for (int k = 0; k < H; ++k) o[k] = (row(k) - row(N - 1 - k)) * c[k];
+  Dct<H>(o, O, 1);
+#pragma GCC unroll 16
+  for (int r = 0; r < H; ++r) out[2 * r + 1] = r + 1 < H ? O[r] + O[r + 1] : O[r];
+}
+
 // The windowing reads the cosine transform A[0..31] of past slots directly. The standard's
 // matrixed values are V[i] = A[16 + i] (i < 16), V[16] = 0, V[i] = -A[48 - i] (17..47) and
 // V[i] = -A[i - 48] (48..63); output j takes V[j] from the slots an even number of steps back
@@ -333,47 +350,54 @@ struct Groups {
   static_assert(TAIL % 2 == 0 && TAIL_LANES >= SLOTS - FULL * W);
 };
 
-// The cosine transform of this call's 18 slots of each channel, stored as their records; A[0] of
-// each slot also goes to the channel's row0. The loops stay loops: the code of the whole
-// filterbank is then small enough to stay in the processor's instruction caches.
+// The cosine transform of group g of this call's slots (Groups), stored as their records; A[0] of
+// each slot also goes to the channel's row0. The last group (TAIL) has a body of its own, so that
+// neither has a branch on the kind of group between its reads.
+template <int W, int CHANNELS, bool TAIL>
+__attribute__((always_inline)) inline void TransformGroup(const float* const (&input)[CHANNELS],
+                                                          int stride,
+                                                          Record* const (&records)[CHANNELS],
+                                                          float* const (&row0)[CHANNELS], int g) {
+  using V = Lanes<W>;
+  using G = Groups<W, CHANNELS>;
+  const int c = TAIL ? 0 : g / G::FULL, start = TAIL ? G::TAIL : W * (g % G::FULL);
+  // Subband sb's slots of the group, read where the transform's first step needs them.
+  auto row = [&](int sb) __attribute__((always_inline)) -> V {
+    if (!TAIL || CHANNELS == 1) return Load<V>(input[c] + sb * stride + start);
+    const HalfLanes<W> lo = Load<HalfLanes<W>>(input[0] + sb * stride + G::TAIL);
+    const HalfLanes<W> hi = Load<HalfLanes<W>>(input[CHANNELS - 1] + sb * stride + G::TAIL);
+    if constexpr (W == 8)
+      return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+    else
+      return __builtin_shufflevector(lo, hi, 0, 1, 2, 3);
+  };
+  V a[32];
+  DctOfRows(row, a);
+  // Lanes of slots a full group had already get the same values again.
+  if constexpr (!TAIL) {
+    Store(row0[c] + HISTORY_SLOTS + start, a[0]);
+    StoreRecords<W, W, 0>(a, records[c] + HISTORY_SLOTS + start, nullptr);
+  } else {
+    for (int h = 0; h < CHANNELS; ++h)
+      std::memcpy(row0[h] + HISTORY_SLOTS + G::TAIL,
+                  reinterpret_cast<const float*>(&a[0]) + G::TAIL_LANES * h,
+                  sizeof(float) * G::TAIL_LANES);
+    StoreRecords<W, G::TAIL_LANES, W * G::FULL - G::TAIL>(
+        a, records[0] + HISTORY_SLOTS + G::TAIL, records[CHANNELS - 1] + HISTORY_SLOTS + G::TAIL);
+  }
+}
+
+// The cosine transform of this call's 18 slots of each channel. The loop stays a loop: the code of
+// the whole filterbank is then small enough to stay in the processor's instruction caches.
 template <int W, int CHANNELS>
 __attribute__((always_inline)) inline void Transform(const float* const (&input)[CHANNELS],
                                                      int stride, Record* const (&records)[CHANNELS],
                                                      float* const (&row0)[CHANNELS]) {
-  using V = Lanes<W>;
   using G = Groups<W, CHANNELS>;
 #pragma GCC unroll 1
-  for (int g = 0; g < G::COUNT; ++g) {
-    const bool tail = g == G::COUNT - 1;
-    const int c = tail ? 0 : g / G::FULL, start = tail ? G::TAIL : W * (g % G::FULL);
-    V x[32];
-    if (!tail || CHANNELS == 1) {
-      for (int sb = 0; sb < 32; ++sb) x[sb] = Load<V>(input[c] + sb * stride + start);
-    } else {
-      for (int sb = 0; sb < 32; ++sb) {
-        const HalfLanes<W> lo = Load<HalfLanes<W>>(input[0] + sb * stride + G::TAIL);
-        const HalfLanes<W> hi = Load<HalfLanes<W>>(input[CHANNELS - 1] + sb * stride + G::TAIL);
-        if constexpr (W == 8)
-          x[sb] = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
-        else
-          x[sb] = __builtin_shufflevector(lo, hi, 0, 1, 2, 3);
-      }
-    }
-    V a[32];
-    Dct<32>(x, a, 1);
-    // Lanes of slots a full group had already get the same values again.
-    if (!tail) {
-      Store(row0[c] + HISTORY_SLOTS + start, a[0]);
-      StoreRecords<W, W, 0>(a, records[c] + HISTORY_SLOTS + start, nullptr);
-    } else {
-      for (int h = 0; h < CHANNELS; ++h)
-        std::memcpy(row0[h] + HISTORY_SLOTS + G::TAIL,
-                    reinterpret_cast<const float*>(&a[0]) + G::TAIL_LANES * h,
-                    sizeof(float) * G::TAIL_LANES);
-      StoreRecords<W, G::TAIL_LANES, W * G::FULL - G::TAIL>(
-          a, records[0] + HISTORY_SLOTS + G::TAIL, records[CHANNELS - 1] + HISTORY_SLOTS + G::TAIL);
-    }
-  }
+  for (int g = 0; g < G::COUNT - 1; ++g)
+    TransformGroup<W, CHANNELS, false>(input, stride, records, row0, g);
+  TransformGroup<W, CHANNELS, true>(input, stride, records, row0, G::COUNT - 1);
 }
 
 // Outputs Wq..Wq+W-1 of slots t0..t0+8: sixteen taps each, newest slot first or (DESCENDING)
