@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#ifdef PLOVEX_AVX2_FORMS
+#include <immintrin.h>
+#endif
 
 namespace plovex {
 
@@ -602,11 +605,58 @@ __attribute__((always_inline)) inline void WritePcmAtRate(int16_t* pcm, const fl
   }
 }
 
+#ifdef PLOVEX_AVX2_FORMS
+// WritePcmAtRate's samples of one channel alone (CHANNEL -1) or of a pair (2) with AVX2's own
+// instructions, as PcmWords8 takes them with SSE2's: the minimum with 32767 (a NaN stays one), the
+// conversion, which rounds to the nearest integer, ties to even, and turns a NaN or a sum beyond the
+// 32-bit range into the lowest integer, and the saturating pack to 16 bits. The pack puts a pair's
+// frames 0..3 and 4..7 in the two halves of a register, each channel's four words together, and a
+// shuffle of bytes puts each frame's two words side by side. (A call of its own: an AVX2 body
+// cannot be inlined into the shared one that every form inlines.)
+__attribute__((target("avx2"), always_inline)) inline __m256i PcmWordsAvx2(V8 sums) {
+  return _mm256_cvtps_epi32(_mm256_min_ps(_mm256_set1_ps(32767.0f), std::bit_cast<__m256>(sums)));
+}
+
+template <int CHANNEL, bool HALF>
+__attribute__((target("avx2"))) void WritePcmAvx2(int16_t* pcm, const float (*sums)[32],
+                                                  const float (*other)[32]) {
+  constexpr int PER_SLOT = HALF ? 16 : 32;
+  const __m256i frames = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0,
+                                          1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+#pragma GCC unroll 1
+  for (int t = 0; t < SLOTS; ++t) {
+#pragma GCC unroll 4
+    for (int b = 0; b < PER_SLOT / 8; ++b) {
+      const int first = PER_SLOT * t + 8 * b;
+      const __m256i l = PcmWordsAvx2(EightSums<HALF>(sums, t, b));
+      if constexpr (CHANNEL == 2) {
+        const __m256i r = PcmWordsAvx2(EightSums<HALF>(other, t, b));
+        const __m256i pair = _mm256_shuffle_epi8(_mm256_packs_epi32(l, r), frames);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pcm + 2 * first), pair);
+      } else {
+        const __m128i one = _mm_packs_epi32(_mm256_castsi256_si128(l),
+                                            _mm256_extracti128_si256(l, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pcm + first), one);
+      }
+    }
+  }
+}
+#endif
+
 // WritePcmAtRate at the call's rate.
 template <int W, int CHANNEL>
 __attribute__((always_inline)) inline void WritePcm(int16_t* pcm, bool half,
                                                     const float (*sums)[32],
                                                     const float (*other)[32] = nullptr) {
+#ifdef PLOVEX_AVX2_FORMS
+  if constexpr (W >= 8 && (CHANNEL == 2 || CHANNEL < 0)) {
+    if (half)
+      WritePcmAvx2<CHANNEL, true>(pcm, sums, other);
+    else
+      WritePcmAvx2<CHANNEL, false>(pcm, sums, other);
+    return;
+  }
+#endif
   if (half)
     WritePcmAtRate<W, CHANNEL, true>(pcm, sums, other);
   else
