@@ -1,6 +1,6 @@
 // A real server: Icecast 2 (Debian's icecast2) on 127.0.0.1, fed by a small source client of the
-// test (the PUT method), played through the engine directly and through a proxy of the test. Skips,
-// saying why, when icecast2 is not installed.
+// test (the PUT method) with MPEG audio or a chained Ogg Opus stream, played through the engine
+// directly and through a proxy of the test. Skips, saying why, when icecast2 is not installed.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -20,8 +20,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/audio_output.h"
 #include "engine/engine_shell.h"
@@ -37,6 +40,7 @@
 #include "settings/settings.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/engine/http_test_server.h"
+#include "tests/sources/encoded_formats.h"
 
 extern char** environ;
 
@@ -193,7 +197,7 @@ class Icecast : public ::testing::Test {
     Stop();
     SetStreamSource(nullptr);
     sourceStop = true;
-    if (source.joinable()) source.join();
+    for (std::thread& t : sources) t.join();
     StopServer();
     if (!dir.empty()) {
       std::error_code ec;
@@ -201,13 +205,18 @@ class Icecast : public ::testing::Test {
     }
   }
 
-  // A source client: PUT with the source password, then the clip's frames, a little faster than
-  // they play, until the test ends.
-  void StartSource() {
+  // A source client on `mount`: PUT with the source password, then `bytes` over and over, `piece`
+  // bytes every 100 ms (the clip's frames a little faster than they play), until the test ends.
+  void StartSource(const std::string& mount = "/live.mp3", const std::string& type = "audio/mpeg",
+                   std::string bytes = "", size_t piece = 4000) {
+    if (bytes.empty()) {
+      const auto frames = ClipFrames(400000);
+      bytes.assign(frames.begin(), frames.end());
+    }
+    auto up = std::make_shared<std::atomic<bool>>(false);
     // The server may still be starting (its port answers before it takes sources): the source
     // tries again until it is let in.
-    source = std::thread([this] {
-      const auto frames = ClipFrames(400000);
+    sources.emplace_back([this, mount, type, bytes, piece, up] {
       while (!sourceStop) {
         NetConnection c;
         if (NetConnect(c, "127.0.0.1", port, 2000, {}) != NET_OK) {
@@ -215,10 +224,9 @@ class Icecast : public ::testing::Test {
           continue;
         }
         const std::string put =
-            "PUT /live.mp3 HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic " +
-            Base64(std::string("source:") + SOURCE_PASSWORD) +
-            "\r\nContent-Type: audio/mpeg\r\nIce-Name: Plovex test\r\n"
-            "Ice-Public: 0\r\nExpect: 100-continue\r\n\r\n";
+            "PUT " + mount + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic " +
+            Base64(std::string("source:") + SOURCE_PASSWORD) + "\r\nContent-Type: " + type +
+            "\r\nIce-Name: Plovex test\r\nIce-Public: 0\r\nExpect: 100-continue\r\n\r\n";
         char answer[512] = {};
         if (NetSendAll(c, put.data(), put.size(), 2000, {}) != NET_OK ||
             NetReceive(c, answer, sizeof answer - 1, 2000, {}) <= 0 ||
@@ -226,19 +234,19 @@ class Icecast : public ::testing::Test {
           SleepMs(100);
           continue;
         }
-        sourceUp = true;
+        *up = true;
         size_t at = 0;
         while (!sourceStop) {
-          const size_t n = std::min<size_t>(4000, frames.size() - at);
-          if (NetSendAll(c, frames.data() + at, n, 2000, {}) != NET_OK) break;
-          at = (at + n) % frames.size();
+          const size_t n = std::min<size_t>(piece, bytes.size() - at);
+          if (NetSendAll(c, bytes.data() + at, n, 2000, {}) != NET_OK) break;
+          at = (at + n) % bytes.size();
           SleepMs(100);
         }
       }
     });
     const int64_t end = ClockMs() + 15000;
-    while (!sourceUp && ClockMs() < end) SleepMs(20);
-    ASSERT_TRUE(sourceUp) << "the source was not let in: " << [&] {
+    while (!*up && ClockMs() < end) SleepMs(20);
+    ASSERT_TRUE(*up) << "the source was not let in: " << [&] {
       std::ifstream log(dir + "/error.log");
       return std::string(std::istreambuf_iterator<char>(log), {});
     }();
@@ -291,9 +299,8 @@ class Icecast : public ::testing::Test {
   std::string dir;
   int port = 0;
   pid_t server = -1;
-  std::thread source;
+  std::vector<std::thread> sources;
   std::atomic<bool> sourceStop{false};
-  std::atomic<bool> sourceUp{false};
 };
 
 TEST_F(Icecast, PlaysTheLiveStreamWithItsTitle) {
@@ -321,6 +328,45 @@ TEST_F(Icecast, PlaysTheLiveStreamThroughAProxy) {
   SetSettingsText(settings.proxy, "127.0.0.1:" + std::to_string(proxy.port()));
   PlayAndCheck("http://127.0.0.1:" + std::to_string(port) + "/live.mp3", TestTempDir() + "/ice2");
   EXPECT_EQ(forwarded.load(), 1);
+}
+
+TEST_F(Icecast, PlaysAChainedOggOpusStreamWithEachSongsTitle) {
+  if (!testing::HaveFormatTools()) GTEST_SKIP() << "sox or opusenc missing";
+  // Two songs, each with its comments, one after the other as a radio sends them: the server
+  // forwards each song's new headers, and a listener that comes in later gets the current ones.
+  const std::string songs = dir + "/songs";
+  std::filesystem::create_directories(songs);
+  const std::string make = "cd '" + songs +
+                           "' && sox -q -n -r 48000 -c 2 -b 16 a.wav synth 2 sine 440 vol 0.4 "
+                           "&& sox -q -n -r 48000 -c 2 -b 16 b.wav synth 2 sine 660 vol 0.4 && "
+                           "opusenc --quiet --artist Ice --title One a.wav a.opus && opusenc "
+                           "--quiet --artist Ice --title Two b.wav b.opus && cat a.opus b.opus > "
+                           "radio.opus";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const auto radio = ReadWholeFile(songs + "/radio.opus");
+  StartSource("/radio.opus", "audio/ogg", std::string(radio.begin(), radio.end()), 3000);
+  PlayEntry("http://127.0.0.1:" + std::to_string(port) + "/radio.opus");
+  ASSERT_TRUE(PlaybackPlaying()) << (HeadlessSnapshot().boxes.empty()
+                                         ? ""
+                                         : HeadlessSnapshot().boxes[0].text);
+  const std::string wav = WavFilePath(CurrentShellTexts().currentTitle, TestTempDir());
+  // Both songs' titles come, each time its song begins.
+  std::set<std::string> titles;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        for (const auto& p : HeadlessTakePosted()) {
+          if (p.message != static_cast<int>(WM_STREAM_TITLE)) continue;
+          StreamTitleArrived();
+          std::string file, title;
+          PlaylistGetEntry(0, &file, &title);
+          titles.insert(title);
+        }
+        return titles.count("Ice - One") && titles.count("Ice - Two");
+      },
+      20000));
+  titles.erase("Plovex test");  // the station's name, until the first song's title replaces it
+  EXPECT_EQ(titles, (std::set<std::string>{"Ice - One", "Ice - Two"}));
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::file_size(wav) > 400000; }, 20000));
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Ogg Vorbis and Ogg Opus radio from a server of the test: a chained stream of two songs (made
-// with oggenc and opusenc, each with its own comments) plays to the WAV writer as plovex-decode
-// decodes the same file, the title follows each song's comments and the metadata titles, and a
-// stream of another codec or with damaged headers is refused with a message.
+// with oggenc and opusenc, each with its own comments) plays to the WAV writer what oggdec and
+// opusdec --no-dither give for the same file, the title follows each song's comments and the
+// metadata titles, and a stream of another codec or with damaged headers is refused with a
+// message.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -39,20 +41,20 @@ class OggStream : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testing::HaveFormatTools()) GTEST_SKIP() << "sox, oggenc or opusenc missing";
-    if (!fs::exists(std::string(PLOVEX_BINARY_DIR) + "/tools/plovex-decode"))
-      GTEST_SKIP() << "plovex-decode is not built";
     dir = TestTempDir() + "/oggstream";
     fs::create_directories(dir);
     // Two songs of three and five seconds, each with its comments; the chained streams are the two
     // files one after the other, as a radio sends them.
     const std::string make =
         "cd '" + dir +
-        "' && test -f chained.opus || (sox -q -n -r 44100 -c 2 -b 16 one.wav synth 3 sine 440 "
+        "' && test -f chained.opus.wav || (sox -q -n -r 44100 -c 2 -b 16 one.wav synth 3 sine 440 "
         "sine 660 vol 0.4 && sox -q -n -r 44100 -c 2 -b 16 two.wav synth 5 sine 550 whitenoise "
         "vol 0.3 && oggenc -Q -a Artist -t 'Song One' one.wav -o one.ogg && oggenc -Q -a Artist "
         "-t 'Song Two' two.wav -o two.ogg && opusenc --quiet --artist Artist --title 'Song One' "
         "one.wav one.opus && opusenc --quiet --artist Artist --title 'Song Two' two.wav two.opus "
-        "&& cat one.ogg two.ogg > chained.ogg && cat one.opus two.opus > chained.opus)";
+        "&& cat one.ogg two.ogg > chained.ogg && cat one.opus two.opus > chained.opus && oggdec -Q "
+        "chained.ogg -o chained.ogg.wav && opusdec --quiet --no-dither --rate 48000 chained.opus "
+        "chained.opus.wav)";
     ASSERT_EQ(std::system(make.c_str()), 0);
     ResetEngineForTest(false);
     SetStreamSource(&TheNetworkSource());
@@ -136,11 +138,16 @@ TEST_F(OggStream, ChainedStreamsPlayLikeTheFileWithTheirSongsTitles) {
     const std::string wav = WavFilePath(CurrentShellTexts().currentTitle, TestTempDir());
     EXPECT_EQ(TitlesUntilTheEnd(), c.titles);
     Stop();
-    const std::vector<uint8_t> want = DecodeWithTool(file);
-    const auto got = ReadWholeFile(wav);
-    ASSERT_GT(got.size(), 44u);
-    EXPECT_EQ(got.size() - 44, want.size());
-    EXPECT_TRUE(std::equal(got.begin() + 44, got.end(), want.begin(), want.end()));
+    // What oggdec and opusdec --no-dither give for the same file, within rounding.
+    const testing::WavSamples want = testing::ReadWav(file + ".wav");
+    const testing::WavSamples got = testing::ReadWav(wav);
+    ASSERT_EQ(got.channels, want.channels);
+    EXPECT_EQ(got.rate, want.rate);
+    ASSERT_EQ(got.samples.size(), want.samples.size());
+    int worst = 0;
+    for (size_t i = 0; i < got.samples.size(); ++i)
+      worst = std::max(worst, std::abs(got.samples[i] - want.samples[i]));
+    EXPECT_LE(worst, 1);
     EXPECT_TRUE(HeadlessSnapshot().boxes.empty());
   }
 }
