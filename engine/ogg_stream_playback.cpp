@@ -151,6 +151,7 @@ void OggStreamDecodeThread(WorkerState& self, std::shared_ptr<PlaybackState> kee
   int links = 0;  // the first song's title is announced at once
   int shownKbps = track.bitrate.load() / 1000;
   int64_t nextBitrateAt = 0;
+  bool faulted = false;
   for (;;) {
     if (self.stop.load() || track.detached.load()) return;
     if (links != source.Links()) {
@@ -170,13 +171,22 @@ void OggStreamDecodeThread(WorkerState& self, std::shared_ptr<PlaybackState> kee
     }
     // The WAV file could not take more (a full disk): the stream ends here.
     if (result == STEP_GO_ON && OutputWriteFailed() == 0) continue;
+    faulted = result != STEP_GO_ON;
     break;
   }
-  // The end of the stream, or a fault in it: what is queued plays out, then the next entry.
-  if (!source.Error().empty()) TrackIndicator(track, PLAY_INDICATOR_OUT_OF_SYNC);
+  // The end of the stream, or a fault in it: what is queued plays out, then the next entry. The
+  // stream ended when its last byte was taken; the decoder stopping before that is a fault, which
+  // Stop reports.
+  StreamRing& ring = *track.ring;
+  faulted = faulted && !(ring.ended.load() == STREAM_ENDED &&
+                         ring.readOffset.load() == ring.writeOffset.load());
+  if (faulted) TrackIndicator(track, PLAY_INDICATOR_OUT_OF_SYNC);
   {
     GateHold hold(track);
     if (!hold) return;
+    if (faulted) {
+      track.streamFault = source.Error().empty() ? "its data cannot be decoded" : source.Error();
+    }
     OutputWrite(nullptr, 0, 0);
   }
   while (TrackDrainGoesOn(track, self)) OutputWaitWritable(IDLE_WAIT_MS);

@@ -403,6 +403,11 @@ void Stop() {
     control.playing = 0;
     std::string wavFile;
     const int writeError = OutputWriteFailed(&wavFile);
+    std::string streamFault;
+    if (control.current) {
+      std::lock_guard<std::mutex> lock(control.current->gate);
+      streamFault = control.current->streamFault;
+    }
     StopThreads();
     Shell().KillTimer(TIMER_PLAY_TIME);
     Shell().SetVisTimer(0);
@@ -411,6 +416,9 @@ void Stop() {
       Shell().MessageBox(
           "Could not write the WAV file " + wavFile + ":\n" + std::strerror(writeError), "Error",
           MESSAGE_ICON_ERROR, 1);
+    }
+    if (!streamFault.empty()) {
+      Shell().MessageBox("The stream stopped:\n  " + streamFault, "Error", MESSAGE_ICON_WARNING, 1);
     }
   } else if (control.current) {
     // A start that failed after its threads began (or a track left over) is released too.

@@ -49,6 +49,8 @@ struct PlaybackState {
   // on the UI thread, which then fills the ring itself).
   OggStreamSource* oggStream = nullptr;
   std::atomic<const WorkerState*> ringReader{nullptr};
+  // Set (under the gate) when a fault in such a stream's data ended it; Stop shows it.
+  std::string streamFault;
 
   // Frame state: the window with readPos, the current and first header, the resync budget (the
   // same walk plovex-decode makes). frameCounter is the shared copy the UI thread may set.

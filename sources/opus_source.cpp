@@ -77,7 +77,9 @@ class OpusSource final : public OggStreamSource {
         continue;
       }
       if (n < 0) {
-        error_ = "damaged Ogg Opus data: it cannot be decoded";
+        // A chained stream's next link of another codec is not damage.
+        error_ = n == OP_ENOTFORMAT ? "the next song is not Ogg Opus"
+                                    : "damaged Ogg Opus data: it cannot be decoded";
         ended_ = true;
         if (done == 0) return -1;
         break;

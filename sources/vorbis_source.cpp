@@ -72,7 +72,8 @@ class VorbisSource final : public OggStreamSource {
         continue;
       }
       if (n < 0) {
-        error_ = "damaged Ogg Vorbis data: it cannot be decoded";
+        error_ = n == OV_ENOTVORBIS ? "the next song is not Ogg Vorbis"
+                                    : "damaged Ogg Vorbis data: it cannot be decoded";
         ended_ = true;
         if (done == 0) return -1;
         break;

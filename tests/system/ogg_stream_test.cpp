@@ -47,12 +47,15 @@ class OggStream : public ::testing::Test {
     // files one after the other, as a radio sends them.
     const std::string make =
         "cd '" + dir +
-        "' && test -f chained.opus.wav || (sox -q -n -r 44100 -c 2 -b 16 one.wav synth 3 sine 440 "
+        "' && test -f three.ogg || (sox -q -n -r 44100 -c 2 -b 16 one.wav synth 3 sine 440 "
         "sine 660 vol 0.4 && sox -q -n -r 44100 -c 2 -b 16 two.wav synth 5 sine 550 whitenoise "
         "vol 0.3 && oggenc -Q -a Artist -t 'Song One' one.wav -o one.ogg && oggenc -Q -a Artist "
         "-t 'Song Two' two.wav -o two.ogg && opusenc --quiet --artist Artist --title 'Song One' "
         "one.wav one.opus && opusenc --quiet --artist Artist --title 'Song Two' two.wav two.opus "
-        "&& cat one.ogg two.ogg > chained.ogg && cat one.opus two.opus > chained.opus && oggdec -Q "
+        "&& sox -q -n -r 48000 -c 2 -b 16 three.wav synth 1 sine 880 vol 0.3 && oggenc -Q "
+        "three.wav "
+        "-o three.ogg && cat one.ogg two.ogg > chained.ogg && cat one.opus two.opus > chained.opus "
+        "&& oggdec -Q "
         "chained.ogg -o chained.ogg.wav && opusdec --quiet --no-dither --rate 48000 chained.opus "
         "chained.opus.wav)";
     ASSERT_EQ(std::system(make.c_str()), 0);
@@ -209,8 +212,47 @@ TEST_F(OggStream, DamagedPagesMidwayAreSkippedAndTheStreamPlaysOn) {
   EXPECT_EQ(TitlesUntilTheEnd(),
             (std::vector<std::string>{"Artist - Song One", "Artist - Song Two"}));
   Stop();
-  // Most of both songs came out.
+  // Most of both songs came out, and the stream ended as streams end.
   EXPECT_GT(fs::file_size(wav), 44u + 5 * 44100 * 4);
+  EXPECT_TRUE(HeadlessSnapshot().boxes.empty());
+}
+
+TEST_F(OggStream, ASongThatCannotFollowEndsTheStreamAndStopSaysWhy) {
+  struct Case {
+    const char* first;
+    const char* next;
+    const char* message;
+    int64_t frames;  // the first song's, which comes out whole
+  };
+  const Case cases[] = {
+      {"one.opus", "two.ogg", "the next song is not Ogg Opus", 3 * 48000},
+      {"one.ogg", "one.opus", "the next song is not Ogg Vorbis", 3 * 44100},
+      // The output is open at the first song's rate.
+      {"one.ogg", "three.ogg", "the stream went on at another sample rate (48000 Hz)", 3 * 44100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " then " + c.next);
+    ResetEngineForTest(false);
+    SetStreamSource(&TheNetworkSource());
+    settings.outputDevice.Set(OUTPUT_DEVICE_WAV);
+    SetSettingsText(settings.wavOutputDir, TestTempDir() + "/");
+    const std::string body = FileText(dir + "/" + c.first) + FileText(dir + "/" + c.next);
+    TestHttpServer server([&](const std::string&, TestReply& r) {
+      r.Send("HTTP/1.0 200 OK\r\nContent-Type: audio/ogg\r\n\r\n");
+      r.SendPaced(body, 4000, 1, false);
+      r.Stall();
+    });
+    PlayEntry(server.Url("/radio"));
+    ASSERT_TRUE(PlaybackPlaying());
+    const std::string wav = WavFilePath(CurrentShellTexts().currentTitle, TestTempDir());
+    // It ends at the second song while the server still holds the connection open.
+    ASSERT_TRUE(WaitFor([] { return EndOfTrackPosts() == 1; }, 20000));
+    Stop();
+    const auto boxes = HeadlessSnapshot().boxes;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, std::string("The stream stopped:\n  ") + c.message);
+    EXPECT_EQ(testing::ReadWav(wav).Frames(), c.frames);
+  }
 }
 
 // An Ogg page of one packet, as far as the content check reads it.
