@@ -107,9 +107,11 @@ __attribute__((always_inline)) inline void PlanSubband(SubbandPlan& plan, int qu
   if (q.groupLevels) {
     const int g = GroupedIndex(quantClass);
     plan.split = &GROUP_SPLITS[GROUP_SPLIT_AT[g]];
+#pragma GCC unroll 3
     for (int p = 0; p < 3; ++p) plan.grouped[p] = &GROUPED_SAMPLES[(g * 64 + scaleIndex[p]) * 9];
   } else {
     plan.plain = PLAIN_CLASSES[quantClass];
+#pragma GCC unroll 3
     for (int p = 0; p < 3; ++p) plan.scale[p] = LAYER2_SCALEFACTORS[scaleIndex[p]];
   }
 }
@@ -230,9 +232,8 @@ __attribute__((target("avx2,bmi2"))) void ReadGroupedSubbandAvx2(
 // and no load waits on the position the one before moved to.
 template <bool AVX2>
 __attribute__((always_inline)) inline int32_t ReadSampleCodes(FrameBits bits,
-                                                              const CodedSubband* list, int count) {
-  int32_t perGranule = 0;
-  for (int i = 0; i < count; ++i) perGranule += list[i].width;
+                                                              const CodedSubband* list, int count,
+                                                              int32_t perGranule) {
   if (bits.pos + 12 * perGranule + 64 > RESERVOIR_RING * 8) {
     for (int g = 0; g < 12; ++g) {
       for (int i = 0; i < count; ++i) {
@@ -425,15 +426,23 @@ __attribute__((always_inline)) inline int DecodeFrame(DecoderState& state,
   }
 
   // Each coded subband's reading and requantization, worked out once for the twelve granules;
-  // subbands that stay silent are cleared once.
+  // subbands that stay silent are cleared once. The coded ones are listed in the order of the
+  // bitstream, where their codes are read first (grouped classes requantized on the way), then
+  // each subband of a plain class is requantized in one pass. From the bound on both channels
+  // requantize the one set of codes.
   float(*out)[32][36] = state.layer2Samples;
   SubbandPlan plan[2][32];
+  int32_t codes[2][32][36];
+  CodedSubband list[64];
+  int count = 0;
+  int32_t perGranule = 0;  // the bits of one granule's codes
   for (int sb = 0; sb < sblimit; ++sb) {
     const int coded = sb < bound ? channels : 1;
     for (int ch = 0; ch < coded; ++ch) {
       const int a = allocation[ch][sb];
       PlanSubband(plan[ch][sb], a ? table->quantClass[sb][a] : 0, scaleIndex[ch][sb]);
     }
+    const bool shared = sb >= bound && channels == 2;
     if (sb >= bound) {
       // Coded once, requantized with each channel's own scale factors.
       if (plan[0][sb].bits) {
@@ -448,31 +457,25 @@ __attribute__((always_inline)) inline int DecodeFrame(DecoderState& state,
     const int written = sb < bound ? channels : 2;
     for (int ch = 0; ch < written; ++ch)
       if (!plan[ch][sb].bits) ClearSubband(out[ch][sb]);
+    for (int ch = 0; ch < coded; ++ch) {
+      const SubbandPlan& p = plan[ch][sb];
+      if (!p.bits) continue;
+      const int32_t width = p.split ? p.bits : 3 * p.bits;
+      perGranule += width;
+      list[count++] = {p.bits,      width, p.split, codes[ch][sb], &p, out[ch][sb],
+                       shared ? &plan[1][sb] : nullptr, out[1][sb]};
+    }
   }
   for (int sb = sblimit; sb < 32; ++sb)
     for (int ch = 0; ch < 2; ++ch) ClearSubband(out[ch][sb]);
 
-  // The codes first, in the order of the bitstream (grouped classes requantized on the way), then
-  // each subband of a plain class requantized in one pass. From the bound on both channels
-  // requantize the one set of codes.
-  int32_t codes[2][32][36];
-  CodedSubband list[64];
-  int count = 0;
-  for (int sb = 0; sb < sblimit; ++sb) {
-    const int coded = sb < bound ? channels : 1;
-    for (int ch = 0; ch < coded; ++ch) {
-      const SubbandPlan& p = plan[ch][sb];
-      if (!p.bits) continue;
-      const bool shared = sb >= bound && channels == 2;
-      list[count++] = {p.bits,      p.split ? p.bits : 3 * p.bits,   p.split,   codes[ch][sb], &p,
-                       out[ch][sb], shared ? &plan[1][sb] : nullptr, out[1][sb]};
-    }
+  bits.pos = ReadSampleCodes<AVX2>(bits, list, count, perGranule);
+  for (int i = 0; i < count; ++i) {
+    const CodedSubband& c = list[i];
+    if (c.split) continue;
+    RequantizeSubband(c.samples, *c.plan, c.codes);
+    if (c.secondPlan) RequantizeSubband(c.second, *c.secondPlan, c.codes);
   }
-  bits.pos = ReadSampleCodes<AVX2>(bits, list, count);
-  for (int sb = 0; sb < sblimit; ++sb)
-    for (int ch = 0; ch < channels; ++ch)
-      if (plan[ch][sb].bits && !plan[ch][sb].split)
-        RequantizeSubband(out[ch][sb], plan[ch][sb], codes[sb < bound ? ch : 0][sb]);
   state.mainBitPos = bits.pos;
 
   state.channelCount = channels;
