@@ -159,6 +159,7 @@ void WireWindowFrontend() {
   pieces.mainWindowHost = &host;
   pieces.mpris = &mpris;
   pieces.visPicture = &MainWindowVisPicture();
+  pieces.visClock = &MainWindowVisClock();
   WirePlayer(pieces);
   RegisterSecondaryWindows();
 }

@@ -22,6 +22,7 @@
 #include "ui/eq/eq_window.h"
 #include "ui/main/main_window.h"
 #include "vis/vis_display.h"
+#include "vis/vis_frame_clock.h"
 
 namespace plovex {
 
@@ -73,6 +74,7 @@ void WirePlayer(const PlayerPieces& p) {
   SetMainWindowHost(p.mainWindowHost);
   SetMprisHost(p.mpris);
   SetVisPictureSink(p.visPicture);
+  SetVisFrameClock(p.visClock);
 }
 
 void UnwirePlayer() {
@@ -94,6 +96,7 @@ void UnwirePlayer() {
   SetMainWindowHost(nullptr);
   SetMprisHost(nullptr);
   SetVisPictureSink(nullptr);
+  SetVisFrameClock(nullptr);
 }
 
 }  // namespace plovex

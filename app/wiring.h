@@ -22,6 +22,7 @@ class PluginPageHost;
 class RemoteFrontEnd;
 class StreamSource;
 class TransportControl;
+class VisFrameClock;
 class VisPictureSink;
 
 struct PlayerPieces {
@@ -47,6 +48,7 @@ struct PlayerPieces {
   MainWindowHost* mainWindowHost = nullptr;    // the start-up behind the main window
   MprisHost* mpris = nullptr;                  // the player as the media controls see it
   VisPictureSink* visPicture = nullptr;        // the main window's visualization area
+  VisFrameClock* visClock = nullptr;           // the visualization's frames on the UI thread
 };
 
 // The pieces both front ends share: the engine player (transport, list and adding), the playlist

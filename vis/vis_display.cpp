@@ -12,9 +12,9 @@
 #include "engine/playback_control.h"
 #include "engine/plugin_host.h"
 #include "engine/vis_snapshot.h"
-#include "platform/periodic_timer.h"
 #include "platform/seam.h"
 #include "settings/settings.h"
+#include "vis/vis_frame_clock.h"
 
 namespace plovex {
 
@@ -117,10 +117,14 @@ Seam<VisPictureSink, SilentVisPictureSink>& TheSink() {
   return seam;
 }
 
+Seam<VisFrameClock, ThreadVisFrameClock>& TheClock() {
+  static Seam<VisFrameClock, ThreadVisFrameClock> seam;
+  return seam;
+}
+
 struct VisTimerState {
   std::mutex drawing;  // the re-entry guard of DrawVis between the timer and the UI thread
   VisDisplay display;
-  PeriodicTimer timer;
 };
 
 VisTimerState& Timer() {
@@ -284,18 +288,39 @@ void SetVisPictureSink(VisPictureSink* sink) {
   SetBuiltinVisShown(sink != nullptr);
 }
 
+void ThreadVisFrameClock::Start(int periodMs, std::function<int()> frame) {
+  StartPacedTimer(timer_, periodMs, std::move(frame));
+}
+
+void ThreadVisFrameClock::Wake() {
+  WakePeriodicTimer(timer_);
+}
+
+void ThreadVisFrameClock::Stop() {
+  StopPeriodicTimer(timer_);
+}
+
+bool ThreadVisFrameClock::Running() const {
+  return PeriodicTimerRunning(timer_);
+}
+
+void SetVisFrameClock(VisFrameClock* clock) {
+  TheClock().Set(clock);
+}
+
 void SetVisTimer(int mode) {
   VisTimerState& t = Timer();
+  VisFrameClock& clock = TheClock().Get();
   const bool on = mode != 0;
-  if (on == PeriodicTimerRunning(t.timer)) {
-    WakePeriodicTimer(t.timer);
+  if (on == clock.Running()) {
+    clock.Wake();
     return;
   }
   if (on) {
-    StartPacedTimer(t.timer, VIS_TIMER_MS * VisTicksPerFrame(Load(settings.visRefresh)), OnWake);
+    clock.Start(VIS_TIMER_MS * VisTicksPerFrame(Load(settings.visRefresh)), OnWake);
     return;
   }
-  StopPeriodicTimer(t.timer);
+  clock.Stop();
   std::unique_lock<std::mutex> guard(t.drawing, std::try_to_lock);
   if (!guard.owns_lock()) return;
   const VisSettings s = CurrentVisSettings();
@@ -304,11 +329,11 @@ void SetVisTimer(int mode) {
 }
 
 bool VisTimerRunning() {
-  return PeriodicTimerRunning(Timer().timer);
+  return TheClock().Get().Running();
 }
 
 void WakeVisTimer() {
-  WakePeriodicTimer(Timer().timer);
+  TheClock().Get().Wake();
 }
 
 }  // namespace plovex

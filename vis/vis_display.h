@@ -79,8 +79,8 @@ int VisFrame(VisDisplay& d, const VisSettings& s, const VisTickInput& in, const 
 class VisPictureSink {
  public:
   virtual ~VisPictureSink() = default;
-  // Timer thread, or the UI thread when the timer stops: the picture was redrawn; shade tells
-  // which area (the shaded window's or the full one).
+  // The frame clock's thread (vis/vis_frame_clock.h), or the thread that stops the timer: the
+  // picture was redrawn; shade tells which area (the shaded window's or the full one).
   virtual void Show(const VisDisplay& d, bool shade) = 0;
 };
 
@@ -99,7 +99,7 @@ void SetVisPictureSink(VisPictureSink* sink);
 // Starts the timer for a non-zero mode, stops it for 0 (which leaves a cleared picture). The same
 // on/off state as now wakes a running timer, so that it looks again at what it can show (after
 // a pause, a change of settings). The timer wakes once per shown frame, and sleeps while nothing
-// can be shown. UI thread.
+// can be shown; its frames run on the frame clock in force (vis/vis_frame_clock.h). UI thread.
 void SetVisTimer(int mode);
 // Wakes a running timer (the window was restored); nothing when it is stopped. UI thread.
 void WakeVisTimer();

@@ -1,21 +1,29 @@
-// The built-in visualization in the main window: the picture drawn by the visualization timer,
-// put into the skin's back buffer in the skin's visualization colours and copied to the window.
+// The built-in visualization in the main window: its frames run on the UI thread, and each
+// picture is put into the skin's back buffer in the skin's visualization colours and copied to
+// the window.
 #include "ui/main/main_vis.h"
 
+#include "ui/main/main_window.h"
 #include "ui/skin/skin.h"
 #include "vis/vis_display.h"
+#include "vis/vis_frame_clock.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 
 namespace plovex {
 
 namespace {
 
-// Timer thread (or the UI thread when the timer stops): the back buffer is shared under the
-// skin's lock, and the repaint request goes to the UI thread. Only the rows whose pixels changed
-// are repainted, and nothing is asked of the UI thread when none did (silence, bars at rest).
+// The UI thread: the back buffer is shared under the skin's lock (the decode thread draws the play
+// indicator into it). Only the rows whose pixels changed are repainted, and nothing when none did
+// (silence, bars at rest).
 class WindowPicture final : public VisPictureSink {
  public:
   void Show(const VisDisplay& d, bool shade) override;
@@ -47,10 +55,61 @@ void WindowPicture::Show(const VisDisplay& d, bool shade) {
       bottom = y;
     }
   }
-  if (bottom >= 0 && skin.screenCopyOn) CopyToWindow(x0, y0 + top, w, bottom - top + 1);
+  if (bottom >= 0 && skin.screenCopyOn) CopyToMainWindowNow(x0, y0 + top, w, bottom - top + 1);
 }
 
+// The frames on the UI thread, from a precise repeating Qt timer: one shown frame is one wake of
+// the UI thread, which paints it at once (a timer thread of its own would wake both threads). Qt
+// keeps the timer in step with its clock and drops timeouts missed while the thread was busy.
+class UiThreadClock final : public VisFrameClock {
+ public:
+  void Start(int periodMs, std::function<int()> frame) override {
+    Stop();
+    if (!timer_) {
+      timer_ = new QTimer(QCoreApplication::instance());
+      timer_->setTimerType(Qt::PreciseTimer);
+      QObject::connect(timer_, &QTimer::timeout, [this] { RunFrame(); });
+    }
+    frame_ = std::move(frame);
+    running_ = true;
+    timer_->start(std::max(periodMs, 1));
+  }
+  // A timeout of 0 runs the next frame at once; the frame's answer sets the period again.
+  void Wake() override {
+    if (running_ && timer_) timer_->start(0);
+  }
+  void Stop() override {
+    running_ = false;
+    if (timer_) timer_->stop();
+    frame_ = nullptr;
+  }
+  bool Running() const override { return running_; }
+
+ private:
+  void RunFrame() {
+    if (!running_ || inFrame_) return;
+    inFrame_ = true;
+    const int period = frame_();
+    inFrame_ = false;
+    if (!running_ || !timer_) return;
+    if (period == PERIODIC_TIMER_IDLE)
+      timer_->stop();  // until Wake
+    else if (timer_->interval() != std::max(period, 1))
+      timer_->start(std::max(period, 1));
+  }
+
+  QPointer<QTimer> timer_;
+  std::function<int()> frame_;
+  std::atomic<bool> running_{false};
+  bool inFrame_ = false;
+};
+
 }  // namespace
+
+VisFrameClock& MainWindowVisClock() {
+  static UiThreadClock clock;
+  return clock;
+}
 
 VisPictureSink& MainWindowVisPicture() {
   static WindowPicture picture;

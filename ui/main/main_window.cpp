@@ -28,9 +28,11 @@
 #include "ui/tray/tray_icon.h"
 #include "vis/vis_display.h"
 
+#include <cstring>
 #include <ctime>
 
 #include <QAction>
+#include <QBackingStore>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -297,6 +299,40 @@ void CopyRectToScreen(int x, int y, int w, int h) {
         if (target && target->isVisible()) target->repaint(r);
       },
       Qt::QueuedConnection);
+}
+
+// Copies a rectangle of the back buffer (skin pixels) straight into the window's backing store
+// and sends that to the screen, without a paint event and a painter; false where the store is
+// not a plain image of the window's size (the caller repaints the usual way then). UI thread,
+// with the skin's lock held.
+bool StoreRectNow(QWidget* target, int x, int y, int w, int h) {
+  QBackingStore* store = target->backingStore();
+  QWindow* window = target->windowHandle();
+  if (!store || !window || !window->isExposed() || store->size() != target->size()) return false;
+  QPaintDevice* device = store->paintDevice();
+  if (!device || device->devType() != QInternal::Image) return false;
+  auto* image = static_cast<QImage*>(device);
+  const QImage::Format format = image->format();
+  const bool plain = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                     format == QImage::Format_ARGB32_Premultiplied;
+  const int s = Scale();
+  const QRect r(x * s, y * s, w * s, h * s);
+  if (!plain || image->devicePixelRatio() != 1.0 || !image->rect().contains(r) ||
+      !skin.backBuffer.rect().contains(QRect(x, y, w, h)))
+    return false;
+  store->beginPaint(QRegion(r));
+  for (int row = 0; row < h * s; ++row) {
+    const auto* from = reinterpret_cast<const QRgb*>(skin.backBuffer.constScanLine(y + row / s)) + x;
+    auto* to = reinterpret_cast<QRgb*>(image->scanLine(r.y() + row)) + r.x();
+    if (s == 1) {
+      std::memcpy(to, from, static_cast<size_t>(w) * sizeof(QRgb));
+    } else {
+      for (int i = 0; i < w; ++i) to[2 * i] = to[2 * i + 1] = from[i];  // doubled
+    }
+  }
+  store->endPaint();
+  store->flush(QRegion(r), window);
+  return true;
 }
 
 void BuildMainMenu(QMenu* menu, const MenuItem* items, size_t count) {
@@ -644,6 +680,15 @@ int CreateMainWindow() {
   MainWindowProc(WM_CREATE, 0, 0);
   w->show();
   return 0;
+}
+
+void CopyToMainWindowNow(int x, int y, int w, int h) {
+  QPointer<QWidget> target = mainWidgetPointer;
+  if (!target || !skin.screenCopy) return;
+  if (QThread::currentThread() != target->thread()) return CopyRectToScreen(x, y, w, h);
+  if (!target->isVisible() || StoreRectNow(target, x, y, w, h)) return;
+  const int s = Scale();
+  target->repaint(QRect(x * s, y * s, w * s, h * s));
 }
 
 QWidget* MainWindowWidget() {

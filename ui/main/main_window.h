@@ -92,6 +92,10 @@ void WorkArea(int* left, int* top, int* right, int* bottom);
 void MinimizeMainWindow();
 // Paints the window now (after a change of size).
 void RepaintMainWindow();
+// Puts a rectangle of the skin's back buffer (skin pixels) on the screen now: on the UI thread
+// straight from the back buffer, from another thread as the skin's copies go. The caller holds
+// the skin's lock.
+void CopyToMainWindowNow(int x, int y, int w, int h);
 // Takes the mouse events waiting for the main window and drops them.
 void DropPendingMouseEvents();
 void BringMainToFront();
