@@ -186,7 +186,14 @@ int RunWindowFrontend(int argc, char** argv) {
     argc = 3;
     argv = qtArgv;
   }
+  // The windows are painted into images sent over the X connection, not through shared memory:
+  // with it every repaint would wait on a round trip to the server before the next one, which
+  // for the visualization's small frames costs more than the pixels. Only the player's own
+  // connection is asked; the setting is gone again before anything else runs.
+  const bool shmChosen = std::getenv("QT_XCB_NO_MITSHM") != nullptr;
+  if (!shmChosen) setenv("QT_XCB_NO_MITSHM", "1", 1);
   QApplication app(argc, argv);
+  if (!shmChosen) unsetenv("QT_XCB_NO_MITSHM");
   app.setApplicationName(PRODUCT_NAME);
   app.setQuitOnLastWindowClosed(false);  // the player ends by its exit command only
   WireWindowFrontend();
