@@ -1,14 +1,18 @@
 // Arbitrary files to the sources: the content check, each library's open (whatever the bytes
 // say they are), a bounded read of everything, seeks at and past the ends, the facts' text, the
 // comments' ReplayGain, the title reader, the cover reader (PICTURE blocks, picture comments) and,
-// last, a comment edit written through libFLAC's metadata chain. Seed it with the test's FLAC, Ogg
-// and Opus files and the corpus of the tag and decoder fuzzers.
+// last, a comment edit written through libFLAC's metadata chain; then the same bytes as a network
+// stream, arriving in pieces of uneven sizes, to the Ogg sources' unseekable reading. Seed it with
+// the test's FLAC, Ogg and Opus files and the corpus of the tag and decoder fuzzers.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "fuzz/playlist/fuzz_scratch.h"
 #include "sources/flac_comment_write.h"
 #include "sources/format_sources.h"
+#include "sources/ogg_stream.h"
 #include "sources/pcm_shape.h"
 #include "sources/pcm_source.h"
 #include "sources/source_cover.h"
@@ -44,6 +48,45 @@ void Exercise(std::unique_ptr<PcmSource> source) {
   if (!std::isfinite(gain) || gain <= 0) __builtin_trap();
 }
 
+// The bytes as a stream hands them out: pieces of 1 to 1500 bytes, in a fixed pattern.
+struct Arrival {
+  const uint8_t* data;
+  size_t size;
+  size_t at = 0;
+  size_t piece = 0;
+};
+int ReadArrival(void* context, uint8_t* into, int size) {
+  auto& a = *static_cast<Arrival*>(context);
+  a.piece = (a.piece * 7 + 13) % 1500 + 1;
+  const size_t n = std::min({a.piece, static_cast<size_t>(size), a.size - a.at});
+  std::memcpy(into, a.data + a.at, n);
+  a.at += n;
+  return static_cast<int>(n);
+}
+
+void ExerciseStream(SourceFormat format, const uint8_t* data, size_t size) {
+  Arrival arrival{data, size};
+  std::string error;
+  std::unique_ptr<OggStreamSource> source = OpenOggStream(format, ReadArrival, &arrival, &error);
+  if (!source) return;
+  const int rate = source->Facts().rate;
+  const int channels = source->Facts().channels;
+  if (channels < 1 || channels > 2 || rate <= 0) __builtin_trap();
+  std::vector<float> pcm(576 * 2);
+  int links = source->Links();
+  for (int i = 0; i < 20000; ++i) {
+    const int n = source->Read(pcm.data(), 576);
+    if (n > 576 || source->Links() < links) __builtin_trap();
+    if (n <= 0) break;
+    links = source->Links();
+    // A later song never changes what Read gives.
+    if (source->Facts().rate != rate || source->Facts().channels != channels) __builtin_trap();
+    source->BitrateNow();
+    SourceTags tags;
+    SourceTagsFromComments(source->Facts().comments, &tags);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -65,5 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SourceTags back;
     if (ReadSourceTags(path, &back) && back.title != "edited") __builtin_trap();
   }
+  OggCodecName(data, size);
+  ExerciseStream(SourceFormat::VORBIS, data, size);
+  ExerciseStream(SourceFormat::OPUS, data, size);
   return 0;
 }
