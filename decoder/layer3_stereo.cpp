@@ -15,6 +15,50 @@ namespace {
 
 constexpr float SQRT_HALF = 0.70710678118654752f;
 
+typedef float Lines4 __attribute__((vector_size(16)));
+
+inline Lines4 LoadLines(const float* p) {
+  Lines4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void StoreLines(float* p, Lines4 v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// Lines [begin, end) from middle and side (in left and right) to left and right: four lines at a
+// time, then the rest one by one, each line the same sum, difference and products.
+inline void MiddleSideToLeftRight(float* left, float* right, int begin, int end) {
+  int i = begin;
+  for (; i + 4 <= end; i += 4) {
+    const Lines4 m = LoadLines(left + i), d = LoadLines(right + i);
+    StoreLines(left + i, (m + d) * SQRT_HALF);
+    StoreLines(right + i, (m - d) * SQRT_HALF);
+  }
+  for (; i < end; ++i) {
+    const float m = left[i];
+    const float d = right[i];
+    left[i] = (m + d) * SQRT_HALF;
+    right[i] = (m - d) * SQRT_HALF;
+  }
+}
+
+// Lines [begin, end) of an intensity-coded band: the left channel's values shared out to both
+// channels by kl and kr, four lines at a time and then one by one.
+inline void ShareIntensity(float* left, float* right, int begin, int end, float kl, float kr) {
+  int i = begin;
+  for (; i + 4 <= end; i += 4) {
+    const Lines4 x = LoadLines(left + i);
+    StoreLines(left + i, x * kl);
+    StoreLines(right + i, x * kr);
+  }
+  for (; i < end; ++i) {
+    const float x = left[i];
+    left[i] = x * kl;
+    right[i] = x * kr;
+  }
+}
+
 // The right channel's share of an intensity-coded value, 1 / (1 + tan(is_pos * pi / 12)).
 constexpr float INTENSITY_RATIO[7] = {1.0f,         0.788675135f, 0.633974596f, 0.5f,
                                       0.366025404f, 0.211324865f, 0.0f};
@@ -284,18 +328,9 @@ void JointStereo(DecoderState& state, int gr, const Layout& rightLayout, float* 
         kl = 1.0f;
         kr = io[isPos >> 1];
       }
-      for (int i = span.begin; i < end; ++i) {
-        const float x = left[i];
-        left[i] = x * kl;
-        right[i] = x * kr;
-      }
+      ShareIntensity(left, right, span.begin, end, kl, kr);
     } else if (ms) {
-      for (int i = span.begin; i < end; ++i) {
-        const float m = left[i];
-        const float d = right[i];
-        left[i] = (m + d) * SQRT_HALF;
-        right[i] = (m - d) * SQRT_HALF;
-      }
+      MiddleSideToLeftRight(left, right, span.begin, end);
     }
   }
 }
