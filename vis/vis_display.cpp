@@ -125,6 +125,7 @@ Seam<VisFrameClock, ThreadVisFrameClock>& TheClock() {
 struct VisTimerState {
   std::mutex drawing;  // the re-entry guard of DrawVis between the timer and the UI thread
   VisDisplay display;
+  bool clearedForPlugin = false;  // the picture was emptied when a plug-in came to hide it
 };
 
 VisTimerState& Timer() {
@@ -185,8 +186,18 @@ int OnWake() {
   in.outputTime = GetOutputTime();
   // The decode thread computes snapshots only while something can show them.
   SetBuiltinVisShown(s.visMode != 0 && !s.minimized && !in.pluginHidesBuiltin);
-  // Paused, stopped, minimized: Unpause, Play and the window's restore wake the timer.
-  if (!VisCanShow(s, in)) return in.pluginHidesBuiltin ? PLUGIN_POLL_MS : PERIODIC_TIMER_IDLE;
+  if (!VisCanShow(s, in)) {
+    // A plug-in started while a track plays hides the built-in picture: its last frame would stay
+    // in the window, looking as if the analyzer still ran beside the plug-in. It is emptied once.
+    if (in.pluginHidesBuiltin && !t.clearedForPlugin) {
+      DrawVis(t.display, s, nullptr, true);
+      TheSink().Get().Show(t.display, t.display.shade);
+      t.clearedForPlugin = true;
+    }
+    // Paused, stopped, minimized: Unpause, Play and the window's restore wake the timer.
+    return in.pluginHidesBuiltin ? PLUGIN_POLL_MS : PERIODIC_TIMER_IDLE;
+  }
+  t.clearedForPlugin = false;
   TickCall call{&t.display, &s, &in, 0};
   // The delay line's lock is held only while the snapshots are taken and drawn: 75 values each.
   ReadVisDelayLine(TickWithSlots, &call);

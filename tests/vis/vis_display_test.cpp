@@ -12,6 +12,7 @@
 #include "engine/headless_host.h"
 #include "engine/output_stage.h"
 #include "engine/playback_control.h"
+#include "engine/plugin_host.h"
 #include "engine/vis_snapshot.h"
 #include "platform/threads.h"
 #include "settings/settings.h"
@@ -367,6 +368,57 @@ TEST(VisTimer, DrawsWhilePlayingAndNotWhileStopped) {
   EXPECT_EQ(g_pictures.load(), after) << "no drawing while stopped";
   SetVisPictureSink(nullptr);
   EXPECT_FALSE(BuiltinVisShown()) << "with nothing to show it, no snapshots are computed";
+  WireHeadlessHost();
+}
+
+std::atomic<int> g_lastLit{0};
+std::atomic<int> g_shown{0};
+std::atomic<bool> g_pluginRuns{false};
+
+// A visualization plug-in started while a track plays, with "disable builtin vis" on: the built-in
+// picture is emptied, not left with its last bars (which looked as if the analyzer still ran beside
+// the plug-in); with the plug-in stopped the bars come back.
+TEST(VisTimer, APlugInStartedWhilePlayingEmptiesTheBuiltInPicture) {
+  ResetEngineForTest(false);
+  settings.visMode.Set(1);
+  settings.visRefresh.Set(4);
+  settings.disableBuiltinVis.Set(1);
+  g_pluginRuns = false;
+  struct Last : VisPictureSink {
+    void Show(const VisDisplay& d, bool) override {
+      int lit = 0;
+      for (int y = 0; y < VIS_HEIGHT; ++y)
+        for (int x = 0; x < VIS_WIDTH; ++x)
+          if (d.picture[y][x] >= 2) ++lit;
+      g_lastLit = lit;
+      g_shown++;
+    }
+  } last;
+  SetVisPictureSink(&last);
+  struct VisShell : SilentEngineShell {
+    void SetVisTimer(int mode) override { plovex::SetVisTimer(mode); }
+  } shell;
+  SetEngineShell(&shell);
+  struct Plugins : SilentPluginHost {
+    int VisPluginRunning() override { return g_pluginRuns ? 1 : 0; }
+  } plugins;
+  SetPluginHost(&plugins);
+  const std::string file = TestTempDir() + "/vis-plugin.mp3";
+  WriteWholeFile(file, ClipFrames(300000));
+  PlayEntry(file);
+  ASSERT_TRUE(PlaybackPlaying());
+  EXPECT_TRUE(WaitFor([] { return g_lastLit.load() > 0; }, 30000)) << "bars from the music";
+  g_pluginRuns = true;
+  EXPECT_TRUE(WaitFor([] { return g_lastLit.load() == 0; }, 30000)) << "the picture emptied";
+  const int shown = g_shown.load();
+  SleepMs(700);
+  EXPECT_LE(g_shown.load(), shown + 1) << "emptied once, then nothing drawn";
+  EXPECT_EQ(g_lastLit.load(), 0);
+  g_pluginRuns = false;
+  EXPECT_TRUE(WaitFor([] { return g_lastLit.load() > 0; }, 30000)) << "bars again";
+  Stop();
+  SetPluginHost(nullptr);
+  SetVisPictureSink(nullptr);
   WireHeadlessHost();
 }
 
