@@ -10,9 +10,12 @@
 #include <memory>
 #include <thread>
 
+#include "engine/audio_output.h"
 #include "engine/builtin_clip.h"
 #include "engine/headless_host.h"
 #include "engine/playback_control.h"
+#include "engine/stream_reader.h"
+#include "engine/stream_source.h"
 #include "platform/audio_device_sim.h"
 #include "playlist/playlist.h"
 #include "settings/settings.h"
@@ -27,6 +30,14 @@ void ResetEngineForTest(bool manualClock) {
   PlaylistClear();
   UseSimAudio(manualClock);
   Playback().startRetriesLeft = 10;
+}
+
+void ResetEngineForStreams() {
+  ResetEngineForTest(false);
+  SetStreamSource(&TheNetworkSource());
+  SetNetworkStreamHost(nullptr);
+  settings.outputDevice.Set(OUTPUT_DEVICE_WAV);
+  SetSettingsText(settings.wavOutputDir, TestTempDir() + "/");
 }
 
 std::string TestTempDir() {

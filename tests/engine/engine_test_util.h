@@ -11,6 +11,9 @@ namespace plovex {
 
 // Fresh settings, an empty playlist, the headless host and the simulated device (manual clock).
 void ResetEngineForTest(bool manualClock = true);
+// The same with the real network source for locations (no save dialog) and the WAV writer as the
+// output, into TestTempDir().
+void ResetEngineForStreams();
 // A temporary directory for this test, removed at exit.
 std::string TestTempDir();
 std::vector<uint8_t> ReadWholeFile(const std::string& path);

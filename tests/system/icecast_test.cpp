@@ -133,11 +133,7 @@ class Icecast : public ::testing::Test {
     }
     ASSERT_TRUE(IcecastAnswers()) << "icecast2 did not come up: " << ErrorLog();
     StartSource();
-    ResetEngineForTest(false);
-    SetStreamSource(&TheNetworkSource());
-    SetNetworkStreamHost(nullptr);
-    settings.outputDevice.Set(OUTPUT_DEVICE_WAV);
-    SetSettingsText(settings.wavOutputDir, TestTempDir() + "/");
+    ResetEngineForStreams();
   }
 
   void SpawnServer(const std::string& program, const std::string& security) {

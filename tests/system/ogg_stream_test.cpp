@@ -59,11 +59,7 @@ class OggStream : public ::testing::Test {
         "chained.ogg -o chained.ogg.wav && opusdec --quiet --no-dither --rate 48000 chained.opus "
         "chained.opus.wav)";
     ASSERT_EQ(std::system(make.c_str()), 0);
-    ResetEngineForTest(false);
-    SetStreamSource(&TheNetworkSource());
-    SetNetworkStreamHost(nullptr);
-    settings.outputDevice.Set(OUTPUT_DEVICE_WAV);
-    SetSettingsText(settings.wavOutputDir, TestTempDir() + "/");
+    ResetEngineForStreams();
   }
   void TearDown() override {
     Stop();
@@ -114,10 +110,7 @@ TEST_F(OggStream, ChainedStreamsPlayLikeTheFileWithTheirSongsTitles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " as " + c.contentType);
-    ResetEngineForTest(false);
-    SetStreamSource(&TheNetworkSource());
-    settings.outputDevice.Set(OUTPUT_DEVICE_WAV);
-    SetSettingsText(settings.wavOutputDir, TestTempDir() + "/");
+    ResetEngineForStreams();
     const std::string file = dir + "/" + c.file;
     const std::string audio = std::string(c.junk, 'j') + FileText(file);
     const std::string first = FileText(dir + "/one" + fs::path(c.file).extension().string());
@@ -188,8 +181,7 @@ TEST_F(OggStream, ForeignAndDamagedStreamsAreRefusedWithAMessage) {
   });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    ResetEngineForTest(false);
-    SetStreamSource(&TheNetworkSource());
+    ResetEngineForStreams();
     PlayEntry(server.Url(c.path));
     EXPECT_FALSE(PlaybackPlaying());
     EXPECT_EQ(EndOfTrackPosts(), 1) << "the next entry is asked for";
@@ -232,10 +224,7 @@ TEST_F(OggStream, ASongThatCannotFollowEndsTheStreamAndStopSaysWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.first) + " then " + c.next);
-    ResetEngineForTest(false);
-    SetStreamSource(&TheNetworkSource());
-    settings.outputDevice.Set(OUTPUT_DEVICE_WAV);
-    SetSettingsText(settings.wavOutputDir, TestTempDir() + "/");
+    ResetEngineForStreams();
     const std::string body = FileText(dir + "/" + c.first) + FileText(dir + "/" + c.next);
     TestHttpServer server([&](const std::string&, TestReply& r) {
       r.Send("HTTP/1.0 200 OK\r\nContent-Type: audio/ogg\r\n\r\n");

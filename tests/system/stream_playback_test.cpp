@@ -34,11 +34,7 @@ class StreamPlayback : public ::testing::Test {
   void SetUp() override {
     if (!std::filesystem::exists(std::string(PLOVEX_BINARY_DIR) + "/tools/plovex-decode"))
       GTEST_SKIP() << "plovex-decode is not built";
-    ResetEngineForTest(false);
-    SetStreamSource(&TheNetworkSource());
-    SetNetworkStreamHost(nullptr);
-    settings.outputDevice.Set(OUTPUT_DEVICE_WAV);
-    SetSettingsText(settings.wavOutputDir, TestTempDir() + "/");
+    ResetEngineForStreams();
   }
   void TearDown() override {
     Stop();
@@ -124,9 +120,7 @@ TEST_F(StreamPlayback, StartFaultsSkipToTheNextEntry) {
       {"/missing", "Error: the server answered\nHTTP/1.0 404 Not Found\n"},
   };
   for (const Case& c : cases) {
-    ResetEngineForTest(false);
-    SetStreamSource(&TheNetworkSource());
-    SetNetworkStreamHost(nullptr);
+    ResetEngineForStreams();
     PlayEntry(server.Url(c.path));
     EXPECT_FALSE(PlaybackPlaying()) << c.path;
     EXPECT_EQ(EndOfTrackPosts(), 1) << c.path << ": the next entry is asked for";
