@@ -16,7 +16,8 @@ class PluginHost {
   // Decode thread. The DSP plug-in's sample hook: may change the granule's PCM in place.
   virtual void DspSampleHook(int16_t* pcm, int samplesPerChannel, int channels) = 0;
   // Decode thread, from inside the decoders: the spectrum (Layer III) before the equalizer and
-  // synthesis.
+  // synthesis; for a library's samples (FLAC, Vorbis, Opus), the visualizations' spectrum of the
+  // granule.
   virtual void DspSpectrumHook(DecoderState& state) = 0;
   // Decode thread, from inside the decoders: the subband samples (Layer II) before the equalizer
   // and synthesis.

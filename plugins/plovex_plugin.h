@@ -132,10 +132,12 @@ typedef struct DspModule {
    * values (plug-in; may be null) */
   void (*sampleHook)(struct DspModule* module, short* pcm);
   /* 40: may change the Layer III spectrum in place: 2 x 576 floats, channel after channel, before
-   * the equalizer and synthesis (plug-in; may be null) */
+   * the equalizer and synthesis; for FLAC, Vorbis and Opus, the 576 lines the analyzer shows,
+   * worked out from the granule's samples (changes reach the visualizations, not the sound)
+   * (plug-in; may be null) */
   void (*spectrumHook)(struct DspModule* module, float* spectrum);
   /* 44: may change the Layer II subband samples in place: 2 x 32 x 36 floats (channel, subband,
-   * slot), before synthesis (plug-in; may be null) */
+   * slot), before synthesis; Layer II only (plug-in; may be null) */
   void (*subbandHook)(struct DspModule* module, float* samples);
   /* 48: called before the library is unloaded (plug-in) */
   void (*finish)(struct DspModule* module);
