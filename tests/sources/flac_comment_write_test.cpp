@@ -167,8 +167,25 @@ TEST_F(FlacCommentWriteTest, AnEditThatCannotBeMadeLeavesTheFileAsItWas) {
     const char* name;
     std::function<bool(const std::string&)> prepare;  // false: not possible here
     const char* why;
+    bool small = false;  // an edit within the padding, else one larger than it
   };
   const std::vector<CommentEdit> big = {{"COMMENT", std::string(40000, 'y')}};
+  const std::vector<CommentEdit> small = {{"TITLE", "Short"}};
+  // A PICTURE block whose MIME type holds zero bytes within its stated length: libFLAC writes it
+  // back from the text up to the first zero, shorter than its header says, and every block after
+  // it would be misread.
+  auto zeroInMime = [](const std::string& f) {
+    std::vector<uint8_t> bytes = FileBytes(f);
+    std::string body = std::string("\0\0\0\x03\0\0\0\x09image/p\0\0\0\0\0\0", 21) +
+                       std::string(16, '\0') + std::string("\0\0\0\x04", 4) + "abcd";
+    const std::string block =
+        std::string(1, '\x06') + std::string(2, '\0') + static_cast<char>(body.size()) + body;
+    bytes.insert(bytes.begin() + 42, block.begin(), block.end());
+    std::ofstream(f, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return true;
+  };
   const Case cases[] = {
       {"not there", "gone.flac", [](const std::string& f) { return unlink(f.c_str()) == 0; },
        "not there"},
@@ -187,6 +204,22 @@ TEST_F(FlacCommentWriteTest, AnEditThatCannotBeMadeLeavesTheFileAsItWas) {
          return setrlimit(RLIMIT_FSIZE, &limit) == 0;
        },
        "cannot be written"},
+      {"a STREAMINFO block longer than its 34 bytes", "long-info.flac",
+       [](const std::string& f) {
+         // STREAMINFO alone, as the last block, then 64 bytes more in it.
+         if (!Shell("metaflac --remove-all --dont-use-padding " + Quoted(f))) return false;
+         std::vector<uint8_t> bytes = FileBytes(f);
+         bytes[7] = 34 + 64;  // the block's length, low byte
+         bytes.insert(bytes.begin() + 42, 64, 0);
+         std::ofstream(f, std::ios::binary | std::ios::trunc)
+             .write(reinterpret_cast<const char*>(bytes.data()),
+                    static_cast<std::streamsize>(bytes.size()));
+         return true;
+       },
+       "stream information is damaged"},
+      {"a damaged PICTURE block (within the padding)", "mime-small.flac", zeroInMime,
+       "written wrongly", true},
+      {"a damaged PICTURE block (a new file)", "mime-big.flac", zeroInMime, "written wrongly"},
       {"read-only", "ro.flac",
        [](const std::string& f) { return geteuid() != 0 && chmod(f.c_str(), 0444) == 0; },
        "read-only"},
@@ -208,7 +241,7 @@ TEST_F(FlacCommentWriteTest, AnEditThatCannotBeMadeLeavesTheFileAsItWas) {
     const std::vector<uint8_t> before = FileBytes(file);
     const std::vector<std::string> names = DirectoryNames(dir);
     std::string error;
-    EXPECT_FALSE(WriteFlacComments(file, big, &error));
+    EXPECT_FALSE(WriteFlacComments(file, c.small ? small : big, &error));
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_NE(error.find(c.why), std::string::npos) << error;
     EXPECT_EQ(FileBytes(file), before);
