@@ -4,6 +4,7 @@
 #include <opusfile.h>
 #include <strings.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -72,7 +73,12 @@ void OfferFlacPictures(const std::string& path, CoverPicture* held, bool* found)
       const std::string mime = pic.mime_type ? pic.mime_type : "";
       if (mime == "-->" || pic.data_length == 0 || !pic.data) continue;
       CoverPicture p;
-      p.type = static_cast<int>(pic.type);
+      // The type as stored: a number past the enum's last (a reserved or damaged one) is read as
+      // the number, not as the enum.
+      uint32_t storedType = 0;
+      static_assert(sizeof pic.type == sizeof storedType);
+      std::memcpy(&storedType, &pic.type, sizeof storedType);
+      p.type = storedType <= 255 ? static_cast<int>(storedType) : 0;
       p.mime = mime;
       p.description = pic.description ? reinterpret_cast<const char*>(pic.description) : "";
       p.data.assign(reinterpret_cast<const char*>(pic.data), pic.data_length);

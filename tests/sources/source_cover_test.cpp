@@ -104,6 +104,24 @@ TEST_F(SourceCoverTest, TheFrontCoverIsChosenAndDamagedPicturesArePassedOver) {
        "oggenc -Q -c " + Quoted(goodBack) + " -c " + Quoted(goodFront) + " -o h.ogg signal.wav",
        &front},
   };
+  // A PICTURE block of a type past the known ones (a number no enum value names), put in after
+  // STREAMINFO by hand: a picture all the same, not a front cover.
+  {
+    ASSERT_TRUE(Shell("cd " + Quoted(dir) + " && " + flac + "odd.flac"));
+    std::vector<uint8_t> bytes = FileBytes(dir + "/odd.flac");
+    const std::string body = PictureBlock(0, "image/png", back);
+    std::string block = std::string("\x06", 1) + static_cast<char>(body.size() >> 16) +
+                        static_cast<char>(body.size() >> 8) + static_cast<char>(body.size()) + body;
+    block.replace(4, 4, std::string("\xF0\x00\x00\x07", 4));  // the type
+    bytes.insert(bytes.begin() + 42, block.begin(), block.end());
+    std::ofstream(dir + "/odd.flac", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+  CoverPicture odd;
+  ASSERT_TRUE(ReadFrontCover(dir + "/odd.flac", &odd));
+  EXPECT_TRUE(odd.data == back);
+  EXPECT_NE(odd.type, 3);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(Shell("cd " + Quoted(dir) + " && " + c.make));
