@@ -93,7 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SniffFormat(data, size);
   const std::string path = WriteScratch("input", data, size);
   std::string error;
-  Exercise(OpenPcmSource(path, &error));
+  std::unique_ptr<PcmSource> opened = OpenPcmSource(path, &error);
+  const bool playableFlac = opened && opened->Facts().format == SourceFormat::FLAC;
+  Exercise(std::move(opened));
   // Each library on bytes that are not its own as well.
   Exercise(OpenFlacSource(path, &error));
   Exercise(OpenVorbisSource(path, &error));
@@ -103,10 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CoverPicture cover;
   if (ReadFrontCover(path, &cover) && (cover.data.empty() || cover.data.size() > size))
     __builtin_trap();
-  // An edit of a file libFLAC takes for FLAC must read back.
-  if (WriteFlacComments(path, {{"TITLE", "edited"}, {"ARTIST", ""}}, &error)) {
+  // An edit of a file that played as FLAC must read back (the editor offers no other; the writer
+  // is fed the rest all the same).
+  if (WriteFlacComments(path, {{"TITLE", "edited"}, {"ARTIST", ""}}, &error) && playableFlac) {
     SourceTags back;
-    if (ReadSourceTags(path, &back) && back.title != "edited") __builtin_trap();
+    if (!ReadSourceTags(path, &back) || back.title != "edited") __builtin_trap();
   }
   OggCodecName(data, size);
   ExerciseStream(SourceFormat::VORBIS, data, size);
