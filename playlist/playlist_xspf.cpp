@@ -76,6 +76,7 @@ int HexDigit(char c) {
 bool PercentDecoded(std::string_view s, std::string* out) {
   out->clear();
   for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\0') return false;  // no name holds a zero byte, written raw or escaped
     if (s[i] != '%') {
       *out += s[i];
       continue;

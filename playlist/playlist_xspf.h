@@ -25,7 +25,7 @@ std::vector<XspfTrack> ParseXspf(std::string_view xml);
 // A track's location as a name to add: a file URI ("file:///a%20b.mp3", "file://localhost/...")
 // becomes its path with the %XX escapes decoded to their bytes; a network location is kept; a
 // reference without a scheme is a path relative to the playlist, decoded. False for another
-// scheme, a file URI of another host, or an escape that decodes to a zero byte.
+// scheme, a file URI of another host, or a zero byte (raw or escaped).
 bool XspfLocationName(std::string_view location, std::string* name);
 
 // A name as a location: a network location as it is, a path as a file URI or (relative) a

@@ -15,6 +15,7 @@
 #include "playlist/playlist_events.h"
 #include "playlist/playlist_xspf.h"
 #include "settings/settings.h"
+#include "tags/id3v1.h"
 #include "tests/platform/atomic_file_fault.h"
 
 namespace plovex {
@@ -296,10 +297,11 @@ TEST(Xspf, ParsesTracksAsWrittenByOthers) {
 
 TEST(Xspf, LocationsToNamesAndBack) {
   struct Case {
-    const char* location;
+    std::string_view location;
     bool ok;
     const char* name;
   };
+  using namespace std::string_view_literals;
   const Case cases[] = {
       {"file:///music/a%20b.mp3", true, "/music/a b.mp3"},
       {"file://localhost/music/%E9.mp3", true, "/music/\xe9.mp3"},
@@ -308,6 +310,8 @@ TEST(Xspf, LocationsToNamesAndBack) {
       {"http://host/s?x=1", true, "http://host/s?x=1"},
       {"file://otherhost/a.mp3", false, ""},
       {"file:///a%00b.mp3", false, ""},
+      {"file:///a\0b.mp3"sv, false, ""},
+      {"\0\0s.oga"sv, false, ""},
       {"ftp://host/a.mp3", false, ""},
       {"100%.mp3", true, "100%.mp3"},
   };
@@ -504,6 +508,68 @@ TEST_F(PlaylistFiles, FailedSavesKeepThePreviousFile) {
     EXPECT_EQ(Read("list.pls"), pls);
   }
   EXPECT_EQ(PlaylistSaveM3u(dir + "/no/such/dir/list.m3u"), -1);
+}
+
+// Lists naming FLAC, Ogg Vorbis (".ogg", ".oga") and Opus files read as lists of MP3 files do, in
+// every list format: each name is added in order; with "read info on load" the titles come from
+// the comments by the title format, without it from the names; a missing file's title is its name
+// as an MP3's is.
+TEST_F(PlaylistFiles, ListsOfFlacAndOggFilesReadAsListsOfMp3FilesDo) {
+  if (std::system("command -v sox >/dev/null && command -v flac >/dev/null && command -v oggenc "
+                  ">/dev/null && command -v opusenc >/dev/null") != 0)
+    GTEST_SKIP() << "sox, flac, oggenc and opusenc are needed";
+  ASSERT_EQ(std::system(("cd '" + dir +
+                         "' && sox -q -n -r 48000 -c 2 -b 16 t.wav synth 1 sine 440 vol 0.4 && "
+                         "flac -s -T TITLE=Ft -T ARTIST=Fa -o a.flac t.wav && oggenc -Q -t Vt -a "
+                         "Va -o b.ogg t.wav && oggenc -Q -t Ot -a Oa -o c.oga t.wav && opusenc "
+                         "--quiet --title Pt --artist Pa t.wav d.opus")
+                            .c_str()),
+            0);
+  Id3v1Tag tag;
+  tag.title = "Mt";
+  tag.artist = "Ma";
+  Make("e.mp3", std::string("\xFF\xFB\x90\x44", 4) + std::string(2000, '\x11') + BuildTag(tag));
+  const std::vector<std::string> names = {"e.mp3",    "a.flac",   "b.ogg",     "c.oga",
+                                          "d.opus",   "gone.mp3", "gone.flac", "gone.ogg",
+                                          "gone.oga", "gone.opus"};
+  std::string m3u, pls = "[playlist]\n", xspf = "<?xml version=\"1.0\"?><playlist><trackList>";
+  for (size_t i = 0; i < names.size(); ++i) {
+    m3u += names[i] + "\n";
+    pls += "File" + std::to_string(i + 1) + "=" + names[i] + "\n";
+    xspf += "<track><location>" + names[i] + "</location></track>";
+  }
+  pls += "NumberOfEntries=" + std::to_string(names.size()) + "\n";
+  xspf += "</trackList></playlist>";
+  Make("list.m3u", m3u);
+  Make("list.pls", pls);
+  Make("list.xspf", xspf);
+  SetSettingsText(settings.titleFormat, "%1 - %2");
+  const std::vector<std::string> tagged = {"Ma - Mt", "Fa - Ft", "Va - Vt", "Oa - Ot", "Pa - Pt"};
+  const std::vector<std::string> stems = {"e", "a", "b", "c", "d"};
+  for (const char* list : {"list.m3u", "list.pls", "list.xspf"}) {
+    for (const int info : {0, 1}) {
+      SCOPED_TRACE(std::string(list) + (info ? ", read info on load" : ""));
+      settings.readInfoOnLoad = info;
+      PlaylistClear();
+      ASSERT_EQ(chdir("/"), 0);
+      PlaylistAddAny(dir + "/" + list, PLAYLIST_APPEND, false);
+      ASSERT_EQ(PlaylistCount(), static_cast<int>(names.size()));
+      for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(playlist.entries.File(static_cast<int32_t>(i)), dir + "/" + names[i]);
+      for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(playlist.entries[i].title, info ? tagged[i] : stems[i]) << names[i];
+        if (info && i > 0) EXPECT_EQ(playlist.entries[i].length, 1) << names[i];
+      }
+      // A missing file's title is made as the missing MP3's is, with its own name.
+      const std::string mp3Title = playlist.entries[5].title;
+      ASSERT_NE(mp3Title.find("gone.mp3"), std::string::npos) << mp3Title;
+      for (size_t i = 6; i < names.size(); ++i) {
+        std::string want = mp3Title;
+        want.replace(want.find("gone.mp3"), 8, names[i]);
+        EXPECT_EQ(playlist.entries[i].title, want);
+      }
+    }
+  }
 }
 
 }  // namespace
