@@ -169,8 +169,9 @@ int SourceTagDialog(QWidget* owner, const std::string& file) {
   const std::string text = source ? SourceInfoText(source->Facts(), size) : why;
   infoText->setPlainText(QString::fromStdString(text).replace("\r\n", "\n"));
   infoText->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // The widest line: a FLAC file's MD5.
   infoText->setMinimumWidth(
-      infoText->fontMetrics().horizontalAdvance("Delay: 0000, padding: 0000 samples") + 24);
+      infoText->fontMetrics().horizontalAdvance("MD5: 0123456789abcdef0123456789abcdef") + 24);
   infoText->setMinimumHeight(infoText->fontMetrics().lineSpacing() * 12);
   groupLayout->addWidget(infoText);
   if (QLabel* cover = CoverLabel(group, file)) groupLayout->addWidget(cover);
