@@ -558,7 +558,9 @@ TEST_F(PlaylistFiles, ListsOfFlacAndOggFilesReadAsListsOfMp3FilesDo) {
         EXPECT_EQ(playlist.entries.File(static_cast<int32_t>(i)), dir + "/" + names[i]);
       for (size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(playlist.entries[i].title, info ? tagged[i] : stems[i]) << names[i];
-        if (info && i > 0) EXPECT_EQ(playlist.entries[i].length, 1) << names[i];
+        if (info && i > 0) {
+          EXPECT_EQ(playlist.entries[i].length, 1) << names[i];
+        }
       }
       // A missing file's title is made as the missing MP3's is, with its own name.
       const std::string mp3Title = playlist.entries[5].title;
