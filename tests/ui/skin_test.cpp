@@ -245,6 +245,12 @@ TEST_F(SkinTest, LatinLettersWithMarksFoldToTheFontsLetters) {
       {"Åke Ärlig Öst", "Åke Ärlig Öst"},  // the font's own cells stay
       {"Ñandú Æsir", "nandu Asir"},        // and the Latin-1 table's replacements
       {"Ωμέγα Дом 中文", "            "},  // other scripts: the blank cell
+      // Typographic punctuation and the full-width forms as the plain marks; combining marks
+      // (left after composing) are dropped.
+      {"\u201CQuoted\u201D \u2013 it\u2019s\u2026 \u2014 \u00ABx\u00BB",
+       "\"Quoted\" - it's... - \"x\""},
+      {"\uFF21\uFF22\uFF23\uFF11\uFF12\uFF0C\u3001\u3002\u3000!", "ABC12,,. !"},
+      {"e\u0301x\u20D7", "ex"},
   };
   auto cells = [](const std::vector<uint32_t>& text) {
     std::vector<std::pair<int, int>> out;
@@ -260,6 +266,19 @@ TEST_F(SkinTest, LatinLettersWithMarksFoldToTheFontsLetters) {
   const QImage marked = SkinSnapshot().copy(112, 27, 150, 6);
   DrawSongTitle("Artist - Unicode", &off, -1);
   EXPECT_EQ(marked, SkinSnapshot().copy(112, 27, 150, 6));
+  // A title stored decomposed (a letter, then its combining marks) draws as the composed one: the
+  // marks left gaps of blank cells ("U NI CODE"), and the Cyrillic "Й" lost its breve.
+  struct Same {
+    const char* decomposed;
+    const char* composed;
+  };
+  for (const Same& c : {Same{"U\u0308ni\u0308c\u00F8de\u0301", "Unicode"},
+                        Same{"\u0418\u0306oga", "\u0419oga"}}) {
+    DrawSongTitle(c.decomposed, &off, -1);
+    const QImage drawn = SkinSnapshot().copy(111, 25, 154, 10);
+    DrawSongTitle(c.composed, &off, -1);
+    EXPECT_EQ(drawn, SkinSnapshot().copy(111, 25, 154, 10)) << c.composed;
+  }
 }
 
 // Letters the skin's font lacks (Greek, Cyrillic, CJK) are drawn with a system font in the text

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QString>
 
 #include <algorithm>
 #include <cstdio>
@@ -191,6 +192,18 @@ const QImage* SystemGlyph(uint32_t c) {
   return &glyphs.emplace(c, std::move(glyph)).first->second;
 }
 
+// The text composed (NFC): a letter written as a base letter and combining marks becomes the one
+// letter, as the font and the fold table know it ("e" + U+0301 is "é", "И" + U+0306 is "Й").
+std::vector<uint32_t> Composed(const std::vector<uint32_t>& text) {
+  if (std::all_of(text.begin(), text.end(), [](uint32_t c) { return c < 0x300; })) return text;
+  const QList<uint> composed =
+      QString::fromUcs4(reinterpret_cast<const char32_t*>(text.data()),
+                        static_cast<qsizetype>(text.size()))
+          .normalized(QString::NormalizationForm_C)
+          .toUcs4();
+  return std::vector<uint32_t>(composed.begin(), composed.end());
+}
+
 void DrawGlyphColumn(const QImage& glyph, int column, int x) {
   for (int row = 0; row < glyph.height(); ++row) {
     const QRgb p = glyph.pixel(column, row);
@@ -215,7 +228,7 @@ int DrawSongTitle(const char* text, int* offset, int seconds) {
     std::snprintf(buf, sizeof buf, " (%d:%02d)", seconds / 60, seconds % 60);
     line = std::string(text) + buf;
   }
-  std::vector<uint32_t> chars = FoldForSkinFont(DecodeUtf8(line));
+  std::vector<uint32_t> chars = FoldForSkinFont(Composed(DecodeUtf8(line)));
   // Each character is a cell of the font, 5 pixels wide, or, for a letter of a script the font
   // lacks (Greek, Cyrillic, CJK...), a glyph of a system font at the font's height.
   struct Piece {

@@ -144,19 +144,47 @@ constexpr LatinFold LATIN_FOLDS[] = {
     {0x1EEF, "u"}, {0x1EF0, "U"}, {0x1EF1, "u"}, {0x1EF2, "Y"}, {0x1EF3, "y"},  {0x1EF4, "Y"},
     {0x1EF5, "y"}, {0x1EF6, "Y"}, {0x1EF7, "y"}, {0x1EF8, "Y"}, {0x1EF9, "y"}};
 
-constexpr bool SortedByCodePoint() {
-  for (size_t i = 1; i < std::size(LATIN_FOLDS); ++i)
-    if (LATIN_FOLDS[i - 1].codePoint >= LATIN_FOLDS[i].codePoint) return false;
+// Typographic punctuation (dashes, curved quotes, the ellipsis, the no-break space, the ideographic
+// space, comma and full stop) as the plain marks the font has; sorted by code point.
+constexpr LatinFold PUNCTUATION_FOLDS[] = {
+    {0xA0, " "},     {0xAB, "\""},  {0xBB, "\""},   {0x2010, "-"},  {0x2011, "-"},  {0x2012, "-"},
+    {0x2013, "-"},   {0x2014, "-"},  {0x2015, "-"},  {0x2018, "'"},  {0x2019, "'"},  {0x201A, "'"},
+    {0x201B, "'"},   {0x201C, "\""}, {0x201D, "\""}, {0x201E, "\""}, {0x201F, "\""}, {0x2026, "..."},
+    {0x2032, "'"},   {0x2033, "\""}, {0x2212, "-"},  {0x3000, " "},  {0x3001, ","},  {0x3002, "."}};
+
+template <size_t N>
+constexpr bool SortedByCodePoint(const LatinFold (&table)[N]) {
+  for (size_t i = 1; i < N; ++i)
+    if (table[i - 1].codePoint >= table[i].codePoint) return false;
   return true;
 }
-static_assert(SortedByCodePoint(), "LATIN_FOLDS is searched by halves");
+static_assert(SortedByCodePoint(LATIN_FOLDS), "LATIN_FOLDS is searched by halves");
+static_assert(SortedByCodePoint(PUNCTUATION_FOLDS), "PUNCTUATION_FOLDS is searched by halves");
 
-const char* LatinFoldOf(uint32_t c) {
-  const auto* end = std::end(LATIN_FOLDS);
-  const auto* at = std::lower_bound(std::begin(LATIN_FOLDS), end, c,
+template <size_t N>
+const char* FoldIn(const LatinFold (&table)[N], uint32_t c) {
+  const auto* end = std::end(table);
+  const auto* at = std::lower_bound(std::begin(table), end, c,
                                     [](const LatinFold& f, uint32_t v) { return f.codePoint < v; });
   return at != end && at->codePoint == c ? at->letters : nullptr;
 }
+
+const char* FoldOf(uint32_t c) {
+  const char* letters = FoldIn(LATIN_FOLDS, c);
+  return letters ? letters : FoldIn(PUNCTUATION_FOLDS, c);
+}
+
+// The marks that combine with the letter before them (a title written decomposed, as some
+// systems store names): the letter is drawn without them.
+bool IsCombiningMark(uint32_t c) {
+  return (c >= 0x300 && c <= 0x36F) || (c >= 0x1AB0 && c <= 0x1AFF) ||
+         (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) ||
+         (c >= 0xFE20 && c <= 0xFE2F);
+}
+
+// The full-width forms of ASCII (U+FF01..U+FF5E), used in CJK text: the plain characters.
+constexpr uint32_t FULL_WIDTH_FIRST = 0xFF01, FULL_WIDTH_LAST = 0xFF5E,
+                   FULL_WIDTH_OFFSET = 0xFF01 - '!';
 
 constexpr FontCell Cell(int row, int n) {
   return {5 * n, 6 * row};
@@ -245,7 +273,9 @@ std::vector<uint32_t> FoldForSkinFont(const std::vector<uint32_t>& text) {
   std::vector<uint32_t> out;
   out.reserve(text.size());
   for (uint32_t c : text) {
-    if (const char* letters = LatinFoldOf(c)) {
+    if (IsCombiningMark(c)) continue;
+    if (c >= FULL_WIDTH_FIRST && c <= FULL_WIDTH_LAST) c -= FULL_WIDTH_OFFSET;
+    if (const char* letters = FoldOf(c)) {
       for (const char* l = letters; *l; ++l) out.push_back(static_cast<unsigned char>(*l));
     } else {
       out.push_back(c);

@@ -16,8 +16,10 @@ struct FontCell {
 // are all below 0x100, where Unicode and the Windows Latin-1 code page agree).
 FontCell FontCellOf(uint32_t codePoint);
 // The text with Latin letters that carry marks (or are letters of their own: ø, ß, ł, œ)
-// folded to the plain letters the font has: "é" to "e", "ø" to "o", "ß" to "ss". Characters the
-// font draws itself (Å, Ä, Ö) and those of other scripts come back as they are.
+// folded to the plain letters the font has: "é" to "e", "ø" to "o", "ß" to "ss"; typographic
+// punctuation and the full-width forms to the plain marks ("–" and "—" to "-", "’" to "'", "…"
+// to "...", "，" to ","); combining marks left out (the text is expected composed). Characters
+// the font draws itself (Å, Ä, Ö) and those of other scripts come back as they are.
 std::vector<uint32_t> FoldForSkinFont(const std::vector<uint32_t>& text);
 // Whether the font draws the character (after folding); false for those it shows as its blank
 // cell, except the space.
