@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/command_line.h"
 
@@ -35,20 +36,26 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     if (g_previous != nullptr) g_previous(type, context, text);
     return;
   }
-  // The stop below may show a message box, whose loop meets the broken connection again: the
-  // first report ends the process, a second one (from inside it) only ends it sooner.
-  if (!g_ending.exchange(true)) std::fputs(EndForLostDisplay(message).c_str(), stderr);
-  std::fflush(stderr);
+  if (!g_ending.exchange(true)) EndForLostDisplay(message);
   // Not exit(): the decode, output and plug-in threads are still running, and the static
   // objects' destructors would run under them.
   _exit(EXIT_DISPLAY_LOST);
+}
+
+// The stop may meet the lost display again (the caption goes to the X server through Xlib, whose
+// handler of a broken connection calls exit(), and Qt then reports it without this handler): an
+// exit() while the player ends for its display ends the process here, before any destructor.
+void EndAtExitWhileEnding() {
+  if (g_ending) _exit(EXIT_DISPLAY_LOST);
 }
 
 }  // namespace
 
 bool IsDisplayLossMessage(const std::string& message) {
   // Qt 6's X11 platform: "The X11 connection broke (error 1). Did the X11 server die?" before it
-  // calls exit(1), and "The X11 connection broke: <why> (code N)" as its fatal message.
+  // calls exit(1) from its event handling, and "The X11 connection broke: I/O error (code 1)"
+  // from its handler of Xlib's broken connection (a call through Xlib, such as a caption), before
+  // Xlib calls exit().
   return message.rfind("The X11 connection broke", 0) == 0;
 }
 
@@ -57,31 +64,36 @@ void WatchForDisplayLoss(std::function<int(std::string*)> save, std::function<vo
   g_stop = std::move(stop);
   QtMessageHandler previous = qInstallMessageHandler(OnQtMessage);
   if (previous != OnQtMessage) g_previous = previous;
+  // Registered after the program's static objects exist, so it runs before their destructors.
+  static const bool registered = std::atexit(EndAtExitWhileEnding) == 0;
+  (void)registered;
 }
 
 void DisplayLossSaves(bool on) {
   g_saves = on;
 }
 
-std::string EndForLostDisplay(const std::string& qtMessage) {
-  std::string line = "plovex: the connection to the display was lost (" + qtMessage + ")";
-  if (!g_saves || !OnUiThread()) {
-    // Nothing loaded yet, saved already, or a thread the list and the settings are not safe to
-    // read from.
-    return line + "; the player ends.\n";
-  }
+void EndForLostDisplay(const std::string& qtMessage) {
+  const std::string line = "plovex: the connection to the display was lost (" + qtMessage + ")";
+  // Nothing loaded yet, saved already, or a thread the list and the settings are not safe to read
+  // from: nothing to save.
+  const bool saves = g_saves && OnUiThread();
   g_saves = false;
-  // Saved first, before the stop: should the stop meet the lost display again, nothing is lost.
   std::string failure;
-  const int saved = g_save ? g_save(&failure) : 0;
-  if (g_stop) g_stop();
-  if (saved != 0) {
+  const int saved = saves && g_save ? g_save(&failure) : 0;
+  std::string outcome = "; the player ends.\n";
+  if (saves && saved != 0) {
     while (!failure.empty() && failure.back() == '\n') failure.pop_back();
     for (char& c : failure)
       if (c == '\n') c = ' ';
-    return line + "; " + failure + "; the player ends.\n";
+    outcome = "; " + failure + outcome;
+  } else if (saves) {
+    outcome = "; the settings and the playlist are saved and the player ends.\n";
   }
-  return line + "; the settings and the playlist are saved and the player ends.\n";
+  // Said before the stop, which may end the process (above).
+  std::fputs((line + outcome).c_str(), stderr);
+  std::fflush(stderr);
+  if (saves && g_stop) g_stop();
 }
 
 }  // namespace plovex

@@ -1,7 +1,7 @@
 // The end of the window player when its display goes away (the X server ends or its connection
-// breaks): Qt's X11 platform then ends the process from inside its event handling (exit, or an
-// abort), which would lose the settings and the playlist and, with the threads still running,
-// dump core. Caught at Qt's last message, on the user-interface thread, the player instead saves
+// breaks): Qt's X11 platform (or Xlib under it) then calls exit() from wherever it noticed, which
+// would lose the settings and the playlist and, with the threads still running, abort and dump
+// core. Caught at Qt's last message, on the user-interface thread, the player instead saves
 // what a normal exit saves, stops playback (a WAV file being written gets its header), says so
 // on stderr and ends with EXIT_DISPLAY_LOST.
 #pragma once
@@ -20,10 +20,9 @@ void WatchForDisplayLoss(std::function<int(std::string*)> save, std::function<vo
 // saved them itself (the list is emptied after that save, and must not be written again).
 void DisplayLossSaves(bool on);
 
-// What the player does when Qt reports the lost display (also for the tests): with `saves` on
-// and on the user-interface thread, the save and the stop; then the line on stderr. Returns the
-// line; the caller ends the process.
-std::string EndForLostDisplay(const std::string& qtMessage);
+// What the player does when Qt reports the lost display: with DisplayLossSaves on and on the
+// user-interface thread, the save; the line on stderr; then the stop. The caller ends the process.
+void EndForLostDisplay(const std::string& qtMessage);
 
 // Whether a message of Qt reports that the display's connection is gone.
 bool IsDisplayLossMessage(const std::string& message);
