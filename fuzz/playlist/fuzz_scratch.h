@@ -6,19 +6,28 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace plovex {
 
 inline const std::string& ScratchDir() {
+  // The name outlives the string below: the removal at exit runs after the string is gone.
+  static char made[32] = "/dev/shm/plovex-fuzz-XXXXXX";
   static const std::string dir = [] {
-    char shm[] = "/dev/shm/plovex-fuzz-XXXXXX";
-    char tmp[] = "/tmp/plovex-fuzz-XXXXXX";
-    const char* made = mkdtemp(shm);
-    if (!made) made = mkdtemp(tmp);
-    if (!made) std::abort();
+    if (!mkdtemp(made)) {
+      std::snprintf(made, sizeof made, "/tmp/plovex-fuzz-XXXXXX");
+      if (!mkdtemp(made)) std::abort();
+    }
+    // Gone when the process ends normally (libFuzzer's time limit, a replay, a test), so that
+    // the many processes of a -fork run leave no folders in memory behind.
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(made, ignored);
+    });
     return std::string(made);
   }();
   return dir;

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "fuzz/playlist/fuzz_scratch.h"
 #include "tags/id3v1.h"
 #include "tests/sources/encoded_formats.h"
 #include "tests/tags/id3v2_fixtures.h"
@@ -128,8 +127,6 @@ TEST(SourceCorpus, EveryKindOfInputGoesThroughTheLibrariesWithoutACrash) {
     }
   }
   EXPECT_GT(corpus.size(), 150u);
-  std::error_code ignored;
-  fs::remove_all(plovex::ScratchDir(), ignored);
 }
 
 }  // namespace
