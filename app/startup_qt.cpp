@@ -17,6 +17,7 @@
 #include "app/display_loss.h"
 #include "app/hand_over.h"
 #include "app/plugin_listing.h"
+#include "app/quit_signals.h"
 #include "app/startup.h"
 #include "app/wiring.h"
 #include "commands/command_dispatch.h"
@@ -209,6 +210,8 @@ int RunWindowFrontend(int argc, char** argv) {
   // The main window shows itself as its modes say, with the remote channel already listening.
   std::string remoteFailure;
   if (StartupShowMainWindow(&remoteFailure) != 0) return FailStart("Could not create window");
+  // A session's end or a closed terminal exits as the Exit command does, saving the list.
+  QuitOnSignals([] { SendMainCommand(CMD_EXIT); });
   // A window that was minimized when the settings were saved starts minimized.
   if (settings.minimized) MinimizeMainWindow();
   if (!remoteFailure.empty()) Shell().MessageBox(remoteFailure, "Warning", MESSAGE_ICON_WARNING, 1);

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -707,6 +708,26 @@ TEST_F(PlayerProcessTest, WindowPlayerTakesTheHandOver) {
   EXPECT_EQ(player.exitCode, 0);
   std::string saved = ReadFile((inst.dir / "Plovex.pl").string());
   EXPECT_NE(saved.find("a.mp3"), std::string::npos) << "saved at the exit: " << saved;
+}
+
+// A session's end (SIGTERM), a closed terminal (SIGHUP) or Ctrl+C (SIGINT) ends the window player
+// as its Exit command does: the list loaded since the start is saved and the status is 0. Their
+// default action ended it on the spot, and the list was lost.
+TEST_F(PlayerProcessTest, WindowPlayerSavesItsListOnTheQuitSignals) {
+  Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    std::ofstream((inst.dir / "Plovex.pl").string()) << (music / "old.mp3").string() << "\r\n";
+    Child player = Spawn({inst.program.string()}, runtime.path, log, true);
+    ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 30000)) << "the window came up";
+    EXPECT_EQ(Remote("add '" + (music / "a.mp3").string() + "'"), 1);
+    kill(player.pid, sig);
+    ASSERT_TRUE(Wait(&player, 30000));
+    EXPECT_EQ(player.exitCode, 0) << "an exit, not the signal (128 + N)";
+    const std::string saved = ReadFile((inst.dir / "Plovex.pl").string());
+    EXPECT_NE(saved.find("old.mp3"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("a.mp3"), std::string::npos) << "the added name was saved: " << saved;
+  }
 }
 
 // The X server goes away under the window player while it plays into a WAV file, with a list
