@@ -128,18 +128,21 @@ __attribute__((always_inline)) inline void Dct(const V* x, V* out, int stride) {
   }
 }
 
-// Dct<32>(x, out, 1) with x[k] = row(k): the first step reads the rows where it needs them, so the
-// inputs are not copied into an array first.
+// Dct<32>(x, out, 1) with x[k] = row(k): the first step reads each pair of rows once, where it
+// needs them, and takes both their sum and their scaled difference, so the inputs are neither
+// copied into an array first nor read twice (a row of eight slots often spans two cache lines).
 template <class V, class Rows>
 __attribute__((always_inline)) inline void DctOfRows(const Rows& row, V* out) {
   constexpr int N = 32, H = N / 2;
   const float* c = DctFactors<N>();
   V e[H], o[H], O[H];
 #pragma GCC unroll 16
-  for (int k = 0; k < H; ++k) e[k] = row(k) + row(N - 1 - k);
+  for (int k = 0; k < H; ++k) {
+    const V x = row(k), y = row(N - 1 - k);
+    e[k] = x + y;
+    o[k] = (x - y) * c[k];
+  }
   Dct<H>(e, out, 2);
-#pragma GCC unroll 16
-  for (int k = 0; k < H; ++k) o[k] = (row(k) - row(N - 1 - k)) * c[k];
   Dct<H>(o, O, 1);
 #pragma GCC unroll 16
   for (int r = 0; r < H; ++r) out[2 * r + 1] = r + 1 < H ? O[r] + O[r + 1] : O[r];
