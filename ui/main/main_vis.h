@@ -9,8 +9,9 @@ namespace plovex {
 class VisPictureSink;
 VisPictureSink& MainWindowVisPicture();
 
-// The visualization's frames on the UI thread (a Qt timer), handed to WirePlayer with the
-// picture, so that the frames and their copies to the window wake one thread.
+// What runs the visualization's frames, handed to WirePlayer with the picture so that a frame
+// wakes one thread: on an X display a timer thread of its own, which copies the picture to the
+// window itself; elsewhere the UI thread (a Qt timer), which paints it.
 class VisFrameClock;
 VisFrameClock& MainWindowVisClock();
 

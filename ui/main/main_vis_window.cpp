@@ -1,9 +1,11 @@
-// The built-in visualization in the main window: its frames run on the UI thread, and each
-// picture is put into the skin's back buffer in the skin's visualization colours and copied to
-// the window.
+// The built-in visualization in the main window: each picture is put into the skin's back buffer
+// in the skin's visualization colours and copied to the window. On an X display the frames run on
+// their own timer thread, which sends the changed rows to the window itself (vis_x11_copy.h);
+// elsewhere they run on the UI thread, which paints them.
 #include "ui/main/main_vis.h"
 
 #include "ui/main/main_window.h"
+#include "ui/main/vis_x11_copy.h"
 #include "ui/skin/skin.h"
 #include "vis/vis_display.h"
 #include "vis/vis_frame_clock.h"
@@ -21,8 +23,8 @@ namespace plovex {
 
 namespace {
 
-// The UI thread: the back buffer is shared under the skin's lock (the decode thread draws the play
-// indicator into it). Only the rows whose pixels changed are repainted, and nothing when none did
+// The frame clock's thread: the back buffer is shared under the skin's lock (the decode thread
+// draws the play indicator into it). Only the rows whose pixels changed are repainted, and nothing when none did
 // (silence, bars at rest).
 class WindowPicture final : public VisPictureSink {
  public:
@@ -55,7 +57,13 @@ void WindowPicture::Show(const VisDisplay& d, bool shade) {
       bottom = y;
     }
   }
-  if (bottom >= 0 && skin.screenCopyOn) CopyToMainWindowNow(x0, y0 + top, w, bottom - top + 1);
+  if (VisX11Opened() && VisX11WholeAreaDue()) {
+    top = 0;
+    bottom = h - 1;
+  }
+  if (bottom < 0 || !skin.screenCopyOn) return;
+  if (VisX11Copy(x0, y0 + top, w, bottom - top + 1)) return;
+  CopyToMainWindowNow(x0, y0 + top, w, bottom - top + 1);
 }
 
 // The frames on the UI thread, from a precise repeating Qt timer: one shown frame is one wake of
@@ -107,8 +115,9 @@ class UiThreadClock final : public VisFrameClock {
 }  // namespace
 
 VisFrameClock& MainWindowVisClock() {
-  static UiThreadClock clock;
-  return clock;
+  static UiThreadClock uiThread;
+  static ThreadVisFrameClock ownThread;
+  return VisX11Open() ? static_cast<VisFrameClock&>(ownThread) : uiThread;
 }
 
 VisPictureSink& MainWindowVisPicture() {

@@ -22,6 +22,7 @@
 #include "ui/main/main_controls.h"
 #include "ui/main/main_vis.h"
 #include "ui/main/title_keys.h"
+#include "ui/main/vis_x11_copy.h"
 #include "ui/skin/skin.h"
 #include "ui/skin/skin_draw.h"
 #include "ui/skin/skin_inputs.h"
@@ -177,18 +178,38 @@ class MainWidget : public QWidget {
     // The caption shows over the title bar whether or not the player has the focus.
     setAttribute(Qt::WA_AlwaysShowToolTips);
   }
+  ~MainWidget() override {
+    std::lock_guard<std::recursive_mutex> guard(skin.lock);
+    VisX11Close();
+  }
 
  protected:
+  // An exposed part of the window is painted again from the back buffer rather than shown from
+  // the backing store, which the visualization's own copies do not reach.
+  bool eventFilter(QObject* object, QEvent* e) override {
+    if (e->type() == QEvent::Expose && object == windowHandle()) update();
+    return false;
+  }
   void paintEvent(QPaintEvent* e) override {
     QPainter p(this);
     std::lock_guard<std::recursive_mutex> guard(skin.lock);
     EnsureSkin();
+    VisX11WindowPainted();
     if (settings.doubleSize) {
       p.drawImage(QRect(0, 0, 2 * SKIN_WIDTH, 2 * SKIN_HEIGHT), skin.backBuffer);
     } else {
       QRect r = e->rect();
       p.drawImage(r.topLeft(), skin.backBuffer, r);
     }
+  }
+  void TellVisWhere(uint32_t window) {
+    std::lock_guard<std::recursive_mutex> guard(skin.lock);
+    if (!VisX11Opened()) return;
+    if (window && windowHandle() && !exposeWatched_) {
+      windowHandle()->installEventFilter(this);
+      exposeWatched_ = true;
+    }
+    VisX11SetTarget(window, Scale());
   }
   void mousePressEvent(QMouseEvent* e) override {
     Mouse(e, e->button() == Qt::LeftButton ? WM_LBUTTONDOWN : 0);
@@ -227,6 +248,15 @@ class MainWidget : public QWidget {
         }
         break;
       }
+      // Where the visualization's own copies go: this window while it is shown, at its scale.
+      case QEvent::Show:
+      case QEvent::Resize:
+      case QEvent::WinIdChange:
+        TellVisWhere(isVisible() ? static_cast<uint32_t>(internalWinId()) : 0);
+        break;
+      case QEvent::Hide:
+        TellVisWhere(0);
+        break;
       case QEvent::WindowActivate:
         MainWindowProc(WM_SETFOCUS, 0, 0);
         break;
@@ -271,6 +301,7 @@ class MainWidget : public QWidget {
   }
 
  private:
+  bool exposeWatched_ = false;
   void Mouse(QMouseEvent* e, uint32_t message) {
     if (!message || W.droppingMouse) return;
     QPoint p = e->position().toPoint();
