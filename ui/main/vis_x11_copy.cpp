@@ -9,8 +9,12 @@
 #include <QGuiApplication>
 
 #include <array>
+#include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
+
+#include <pthread.h>
 
 #ifdef PLOVEX_HAVE_XCB
 #include <xcb/xcb.h>
@@ -38,6 +42,32 @@ struct VisX11 {
 };
 
 VisX11 x11;
+
+// A write to a display that went away raises SIGPIPE in the writing thread, which would end the
+// player before it sees the loss and saves what it has: held while the connection is written,
+// and taken back when the write failed.
+class PipeSignalHeld {
+ public:
+  PipeSignalHeld() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &before_);
+  }
+  ~PipeSignalHeld() {
+    if (x11.connection == nullptr || xcb_connection_has_error(x11.connection)) {
+      const timespec none{};
+      while (sigtimedwait(&pipe_, nullptr, &none) == SIGPIPE) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+  PipeSignalHeld(const PipeSignalHeld&) = delete;
+  PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+ private:
+  sigset_t pipe_;
+  sigset_t before_;
+};
 
 void Disconnect() {
   if (x11.connection) xcb_disconnect(x11.connection);
@@ -106,6 +136,7 @@ bool VisX11Opened() {
 
 void VisX11SetTarget(uint32_t window, int scale) {
   if (!x11.connection || (window == x11.window && scale == x11.scale)) return;
+  const PipeSignalHeld held;
   if (x11.gc) xcb_free_gc(x11.connection, x11.gc);
   x11.gc = 0;
   x11.window = 0;
@@ -144,6 +175,7 @@ bool VisX11Copy(int x, int y, int w, int h) {
   if (w <= 0 || h <= 0 || w * s * h * s > MAX_COPY_PIXELS || from.format() != QImage::Format_RGB32 ||
       !from.rect().contains(QRect(x, y, w, h)))
     return false;
+  const PipeSignalHeld held;
   uint32_t* to = x11.pixels.data();
   for (int row = 0; row < h * s; ++row) {
     const auto* line = reinterpret_cast<const uint32_t*>(from.constScanLine(y + row / s)) + x;
@@ -161,6 +193,7 @@ bool VisX11Copy(int x, int y, int w, int h) {
 
 void VisX11Close() {
   if (!x11.connection) return;
+  const PipeSignalHeld held;
   if (x11.gc) xcb_free_gc(x11.connection, x11.gc);
   Disconnect();
 }
