@@ -24,8 +24,8 @@ namespace plovex {
 namespace {
 
 // The frame clock's thread: the back buffer is shared under the skin's lock (the decode thread
-// draws the play indicator into it). Only the rows whose pixels changed are repainted, and nothing when none did
-// (silence, bars at rest).
+// draws the play indicator into it). Only the rows whose pixels changed are copied to the window,
+// and nothing when none did (silence, bars at rest).
 class WindowPicture final : public VisPictureSink {
  public:
   void Show(const VisDisplay& d, bool shade) override;

@@ -205,9 +205,9 @@ class MainWidget : public QWidget {
   void TellVisWhere(uint32_t window) {
     std::lock_guard<std::recursive_mutex> guard(skin.lock);
     if (!VisX11Opened()) return;
-    if (window && windowHandle() && !exposeWatched_) {
+    if (window && windowHandle() && windowHandle() != exposeWatched_) {
       windowHandle()->installEventFilter(this);
-      exposeWatched_ = true;
+      exposeWatched_ = windowHandle();
     }
     VisX11SetTarget(window, Scale());
   }
@@ -301,7 +301,7 @@ class MainWidget : public QWidget {
   }
 
  private:
-  bool exposeWatched_ = false;
+  QPointer<QWindow> exposeWatched_;  // the native window whose exposures repaint this one
   void Mouse(QMouseEvent* e, uint32_t message) {
     if (!message || W.droppingMouse) return;
     QPoint p = e->position().toPoint();
