@@ -587,8 +587,8 @@ TEST_F(PlayerProcessTest, AStoppedPlayerBlocksNoLaterStart) {
 // off and what it did, and the next start plays normally with nothing edited by hand (the DSP
 // choice was cleared in the saved configuration). A DSP hook that never returns is ended by the
 // watchdog (playback stops); while it hangs the remote
-// keeps answering, and SIGTERM or the exit command end the player within two seconds, its
-// configuration saved without the choice.
+// keeps answering, and SIGTERM or the exit command end the player once the watchdog has ended the
+// hook, its configuration saved without the choice.
 TEST_F(PlayerProcessTest, PluginsThatFaultNeverKeepThePlayerFromPlaying) {
   Installation inst = Install(runtime.path + "/inst", runtime.path + "/wav");
   for (const char* f : {"dsp_badmodule.so", "gen_faultstart.so", "dsp_endless.so"})
@@ -648,22 +648,44 @@ TEST_F(PlayerProcessTest, PluginsThatFaultNeverKeepThePlayerFromPlaying) {
   ASSERT_TRUE(Wait(&player, 30000));
   EXPECT_EQ(savedDsp(), "") << "saved at the exit, without the choice";
   // SIGTERM while the hook still hangs (the watchdog has not ended it yet) and the exit command
-  // at once: each ends the player within two seconds, the choice cleared and saved.
+  // at once: each ends the player by way of the watchdog (which says so only after the request),
+  // with status 0 and the choice cleared and saved. Were the hook not ended, the stop would give
+  // the decode thread up after its own limit instead, without a word and with the choice kept.
+  // How long the end takes is the hook's limit and then a normal exit, which a loaded machine
+  // stretches: it is printed, and bounded only well above it.
   for (const char* how : {"SIGTERM", "exit"}) {
-    chooseDsp("dsp_endless.so");
-    Child again = Spawn({inst.program.string(), "--console", "a.mp3"}, music, log);
-    ASSERT_TRUE(WaitFor([] { return Remote("status") == 1; }, 30000)) << how << ": playing";
-    EXPECT_EQ(Remote("version"), 5890) << "the remote keeps answering";
-    const auto at = Clock::now();
-    if (std::string(how) == "SIGTERM")
-      ASSERT_EQ(kill(again.pid, SIGTERM), 0);
-    else
-      Remote("command exit");
-    ASSERT_TRUE(Wait(&again, 30000)) << how;
-    std::cout << how << " while the hook hangs: ended in "
-              << std::chrono::duration<double, std::milli>(Clock::now() - at).count() << " ms\n";
-    EXPECT_LT(Clock::now() - at, std::chrono::seconds(2)) << how;
-    EXPECT_EQ(savedDsp(), "") << how;
+    bool hungAtTheRequest = false;
+    // A machine slow enough that the hook's limit passes before the request is sent makes the
+    // round show nothing: it is tried again.
+    for (int attempt = 0; attempt < 5 && !hungAtTheRequest; ++attempt) {
+      chooseDsp("dsp_endless.so");
+      const size_t started = ReadFile(log.string()).size();
+      Child again = Spawn({inst.program.string(), "--console", "a.mp3"}, music, log);
+      ASSERT_TRUE(WaitFor([] { return Remote("status") == 1; }, 30000)) << how << ": playing";
+      EXPECT_EQ(Remote("version"), 5890) << "the remote keeps answering";
+      const size_t requested = ReadFile(log.string()).size();
+      hungAtTheRequest =
+          ReadFile(log.string()).find("did not return", started) == std::string::npos;
+      const auto at = Clock::now();
+      if (std::string(how) == "SIGTERM")
+        ASSERT_EQ(kill(again.pid, SIGTERM), 0);
+      else
+        Remote("command exit");
+      ASSERT_TRUE(Wait(&again, 30000)) << how;
+      const auto took = Clock::now() - at;
+      EXPECT_EQ(again.exitCode, 0) << how;
+      EXPECT_EQ(savedDsp(), "") << how;
+      if (!hungAtTheRequest) continue;
+      std::cout << how << " while the hook hangs: ended in "
+                << std::chrono::duration<double, std::milli>(took).count() << " ms\n";
+      EXPECT_NE(ReadFile(log.string()).find((inst.dir / "dsp_endless.so").string() +
+                                                " did not return in its sample hook within 1 s",
+                                            requested),
+                std::string::npos)
+          << how << ": the watchdog ended the hook";
+      EXPECT_LT(took, std::chrono::seconds(10)) << how;
+    }
+    EXPECT_TRUE(hungAtTheRequest) << how << ": no request came while the hook hung";
   }
   if (HasFailure()) std::cerr << ReadFile(log.string());
 }
