@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "engine/audio_output.h"
@@ -53,9 +54,25 @@ TEST(AlsaPlayback, DefaultDeviceKeepsTheTrueClock) {
   ASSERT_TRUE(PlaybackPlaying());
   // Some servers take a moment to start a stream (PulseAudio's null sink about two seconds).
   ASSERT_TRUE(WaitFor([] { return GetOutputTime() > 300; }, 30000));
-  const auto moving = std::chrono::steady_clock::now();
-  const int startMs = GetOutputTime();
+  using Clock = std::chrono::steady_clock;
+  auto moving = Clock::now();
+  int startMs = GetOutputTime();
   if (EndOfTrackPosts() > 0 || startMs > 1500) GTEST_SKIP() << "the default device has no clock";
+  // A server that starts late reports the position in steps until it has caught up (on a loaded
+  // machine for longer): the measurement starts once the clock is seen to keep time over a tenth
+  // of a second.
+  bool keepsTime = false;
+  while (!keepsTime && EndOfTrackPosts() == 0 && startMs <= 1500) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto now = Clock::now();
+    const int ms = GetOutputTime();
+    const auto wallMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - moving).count();
+    keepsTime = std::abs((ms - startMs) - wallMs) <= 30;
+    moving = now;
+    startMs = ms;
+  }
+  ASSERT_TRUE(keepsTime) << "the clock never kept time; it was at " << startMs << " ms";
   Pause();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const int paused = GetOutputTime();
@@ -64,8 +81,9 @@ TEST(AlsaPlayback, DefaultDeviceKeepsTheTrueClock) {
   Unpause();
   ASSERT_TRUE(WaitFor([] { return EndOfTrackPosts() > 0; }, 10000));
   // The rest of the clip took its own length (plus the pause) in real time.
-  const auto took = std::chrono::steady_clock::now() - moving;
-  EXPECT_GT(took, std::chrono::milliseconds(1900 - startMs + 300 - 150));
+  const auto took = Clock::now() - moving;
+  EXPECT_GT(took, std::chrono::milliseconds(1900 - startMs + 300 - 150))
+      << "measured from " << startMs << " ms to " << GetOutputTime() << " ms";
   EXPECT_GE(GetOutputTime(), 1800);
   Stop();
   EXPECT_TRUE(HeadlessSnapshot().boxes.empty());
