@@ -7,8 +7,12 @@
 
 namespace plovex {
 
-// From here on the three signals run `quit` on the user-interface thread (once per signal that
-// arrives; the loop takes it as soon as it runs). Called once, after the QApplication exists.
-void QuitOnSignals(std::function<void()> quit);
+// From here on the three signals run `quit` with the signal's number on the user-interface thread
+// (once per signal that arrives; the loop takes it as soon as it runs). Called once, after the
+// QApplication exists.
+void QuitOnSignals(std::function<void(int)> quit);
+
+// Ends the process by `sig`'s default action, as if no handler had been set.
+[[noreturn]] void EndBySignal(int sig);
 
 }  // namespace plovex

@@ -198,6 +198,14 @@ int RunWindowFrontend(int argc, char** argv) {
   app.setApplicationName(PRODUCT_NAME);
   app.setQuitOnLastWindowClosed(false);  // the player ends by its exit command only
   WireWindowFrontend();
+  // A session's end or a closed terminal exits as the Exit command does, saving the list. Caught
+  // from here on, since the remote channel answers before the window shows and a program that saw
+  // it answer may send one at once. One taken before the window exists (during the first start's
+  // questions) ends the process at once, as the signal's own action would.
+  QuitOnSignals([](int sig) {
+    if (!MainWindowExists()) EndBySignal(sig);
+    SendMainCommand(CMD_EXIT);
+  });
   // Should the display go away, what is loaded is saved as at a normal exit.
   WatchForDisplayLoss([](std::string* failure) { return SaveSettingsAndPlaylist(failure); },
                       [] {
@@ -210,8 +218,6 @@ int RunWindowFrontend(int argc, char** argv) {
   // The main window shows itself as its modes say, with the remote channel already listening.
   std::string remoteFailure;
   if (StartupShowMainWindow(&remoteFailure) != 0) return FailStart("Could not create window");
-  // A session's end or a closed terminal exits as the Exit command does, saving the list.
-  QuitOnSignals([] { SendMainCommand(CMD_EXIT); });
   // A window that was minimized when the settings were saved starts minimized.
   if (settings.minimized) MinimizeMainWindow();
   if (!remoteFailure.empty()) Shell().MessageBox(remoteFailure, "Warning", MESSAGE_ICON_WARNING, 1);
