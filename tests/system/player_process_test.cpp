@@ -555,6 +555,15 @@ TEST_F(PlayerProcessTest, AStoppedPlayerBlocksNoLaterStart) {
   Child first = Spawn({inst.program.string(), "--console"}, runtime.path, log);
   ASSERT_TRUE(WaitFor([] { return Remote("version") == 5890; }, 30000)) << "the player came up";
   ASSERT_EQ(kill(first.pid, SIGSTOP), 0);
+  // The stop takes effect once the kernel has stopped each of its threads; a start before that
+  // would meet a player that still answers. A player that had ended would show here too.
+  const auto state = [&] {
+    const std::string stat = ReadFile("/proc/" + std::to_string(first.pid) + "/stat");
+    const size_t at = stat.rfind(')');
+    return at == std::string::npos || at + 2 >= stat.size() ? '?' : stat[at + 2];
+  };
+  ASSERT_TRUE(WaitFor([&] { return state() == 'T'; }, 30000))
+      << "the player is stopped; its state is " << state();
   const std::string said = "another Plovex (pid " + std::to_string(first.pid) + ") does not answer";
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{inst.program.string(), "--console", "a.mp3"},
