@@ -72,14 +72,15 @@ inline WavSamples ReadWav(const std::string& path) {
 // dir/name.wav: two seconds of a 440 Hz tone on the left and noise on the right (or the tone alone
 // for one channel), at `rate`, `bits` and `channels`.
 inline std::string MakeSignal(const std::string& dir, const std::string& name, int rate, int bits,
-                              int channels, double seconds = 2.0) {
+                              int channels, double seconds = 2.0, const char* volume = "0.4") {
   const std::string wav = dir + "/" + name + ".wav";
   std::string synth = " synth " + std::to_string(seconds) + " sine 440";
   if (channels >= 2) synth += " whitenoise";
   for (int c = 2; c < channels; ++c) synth += " sine " + std::to_string(200 * c);
-  const std::string command = "sox -q -n -r " + std::to_string(rate) + " -c " +
+  // -R: the same noise on every run.
+  const std::string command = "sox -q -R -n -r " + std::to_string(rate) + " -c " +
                               std::to_string(channels) + " -b " + std::to_string(bits) + " '" +
-                              wav + "'" + synth + " vol 0.4";
+                              wav + "'" + synth + " vol " + volume;
   return Shell(command) ? wav : "";
 }
 

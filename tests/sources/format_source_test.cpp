@@ -89,7 +89,9 @@ TEST_F(FormatSourceTest, FlacGivesItsSourceSamples) {
 }
 
 // The lossy formats decode as their own tools decode them (oggdec; opusdec without dither, at
-// 48 kHz), within rounding, with the same number of frames (pre-skip and end trimmed alike).
+// 48 kHz), within rounding, with the same number of frames (pre-skip and end trimmed alike). The
+// signal keeps well below full scale: a lossy decode of noise overshoots its source, and past full
+// scale opusdec bends the peaks softly where the player clips them as it clips MPEG audio.
 TEST_F(FormatSourceTest, VorbisAndOpusMatchTheirReferenceDecoders) {
   struct Case {
     const char* name;
@@ -108,7 +110,7 @@ TEST_F(FormatSourceTest, VorbisAndOpusMatchTheirReferenceDecoders) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string wav =
-        MakeSignal(dir_.path(), std::string("src") + c.name, 44100, 16, c.channels);
+        MakeSignal(dir_.path(), std::string("src") + c.name, 44100, 16, c.channels, 2.0, "0.2");
     ASSERT_FALSE(wav.empty());
     auto fill = [](std::string t, const std::string& s, const std::string& o) {
       t.replace(t.find("%s"), 2, "'" + s + "'");
