@@ -480,15 +480,17 @@ TEST_F(PlayerProcessTest, SecondStartsHandTheirNamesToTheRunningPlayer) {
   EXPECT_EQ(Remote("add '" + (music / "old.mp3").string() + "'"), 1);
 
   // Without names: the first player comes to the front; this copy ends with 0.
-  double ms = 0;
-  EXPECT_EQ(RunTimed({inst.program.string()}, runtime.path, log, &ms), 0);
-  EXPECT_LT(ms, 1000) << "no settling wait without names";
+  double bare = 0, ms = 0;
+  EXPECT_EQ(RunTimed({inst.program.string()}, runtime.path, log, &bare), 0);
 
   // One relative name: the list is cleared, the name added as this copy saw it, and it plays
   // about a second after the hand-over.
   EXPECT_EQ(RunTimed({inst.program.string(), "a.mp3"}, music, log, &ms), 0);
   std::cout << "hand-over with one name: " << ms << " ms in all\n";
   EXPECT_GE(ms, 1200) << "200 ms, then 100 + 900 ms without a busy sender";
+  // Measured against the start with a name, so that a slow machine's start-up counts on both
+  // sides: the waits of 1.2 s come only with names.
+  EXPECT_LT(bare + 600, ms) << "no settling wait without names: " << bare << " ms";
   std::string list = SavedList(inst);
   EXPECT_NE(list.find((music / "a.mp3").string()), std::string::npos) << list;
   EXPECT_EQ(list.find("old.mp3"), std::string::npos) << "cleared first: " << list;
