@@ -85,6 +85,19 @@ QLabel* CoverLabel(QWidget* parent, const std::string& file) {
   return label;
 }
 
+// Either editor's frame: its caption and, at the top, the file's name, read-only. Returns the
+// dialog's layout for the rest.
+QVBoxLayout* StartTagDialog(QDialog& dialog, const char* caption, const std::string& file) {
+  dialog.setObjectName("tagEditor");
+  dialog.setWindowTitle(caption);
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* name = new QLineEdit(Text(file), &dialog);
+  name->setObjectName("tagFile");
+  name->setReadOnly(true);
+  layout->addWidget(name);
+  return layout;
+}
+
 // The comment a field of the editor shows and writes, with the field's widget and the text it
 // was given (an edit is written only when the text differs from it).
 struct CommentField {
@@ -104,13 +117,7 @@ int SourceTagDialog(QWidget* owner, const std::string& file) {
   const std::unique_ptr<PcmSource> source = OpenPcmSource(file, &why);
   const bool editable = source && source->Facts().format == SourceFormat::FLAC;
   QDialog dialog(owner);
-  dialog.setObjectName("tagEditor");
-  dialog.setWindowTitle("Plovex - File Info");
-  auto* layout = new QVBoxLayout(&dialog);
-  auto* name = new QLineEdit(Text(file), &dialog);
-  name->setObjectName("tagFile");
-  name->setReadOnly(true);
-  layout->addWidget(name);
+  QVBoxLayout* layout = StartTagDialog(dialog, "Plovex - File Info", file);
   auto* columns = new QHBoxLayout;
   auto* form = new QFormLayout;
   SourceTags tags;
@@ -219,14 +226,7 @@ int TagEditorDialog(QWidget* owner, const std::string& file) {
   // other file (no ID3v2 tag, or one of 2.2) has its ID3v1 tag edited as it always was.
   const bool v2 = info.opened && (info.id3v2Major == 3 || info.id3v2Major == 4);
   QDialog dialog(owner);
-  dialog.setObjectName("tagEditor");
-  dialog.setWindowTitle("Plovex - ID3 Tag Editor");
-  auto* layout = new QVBoxLayout(&dialog);
-
-  auto* name = new QLineEdit(Text(file), &dialog);
-  name->setObjectName("tagFile");
-  name->setReadOnly(true);
-  layout->addWidget(name);
+  QVBoxLayout* layout = StartTagDialog(dialog, "Plovex - ID3 Tag Editor", file);
 
   auto* columns = new QHBoxLayout;
   auto* form = new QFormLayout;
